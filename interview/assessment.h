@@ -1,0 +1,26 @@
+// The data of one assessment, shared by the interview and the record file.
+#ifndef K10_INTERVIEW_ASSESSMENT_H_
+#define K10_INTERVIEW_ASSESSMENT_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr int item_count = 10;
+
+using answer_list = std::array<std::int32_t, item_count>;
+
+struct assessment {
+  std::string first_name;
+  std::string last_name;
+  std::string todays_date;
+  answer_list answers{};  // slot n - 1 holds the answer to item n
+  std::int32_t total = 0;
+};
+
+// Closes both the console thank-you line and the record, inside parentheses.
+constexpr std::string_view closing_credit =
+    "Kessler Psychological Distress Scale, k10 console edition";
+
+#endif  // K10_INTERVIEW_ASSESSMENT_H_

@@ -1,0 +1,31 @@
+// An output stream buffer on a C stream that remembers why its first write
+// failed, so that a console that could not be written is reported, with the
+// system's reason, once the run is over.
+#ifndef K10_INTERVIEW_CONSOLE_OUTPUT_H_
+#define K10_INTERVIEW_CONSOLE_OUTPUT_H_
+
+#include <cstdio>
+#include <streambuf>
+#include <string>
+
+class console_output_buffer : public std::streambuf {
+ public:
+  // Writes through to `file`, whose own buffering applies.
+  explicit console_output_buffer(std::FILE* file) : file_(file) {}
+
+  // Empty while every write has succeeded; afterwards, why the first one failed.
+  const std::string& failure() const { return failure_; }
+
+ protected:
+  int_type overflow(int_type ch) override;
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
+  int sync() override;
+
+ private:
+  void fail();
+
+  std::FILE* file_;
+  std::string failure_;
+};
+
+#endif  // K10_INTERVIEW_CONSOLE_OUTPUT_H_

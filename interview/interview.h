@@ -1,0 +1,26 @@
+// The console dialogue of one assessment, on any pair of streams.
+#ifndef K10_INTERVIEW_INTERVIEW_H_
+#define K10_INTERVIEW_INTERVIEW_H_
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "interview/assessment.h"
+#include "interview/item_catalogue.h"
+
+// Asks for first name, last name and date, one word each. False when the input
+// ends first.
+bool read_client_details(std::istream& in, std::ostream& out, assessment* client);
+
+// Asks one item until the reply is a whole number from 1 to 5 and stores it in
+// `answer`. False when the input ends first.
+bool ask_item(std::istream& in, std::ostream& out, const question_item& item, std::int32_t* answer);
+
+// One whole assessment: the dialogue on `in` and `out`, then the record appended to
+// the file at `record_path`. When the input ends early nothing is recorded. On
+// failure, sets `err` to a one-line reason and returns false.
+bool run_interview(std::istream& in, std::ostream& out, const std::string& record_path,
+                   std::string* err);
+
+#endif  // K10_INTERVIEW_INTERVIEW_H_

@@ -1,0 +1,31 @@
+// Helpers shared by the tests: fixture files and scratch directories.
+#ifndef K10_TESTS_TEST_SUPPORT_H_
+#define K10_TESTS_TEST_SUPPORT_H_
+
+#include <filesystem>
+#include <string>
+
+// The whole content of a file, byte for byte; empty if it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
+void write_file(const std::filesystem::path& path, const std::string& content);
+
+// A fixture file under tests/fixtures.
+std::string fixture(const std::string& name);
+
+// A fresh empty directory, removed with everything in it when the object goes.
+class scratch_dir {
+ public:
+  scratch_dir();
+  ~scratch_dir();
+  scratch_dir(const scratch_dir&) = delete;
+  scratch_dir& operator=(const scratch_dir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+#endif  // K10_TESTS_TEST_SUPPORT_H_
