@@ -26,10 +26,16 @@ constexpr std::string_view input_ended =
 
 enum class reply { accepted, rejected, ended };
 
+// Puts everything written so far on the screen if the next read would have to
+// wait; replies typed ahead are read without a flush between them.
+void flush_before_wait(std::istream& in, std::ostream& out) {
+  if (in.rdbuf()->in_avail() <= 0) out.flush();
+}
+
 // Prompts, then reads one whitespace-delimited word.
 bool ask_word(std::istream& in, std::ostream& out, std::string_view prompt, std::string* word) {
   out << prompt;
-  out.flush();
+  flush_before_wait(in, out);
   return static_cast<bool>(in >> *word);
 }
 
@@ -90,7 +96,7 @@ bool ask_item(std::istream& in, std::ostream& out, const question_item& item,
               std::int32_t* answer) {
   for (;;) {
     out << item.console_question << item.console_legend;
-    out.flush();
+    flush_before_wait(in, out);
     switch (read_answer(in, answer)) {
       case reply::accepted:
         return true;

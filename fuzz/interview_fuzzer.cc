@@ -1,0 +1,98 @@
+// Drives the whole dialogue with arbitrary input and checks that the run ends
+// in one of two ways: one well-formed record whose answers are 1 to 5 and whose
+// total and band agree with them, or no record at all and a reason.
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "interview/interview.h"
+#include "interview/item_catalogue.h"
+#include "interview/scoring.h"
+#include "record/record_file.h"
+
+namespace {
+
+void require(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "property broken: %s\n", what);
+  std::abort();
+}
+
+const std::filesystem::path& record_path() {
+  static const std::filesystem::path path = [] {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("k10-fuzz-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir);
+    return dir / "k10.txt";
+  }();
+  return path;
+}
+
+// Takes the text up to `end` from `record` at `at`, which must start with `label`.
+std::string field(const std::string& record, std::size_t* at, std::string_view label, char end) {
+  require(record.compare(*at, label.size(), label) == 0, "a label is missing");
+  const std::size_t start = *at + label.size();
+  const std::size_t stop = record.find(end, start);
+  require(stop != std::string::npos, "a field does not end");
+  *at = stop;
+  return record.substr(start, stop - start);
+}
+
+void check_record(const std::string& record, const std::string& console) {
+  assessment parsed;
+  std::size_t at = 0;
+  parsed.first_name = field(record, &at, "FIRST NAME:  ", '\t');
+  parsed.last_name = field(record, &at, "\t LAST NAME:  ", '\t');
+  parsed.todays_date = field(record, &at, "\tTODAYS DATE:  ", '\n');
+  for (const std::string* word : {&parsed.first_name, &parsed.last_name, &parsed.todays_date}) {
+    require(!word->empty(), "an empty detail was recorded");
+    for (char c : *word)
+      require(!std::isspace(static_cast<unsigned char>(c)), "a detail holds a blank");
+  }
+  std::int64_t sum = 0;
+  for (const question_item& item : item_catalogue) {
+    at = record.find(item.record_answer_label, at);
+    require(at != std::string::npos, "an answer is missing");
+    const std::string answer = field(record, &at, item.record_answer_label, '\n');
+    require(answer.size() == 1 && answer[0] >= '1' && answer[0] <= '5', "an answer is not 1 to 5");
+    parsed.answers[item.number - 1] = answer[0] - '0';
+    sum += answer[0] - '0';
+  }
+  parsed.total = total_score(parsed.answers);
+  require(parsed.total == sum && sum >= 10 && sum <= 50, "the total is not the sum");
+  // The whole record, total and band included, is exactly what these fields give.
+  require(record == format_assessment_record(parsed), "the record is not well formed");
+  const std::string shown = std::string(total_label) + std::to_string(parsed.total) +
+                            std::string(band_message(classify_total(parsed.total)));
+  require(console.find(shown) != std::string::npos, "the console shows another total or band");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::filesystem::path& path = record_path();
+  std::filesystem::remove(path);
+
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  std::ostringstream out;
+  std::string err;
+  const bool ok = run_interview(in, out, path.string(), &err);
+
+  if (!ok) {
+    require(!err.empty() && err.find('\n') == std::string::npos, "no one-line reason");
+    require(!std::filesystem::exists(path), "a record was written for a failed run");
+    return 0;
+  }
+  std::ifstream file(path, std::ios::binary);
+  const std::string record{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  check_record(record, out.str());
+  return 0;
+}

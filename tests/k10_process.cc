@@ -1,0 +1,87 @@
+#include "tests/k10_process.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace {
+
+// Runs in the child: never returns.
+[[noreturn]] void exec_k10(const scratch_dir& dir, int in_fd, int out_fd, int err_fd) {
+  if (chdir(dir.path().c_str()) != 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
+      dup2(err_fd, 2) < 0) {
+    _exit(127);
+  }
+  execl(K10_BINARY, "k10", static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+
+}  // namespace
+
+k10_result run_k10(const scratch_dir& dir, const std::string& input, k10_stdout out) {
+  write_file(dir / "stdin", input);
+  return run_k10(dir, out);
+}
+
+k10_result run_k10(const scratch_dir& dir, k10_stdout out) {
+  const int in_fd = open((dir / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
+  const int err_fd = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int out_fd = -1;
+  switch (out) {
+    case k10_stdout::file:
+      out_fd = open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      break;
+    case k10_stdout::dev_full:
+      out_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      break;
+    case k10_stdout::closed_pipe: {
+      int fds[2];
+      if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+      close(fds[0]);  // nobody will ever read
+      out_fd = fds[1];
+      break;
+    }
+  }
+  if (in_fd < 0 || out_fd < 0 || err_fd < 0) throw std::runtime_error("cannot set up k10's files");
+
+  const pid_t pid = fork();
+  if (pid == 0) exec_k10(dir, in_fd, out_fd, err_fd);
+  close(in_fd);
+  close(out_fd);
+  close(err_fd);
+  if (pid < 0) throw std::runtime_error("fork failed");
+
+  int raw = 0;
+  rusage usage{};
+  if (wait4(pid, &raw, 0, &usage) != pid) throw std::runtime_error("wait failed");
+  k10_result r;
+  r.status = exit_status(raw);
+  r.max_rss_kib = usage.ru_maxrss;
+  if (out == k10_stdout::file) r.out = read_file(dir / "stdout");
+  r.err = read_file(dir / "stderr");
+  return r;
+}
+
+pid_t start_k10(const scratch_dir& dir, int* input_fd) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = fork();
+  if (pid == 0) exec_k10(dir, fds[0], null_fd, null_fd);
+  close(fds[0]);
+  close(null_fd);
+  if (pid < 0) throw std::runtime_error("fork failed");
+  *input_fd = fds[1];
+  return pid;
+}
+
+int wait_k10(pid_t pid) {
+  int raw = 0;
+  if (waitpid(pid, &raw, 0) != pid) return -1;
+  return exit_status(raw);
+}

@@ -1,0 +1,35 @@
+// Runs the built k10 as a child process in a directory of the test's, with
+// standard input from a file or a pipe and standard output where the test says.
+#ifndef K10_TESTS_K10_PROCESS_H_
+#define K10_TESTS_K10_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "tests/test_support.h"
+
+struct k10_result {
+  int status = -1;  // the exit status, or -1 when the run did not exit normally
+  std::string out;  // empty unless standard output went to the file "stdout"
+  std::string err;
+  long max_rss_kib = 0;
+};
+
+enum class k10_stdout { file, dev_full, closed_pipe };
+
+// Runs k10 in `dir` on `input` (kept in the file "stdin" there) and waits for it.
+k10_result run_k10(const scratch_dir& dir, const std::string& input,
+                   k10_stdout out = k10_stdout::file);
+
+// Runs k10 in `dir` on the file "stdin" that the caller put there.
+k10_result run_k10(const scratch_dir& dir, k10_stdout out = k10_stdout::file);
+
+// Starts k10 in `dir` with standard input from a new pipe, whose write end is
+// returned in `input_fd`, and standard output thrown away.
+pid_t start_k10(const scratch_dir& dir, int* input_fd);
+
+// Waits for a child started with start_k10 and gives its exit status.
+int wait_k10(pid_t pid);
+
+#endif  // K10_TESTS_K10_PROCESS_H_

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs k10 on a real terminal (a tmux pane), types each reply only once its
+# prompt or question is on the screen, and checks the record against the one
+# that piped input gives.
+set -euo pipefail
+k10=$1
+fixtures=$2
+
+command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
+
+work=$(mktemp -d)
+socket="k10-terminal-test-$$"
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir "$work/terminal" "$work/piped"
+tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 50 -c "$work/terminal" \
+  "'$k10'; echo \"k10 ended with status \$?\"; sleep 600"
+
+screen() { tmux -L "$socket" capture-pane -p -J -S - -E -; }
+
+# Waits until the screen shows `text` `count` times.
+wait_for() {
+  local text=$1 count=${2:-1}
+  for _ in $(seq 1 200); do
+    [ "$(screen | grep -cF -- "$text")" -ge "$count" ] && return 0
+    sleep 0.05
+  done
+  echo "timed out waiting for \"$text\" on the screen:" >&2
+  screen >&2
+  exit 1
+}
+
+type_reply() { tmux -L "$socket" send-keys -l -- "$1"; tmux -L "$socket" send-keys Enter; }
+
+wait_for "FIRST NAME"
+type_reply Ann
+wait_for "LAST NAME"
+type_reply Lee
+wait_for "TODAY'S DATE"
+type_reply 13/12/2026
+answers=(3 1 2 4 1 2 1 2 3 1)
+for n in $(seq 1 10); do
+  # The question, and its legend under it, are on the screen before the answer is typed.
+  wait_for "Q$n:"
+  wait_for "[5. All of the time]" "$n"
+  if [ "$(screen | grep -cF "Q$((n + 1)):")" -ne 0 ]; then
+    echo "question $((n + 1)) appeared before answer $n was typed" >&2
+    exit 1
+  fi
+  type_reply "${answers[$((n - 1))]}"
+done
+wait_for "Thank you for completing the K10"
+wait_for "k10 ended with status 0"
+
+(cd "$work/piped" && printf 'Ann\nLee\n13/12/2026\n3\n1\n2\n4\n1\n2\n1\n2\n3\n1\n' | "$k10" >/dev/null)
+cmp "$work/terminal/k10.txt" "$work/piped/k10.txt"
+cmp "$work/terminal/k10.txt" "$fixtures/record_ann_lee.txt"
+echo "terminal run recorded the same assessment as piped input"
