@@ -1,10 +1,11 @@
 #include "interview/console_output.h"
 
 #include <cerrno>
-#include <cstring>
+
+#include "interview/system_reason.h"
 
 void console_output_buffer::fail() {
-  if (failure_.empty()) failure_ = errno != 0 ? std::strerror(errno) : "unknown error";
+  if (failure_.empty()) failure_ = system_reason(errno);
 }
 
 console_output_buffer::int_type console_output_buffer::overflow(int_type ch) {

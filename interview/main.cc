@@ -1,15 +1,23 @@
 // k10: administers the K10 questionnaire to one client and appends the record
-// of the assessment to k10.txt in the working directory.
+// of the assessment to k10.txt in the working directory; reads the records back.
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
+#include "interview/command_line.h"
 #include "interview/console_output.h"
 #include "interview/interview.h"
 #include "record/record_file.h"
+#include "record/report.h"
 
-int main() {
+namespace {
+
+void report_error(const std::string& message) { std::cerr << "k10: " << message << '\n'; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
 #ifdef SIGPIPE
   // A closed console must show up as a failed write, not end the run before
   // the record is saved.
@@ -18,15 +26,37 @@ int main() {
   std::ios::sync_with_stdio(false);
   std::cin.tie(nullptr);
 
+  const command_line line = parse_command_line(argc, argv);
+  if (line.what == command::usage_error) {
+    report_error(line.error + ". " + std::string(usage_hint));
+    return 2;
+  }
+
   console_output_buffer console(stdout);
   std::ostream out(&console);
-
-  std::string err;
-  bool ok = run_interview(std::cin, out, std::string(record_file_name), &err);
-  if (!ok) std::cerr << "k10: " << err << '\n';
+  bool ok = true;
+  switch (line.what) {
+    case command::help:
+      out << usage_text;
+      break;
+    case command::version:
+      out << version_text;
+      break;
+    case command::report:
+      ok = run_report(line.report, out, report_error);
+      break;
+    case command::usage_error:  // answered above
+      break;
+    case command::interview: {
+      std::string err;
+      ok = run_interview(std::cin, out, std::string(record_file_name), &err);
+      if (!ok) report_error(err);
+      break;
+    }
+  }
   out.flush();
   if (!console.failure().empty()) {
-    std::cerr << "k10: cannot write to standard output: " << console.failure() << '\n';
+    report_error("cannot write to standard output: " + console.failure());
     ok = false;
   }
   return ok ? 0 : 1;

@@ -2,38 +2,21 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "interview/item_catalogue.h"
 #include "interview/scoring.h"
-
-namespace {
-
-constexpr std::string_view first_name_label = "FIRST NAME:  ";
-constexpr std::string_view last_name_label = "\t LAST NAME:  ";
-constexpr std::string_view date_label = "\tTODAYS DATE:  ";
-constexpr std::string_view heading = "\n The following questions  derive from the K 10 \n\n";
-constexpr std::string_view after_answer = "\n";
-constexpr std::string_view after_last_answer = "\n\n\n";
-constexpr std::string_view after_total = "\n\n";
-constexpr std::string_view thank_you = "\n\n\n          Thank you for completing the K10   (";
-constexpr std::string_view credit_end = ")";
-
-std::string system_reason(int error_number) {
-  if (error_number == 0) return "unknown error";
-  return std::strerror(error_number);
-}
-
-}  // namespace
+#include "interview/system_reason.h"
+#include "record/record_layout.h"
 
 std::string format_assessment_record(const assessment& finished) {
+  using namespace record_layout;
   std::string record;
   record.reserve(4096 + finished.first_name.size() + finished.last_name.size() +
                  finished.todays_date.size());
   record.append(first_name_label).append(finished.first_name);
   record.append(last_name_label).append(finished.last_name);
-  record.append(date_label).append(finished.todays_date).append("\n");
+  record.append(date_label).append(finished.todays_date).append(details_end);
   record.append(heading);
   for (const question_item& item : item_catalogue) {
     record.append(item.record_question).append(item.record_legend);

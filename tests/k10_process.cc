@@ -10,12 +10,16 @@
 namespace {
 
 // Runs in the child: never returns.
-[[noreturn]] void exec_k10(const scratch_dir& dir, int in_fd, int out_fd, int err_fd) {
+[[noreturn]] void exec_k10(const scratch_dir& dir, int in_fd, int out_fd, int err_fd,
+                           const std::vector<std::string>& args = {}) {
   if (chdir(dir.path().c_str()) != 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
       dup2(err_fd, 2) < 0) {
     _exit(127);
   }
-  execl(K10_BINARY, "k10", static_cast<char*>(nullptr));
+  std::vector<char*> argv{const_cast<char*>("k10")};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(K10_BINARY, argv.data());
   _exit(127);
 }
 
@@ -23,12 +27,13 @@ int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 
 }  // namespace
 
-k10_result run_k10(const scratch_dir& dir, const std::string& input, k10_stdout out) {
+k10_result run_k10(const scratch_dir& dir, const std::string& input, k10_stdout out,
+                   const std::vector<std::string>& args) {
   write_file(dir / "stdin", input);
-  return run_k10(dir, out);
+  return run_k10(dir, out, args);
 }
 
-k10_result run_k10(const scratch_dir& dir, k10_stdout out) {
+k10_result run_k10(const scratch_dir& dir, k10_stdout out, const std::vector<std::string>& args) {
   const int in_fd = open((dir / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
   const int err_fd = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int out_fd = -1;
@@ -50,7 +55,7 @@ k10_result run_k10(const scratch_dir& dir, k10_stdout out) {
   if (in_fd < 0 || out_fd < 0 || err_fd < 0) throw std::runtime_error("cannot set up k10's files");
 
   const pid_t pid = fork();
-  if (pid == 0) exec_k10(dir, in_fd, out_fd, err_fd);
+  if (pid == 0) exec_k10(dir, in_fd, out_fd, err_fd, args);
   close(in_fd);
   close(out_fd);
   close(err_fd);

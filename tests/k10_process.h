@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/test_support.h"
 
@@ -18,12 +19,14 @@ struct k10_result {
 
 enum class k10_stdout { file, dev_full, closed_pipe };
 
-// Runs k10 in `dir` on `input` (kept in the file "stdin" there) and waits for it.
+// Runs k10 with `args` in `dir` on `input` (kept in the file "stdin" there) and
+// waits for it.
 k10_result run_k10(const scratch_dir& dir, const std::string& input,
-                   k10_stdout out = k10_stdout::file);
+                   k10_stdout out = k10_stdout::file, const std::vector<std::string>& args = {});
 
-// Runs k10 in `dir` on the file "stdin" that the caller put there.
-k10_result run_k10(const scratch_dir& dir, k10_stdout out = k10_stdout::file);
+// The same on the file "stdin" that the caller put there.
+k10_result run_k10(const scratch_dir& dir, k10_stdout out = k10_stdout::file,
+                   const std::vector<std::string>& args = {});
 
 // Starts k10 in `dir` with standard input from a new pipe, whose write end is
 // returned in `input_fd`, and standard output thrown away.

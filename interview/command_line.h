@@ -1,0 +1,25 @@
+// What the command line asks k10 to do.
+#ifndef K10_INTERVIEW_COMMAND_LINE_H_
+#define K10_INTERVIEW_COMMAND_LINE_H_
+
+#include <string>
+#include <string_view>
+
+#include "record/report.h"
+
+enum class command { interview, report, help, version, usage_error };
+
+struct command_line {
+  command what = command::interview;
+  report_options report;  // for command::report
+  std::string error;      // for command::usage_error: what is wrong, in one line
+};
+
+command_line parse_command_line(int argc, const char* const* argv);
+
+extern const std::string_view usage_text;
+extern const std::string_view version_text;
+// Follows a usage error.
+extern const std::string_view usage_hint;
+
+#endif  // K10_INTERVIEW_COMMAND_LINE_H_

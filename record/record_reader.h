@@ -1,0 +1,57 @@
+// Reads a record file back, record by record, without holding more of it in
+// memory than the record at hand.
+#ifndef K10_RECORD_RECORD_READER_H_
+#define K10_RECORD_RECORD_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "interview/assessment.h"
+#include "interview/scoring.h"
+
+struct stored_record {
+  std::uint64_t number = 0;            // the record's place in the file, from 1
+  std::uint64_t offset = 0;            // where the record starts in the file, in bytes
+  assessment fields;                   // details, answers and total as stored
+  score_band band = score_band::well;  // named by the stored band message, not recomputed
+};
+
+enum class read_result { record, damaged, end, failed };
+
+class record_reader {
+ public:
+  // Reads `file` from where it stands; the caller keeps and closes it.
+  explicit record_reader(std::FILE* file);
+
+  // The next record. `damaged` sets only the number and offset of a piece that
+  // does not follow the record layout; reading then goes on from the next
+  // record start. `failed` sets `err` to the system's reason.
+  read_result next(stored_record* record, std::string* err);
+
+  // A record larger than this is taken as damaged, so memory stays bounded.
+  static constexpr std::size_t max_record_size = std::size_t{64} << 20;
+
+ private:
+  enum class parse { ok, damaged, incomplete };
+
+  parse parse_record(stored_record* record, std::size_t* size) const;
+  // Reads more of the file behind the unread data; false at the end or on an error.
+  bool fill();
+  void consume(std::size_t count);
+  std::size_t unread() const { return end_ - begin_; }
+  const char* data() const { return buffer_.data() + begin_; }
+
+  std::FILE* file_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;  // unread data is buffer_[begin_, end_)
+  std::size_t end_ = 0;
+  std::uint64_t offset_ = 0;  // file offset of buffer_[begin_]
+  std::uint64_t count_ = 0;
+  bool at_end_ = false;
+  int error_ = 0;
+};
+
+#endif  // K10_RECORD_RECORD_READER_H_

@@ -1,0 +1,184 @@
+#include "record/record_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "record/record_file.h"
+#include "tests/test_support.h"
+
+namespace {
+
+struct read_back {
+  read_result result;
+  stored_record record;
+};
+
+// Every result the reader gives for the file, up to and including the end.
+std::vector<read_back> read_all(const std::filesystem::path& path, std::string* err) {
+  std::vector<read_back> results;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return results;
+  record_reader reader(file);
+  for (;;) {
+    read_back next{};
+    next.result = reader.next(&next.record, err);
+    results.push_back(next);
+    if (next.result == read_result::end || next.result == read_result::failed) break;
+  }
+  std::fclose(file);
+  return results;
+}
+
+assessment make(std::string first, std::string last, std::string date, answer_list answers) {
+  assessment a{std::move(first), std::move(last), std::move(date), answers, 0};
+  a.total = total_score(a.answers);
+  return a;
+}
+
+void expect_fields(const assessment& got, const assessment& want, const std::string& where) {
+  EXPECT_EQ(got.first_name, want.first_name) << where;
+  EXPECT_EQ(got.last_name, want.last_name) << where;
+  EXPECT_EQ(got.todays_date, want.todays_date) << where;
+  EXPECT_EQ(got.answers, want.answers) << where;
+  EXPECT_EQ(got.total, want.total) << where;
+}
+
+TEST(RecordReader, WrittenRecordsReadBackInOrder) {
+  constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
+  const std::vector<assessment> table = {
+      make("Ann", "Lee", "13/12/2026", {3, 1, 2, 4, 1, 2, 1, 2, 3, 1}),
+      make("Zoë", "Ñúñez", "13.12.2026", {5, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
+      make("Smith,Jr", "\"Q\"", "=1+1", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
+      make("=HYPERLINK(x)", "-dash", "@at", {2, 3, 2, 3, 2, 3, 2, 3, 2, 3}),
+      make("", "", "", {0, -3, 7, 0, 0, 0, 0, 0, 0, 0}),
+      make("Max", "Min", "1/1", {int_max, int_min, 5, 5, 5, 5, 5, 5, 5, 5}),
+      make("Over", "Fifty", "1/1", {7, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
+  };
+  // Enough records to run over the reader's blocks several times.
+  constexpr int rounds = 150;
+  std::string file;
+  std::vector<std::uint64_t> offsets;
+  for (int round = 0; round < rounds; ++round) {
+    for (const assessment& a : table) {
+      offsets.push_back(file.size());
+      file += format_assessment_record(a);
+    }
+  }
+  scratch_dir dir;
+  write_file(dir / "k10.txt", file);
+
+  std::string err;
+  const std::vector<read_back> results = read_all(dir / "k10.txt", &err);
+  ASSERT_EQ(results.size(), table.size() * rounds + 1);
+  for (std::size_t i = 0; i < table.size() * rounds; ++i) {
+    const std::string where = "record " + std::to_string(i + 1);
+    const read_back& got = results[i];
+    ASSERT_EQ(got.result, read_result::record) << where;
+    EXPECT_EQ(got.record.number, i + 1);
+    EXPECT_EQ(got.record.offset, offsets[i]);
+    expect_fields(got.record.fields, table[i % table.size()], where);
+    EXPECT_EQ(got.record.band, classify_total(table[i % table.size()].total)) << where;
+  }
+  EXPECT_EQ(results.back().result, read_result::end);
+}
+
+TEST(RecordReader, ReadsCrLfLineEnds) {
+  std::string err;
+  const std::vector<read_back> results =
+      read_all(std::string(K10_FIXTURES) + "/records_crlf.txt", &err);
+  ASSERT_EQ(results.size(), 3u);
+  ASSERT_EQ(results[0].result, read_result::record);
+  expect_fields(results[0].record.fields,
+                make("Ann", "Lee", "01/10/2026", {3, 4, 3, 4, 3, 4, 3, 4, 3, 3}), "first");
+  EXPECT_EQ(results[0].record.band, score_band::severe);
+  ASSERT_EQ(results[1].result, read_result::record);
+  expect_fields(results[1].record.fields,
+                make("Ann", "Lee", "01/11/2026", {2, 2, 2, 2, 2, 2, 2, 2, 2, 2}), "second");
+  EXPECT_EQ(results[1].record.band, score_band::mild);
+  EXPECT_EQ(results[2].result, read_result::end);
+}
+
+TEST(RecordReader, ReadsWhatOlderVersionsWrote) {
+  std::string err;
+  const std::vector<read_back> results =
+      read_all(std::string(K10_FIXTURES) + "/records_old.txt", &err);
+  ASSERT_EQ(results.size(), 4u);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(results[i].result, read_result::record) << i;
+  // A total of 20 that the client was told is WELL stays WELL.
+  expect_fields(results[0].record.fields,
+                make("Ann", "Lee", "01/09/2026", {2, 2, 2, 2, 2, 2, 2, 2, 2, 2}), "old cut-off");
+  EXPECT_EQ(results[0].record.band, score_band::well);
+  expect_fields(results[1].record.fields,
+                make("Bob", "Ray", "02/09/2026", {7, 5, 5, 5, 5, 5, 5, 5, 5, 5}), "answer of 7");
+  EXPECT_EQ(results[1].record.band, score_band::out_of_range);
+  expect_fields(results[2].record.fields, make("", "", "", {}), "empty details");
+  EXPECT_EQ(results[2].record.band, score_band::well);
+  EXPECT_EQ(results[3].result, read_result::end);
+}
+
+TEST(RecordReader, SkipsDamagedRecordsAndGoesOn) {
+  std::string err;
+  const std::vector<read_back> results =
+      read_all(std::string(K10_FIXTURES) + "/records_damaged.txt", &err);
+  const struct {
+    read_result result;
+    std::uint64_t offset;
+  } expected[] = {
+      {read_result::record, 0},
+      {read_result::damaged, 2527},  // an answer that is not a number
+      {read_result::record, 5033},
+      {read_result::damaged, 7559},  // cut short
+  };
+  ASSERT_EQ(results.size(), std::size(expected) + 1);
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(results[i].result, expected[i].result) << i;
+    EXPECT_EQ(results[i].record.number, i + 1);
+    EXPECT_EQ(results[i].record.offset, expected[i].offset) << i;
+  }
+  expect_fields(results[2].record.fields,
+                make("Cy", "Dee", "03/10/2026", {5, 4, 3, 2, 1, 1, 2, 3, 4, 5}), "after damage");
+  EXPECT_EQ(results.back().result, read_result::end);
+}
+
+TEST(RecordReader, TellsBlankSpaceAndJunkApart) {
+  const std::string record = fixture("record_ann_lee.txt");
+  const struct {
+    std::string file;
+    std::vector<read_result> results;
+  } cases[] = {
+      {"", {read_result::end}},
+      {" \r\n\n", {read_result::end}},
+      {record + "\n" + record + "\n", {read_result::record, read_result::record, read_result::end}},
+      {"junk" + record, {read_result::damaged, read_result::record, read_result::end}},
+      {record + "junk", {read_result::record, read_result::damaged, read_result::end}},
+      {record.substr(0, 40) + record,
+       {read_result::damaged, read_result::record, read_result::end}},
+      {std::string(300000, 'x'), {read_result::damaged, read_result::end}},
+  };
+  for (const auto& c : cases) {
+    scratch_dir dir;
+    write_file(dir / "k10.txt", c.file);
+    std::string err;
+    std::vector<read_result> got;
+    for (const read_back& r : read_all(dir / "k10.txt", &err)) got.push_back(r.result);
+    EXPECT_EQ(got, c.results) << c.file.substr(0, 60);
+  }
+}
+
+TEST(RecordReader, ReportsAFileThatCannotBeRead) {
+  scratch_dir dir;
+  std::string err;
+  const std::vector<read_back> results = read_all(dir.path(), &err);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].result, read_result::failed);
+  EXPECT_EQ(err, "Is a directory");
+}
+
+}  // namespace
