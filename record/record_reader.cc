@@ -12,7 +12,9 @@
 
 namespace {
 
+// Reads go in blocks of this size once the file proves larger than a few records.
 constexpr std::size_t block_size = std::size_t{1} << 17;
+constexpr std::size_t first_block_size = std::size_t{1} << 12;
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -139,7 +141,7 @@ const std::array<std::string, item_count + 1>& text_before_numbers() {
 
 }  // namespace
 
-record_reader::record_reader(std::FILE* file) : file_(file), buffer_(block_size) {}
+record_reader::record_reader(std::FILE* file) : file_(file), buffer_(first_block_size) {}
 
 record_reader::parse record_reader::parse_record(stored_record* record, std::size_t* size) const {
   using namespace record_layout;
@@ -184,8 +186,8 @@ bool record_reader::fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buffer_.size()) {
-    if (buffer_.size() >= max_record_size) return false;
+  if (end_ == buffer_.size() || buffer_.size() < block_size) {
+    if (end_ == buffer_.size() && buffer_.size() >= max_record_size) return false;
     buffer_.resize(buffer_.size() * 2);
   }
   errno = 0;

@@ -1,0 +1,74 @@
+// Feeds arbitrary bytes to the record reader and to every form of the report:
+// no crash, no sanitizer report, and records numbered and placed in order.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "record/record_reader.h"
+#include "record/report.h"
+
+namespace {
+
+void require(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "property broken: %s\n", what);
+  std::abort();
+}
+
+const std::filesystem::path& input_path() {
+  static const std::filesystem::path path = [] {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("k10-reader-fuzz-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir);
+    return dir / "k10.txt";
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::filesystem::path& path = input_path();
+  {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    require(file != nullptr && std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0,
+            "cannot write the input file");
+  }
+
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  require(file != nullptr, "cannot open the input file");
+  record_reader reader(file);
+  stored_record record;
+  std::string err;
+  std::uint64_t count = 0;
+  std::uint64_t last_offset = 0;
+  for (;;) {
+    const read_result result = reader.next(&record, &err);
+    if (result == read_result::end) break;
+    require(result != read_result::failed, "a readable file failed");
+    require(record.number == ++count, "records are not numbered in order");
+    require(record.offset < size && (count == 1 || record.offset > last_offset),
+            "records are not placed in order");
+    last_offset = record.offset;
+  }
+  std::fclose(file);
+
+  report_options options;
+  options.file = path.string();
+  for (int form = 0; form < 4; ++form) {
+    options.csv = form % 2 == 1;
+    options.one_client = form >= 2;
+    options.first_name = "ann";
+    options.last_name = "LEE";
+    std::ostringstream out;
+    run_report(options, out, [](const std::string& line) {
+      require(!line.empty() && line.find('\n') == std::string::npos, "a warning is not one line");
+    });
+  }
+  return 0;
+}
