@@ -4,37 +4,19 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "interview/interview.h"
 #include "interview/item_catalogue.h"
 #include "interview/scoring.h"
 #include "record/record_file.h"
 
 namespace {
-
-void require(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "property broken: %s\n", what);
-  std::abort();
-}
-
-const std::filesystem::path& record_path() {
-  static const std::filesystem::path path = [] {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("k10-fuzz-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir);
-    return dir / "k10.txt";
-  }();
-  return path;
-}
 
 // Takes the text up to `end` from `record` at `at`, which must start with `label`.
 std::string field(const std::string& record, std::size_t* at, std::string_view label, char end) {
@@ -78,7 +60,7 @@ void check_record(const std::string& record, const std::string& console) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::filesystem::path& path = record_path();
+  const std::filesystem::path& path = scratch_record_path();
   std::filesystem::remove(path);
 
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -3,37 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <sstream>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "record/record_reader.h"
 #include "record/report.h"
 
-namespace {
-
-void require(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "property broken: %s\n", what);
-  std::abort();
-}
-
-const std::filesystem::path& input_path() {
-  static const std::filesystem::path path = [] {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("k10-reader-fuzz-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir);
-    return dir / "k10.txt";
-  }();
-  return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::filesystem::path& path = input_path();
+  const std::filesystem::path& path = scratch_record_path();
   {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     require(file != nullptr && std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0,
