@@ -26,10 +26,20 @@ constexpr std::string_view input_ended =
 
 enum class reply { accepted, rejected, ended };
 
+using traits = std::char_traits<char>;
+
+bool is_space(const std::ctype<char>& ctype, traits::int_type c) {
+  return ctype.is(std::ctype_base::space, traits::to_char_type(c));
+}
+
 // Puts everything written so far on the screen if the next read would have to
-// wait; replies typed ahead are read without a flush between them.
+// wait; replies typed ahead are read without a flush between them. Blanks and
+// line ends already typed answer nothing, so a read would still wait after them.
 void flush_before_wait(std::istream& in, std::ostream& out) {
-  if (in.rdbuf()->in_avail() <= 0) out.flush();
+  const auto& ctype = std::use_facet<std::ctype<char>>(in.getloc());
+  std::streambuf* buf = in.rdbuf();
+  while (buf->in_avail() > 0 && is_space(ctype, buf->sgetc())) buf->sbumpc();
+  if (buf->in_avail() <= 0) out.flush();
 }
 
 // Prompts, then reads one whitespace-delimited word.
@@ -43,16 +53,12 @@ bool ask_word(std::istream& in, std::ostream& out, std::string_view prompt, std:
 // it, so answers typed ahead never slide onto the wrong item. Works on the
 // buffer a character at a time: a huge word is never held in memory.
 reply read_answer(std::istream& in, std::int32_t* answer) {
-  using traits = std::char_traits<char>;
   const auto& ctype = std::use_facet<std::ctype<char>>(in.getloc());
-  const auto is_space = [&ctype](traits::int_type c) {
-    return ctype.is(std::ctype_base::space, traits::to_char_type(c));
-  };
   std::streambuf* buf = in.rdbuf();
   const traits::int_type eof = traits::eof();
 
   traits::int_type c = buf->sgetc();
-  while (c != eof && is_space(c)) c = buf->snextc();
+  while (c != eof && is_space(ctype, c)) c = buf->snextc();
   if (c == eof) {
     in.setstate(std::ios::eofbit | std::ios::failbit);
     return reply::ended;
@@ -63,7 +69,7 @@ reply read_answer(std::istream& in, std::int32_t* answer) {
   bool digits = false;
   bool well_formed = true;
   int value = 0;  // stops growing once past the scale, so it cannot overflow
-  for (; c != eof && !is_space(c); c = buf->snextc(), first = false) {
+  for (; c != eof && !is_space(ctype, c); c = buf->snextc(), first = false) {
     const char ch = traits::to_char_type(c);
     if (first && (ch == '+' || ch == '-')) {
       negative = ch == '-';

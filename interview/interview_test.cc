@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/test_support.h"
 
@@ -132,6 +133,77 @@ TEST(Interview, InputEndingEarlyRecordsNothing) {
     EXPECT_EQ(r.out, c.out) << c.input;
     EXPECT_FALSE(std::filesystem::exists(dir / "k10.txt")) << c.input;
   }
+}
+
+// Input typed a line at a time: each time the reader would have to wait for the
+// next line, it notes what the screen shows.
+class typed_lines : public std::streambuf {
+ public:
+  typed_lines(std::vector<std::string> lines, const std::string& screen)
+      : lines_(std::move(lines)), screen_(screen) {}
+  std::vector<std::string> seen_while_waiting;
+
+ protected:
+  int_type underflow() override {
+    if (gptr() != egptr()) return traits_type::to_int_type(*gptr());
+    seen_while_waiting.push_back(screen_);
+    if (next_ == lines_.size()) return traits_type::eof();
+    std::string& line = lines_[next_++];
+    setg(line.data(), line.data(), line.data() + line.size());
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+  const std::string& screen_;
+};
+
+// A screen that shows written text only once the stream is flushed.
+class buffered_screen : public std::streambuf {
+ public:
+  buffered_screen() { setp(pending_, pending_ + sizeof pending_); }
+  std::string shown;
+
+ protected:
+  int_type overflow(int_type ch) override {
+    sync();
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) sputc(traits_type::to_char_type(ch));
+    return traits_type::not_eof(ch);
+  }
+  int sync() override {
+    shown.append(pbase(), pptr());
+    setp(pending_, pending_ + sizeof pending_);
+    return 0;
+  }
+
+ private:
+  char pending_[64 * 1024];
+};
+
+TEST(Interview, EverythingIsOnTheScreenBeforeAReadWaits) {
+  scratch_dir dir;
+  buffered_screen screen;
+  std::ostream out(&screen);
+  typed_lines typed({"Ann Lee\n", "13/12/2026\n", "3 1 2 4 1\n", "2 1 2 3 1\n"}, screen.shown);
+  std::istream in(&typed);
+  std::string err;
+  ASSERT_TRUE(run_interview(in, out, (dir / "k10.txt").string(), &err)) << err;
+
+  const std::string full = fixture("dialogue_ann_lee.out");
+  const auto through_item = [&full](int number) {
+    const question_item& item = catalogue_item(number);
+    return full.substr(0, full.find(item.console_question) + item.console_question.size() +
+                              item.console_legend.size());
+  };
+  const std::vector<std::string> expected = {
+      full.substr(0, full.find("Please Enter")),
+      full.substr(0, full.find("\n Hello")),
+      through_item(1),
+      through_item(6),
+  };
+  EXPECT_EQ(typed.seen_while_waiting, expected);
+  EXPECT_EQ(screen.shown, full);
 }
 
 TEST(Interview, RecordThatCannotBeSavedLeavesTheDialogueAlone) {
