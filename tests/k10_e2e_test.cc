@@ -160,6 +160,20 @@ TEST(EndToEnd, RecordThatCannotBeSavedIsReported) {
   }
 }
 
+// A write that fails leaves the records already in the file as they were.
+TEST(EndToEnd, FailedWriteLeavesEarlierRecordsUntouched) {
+  scratch_dir dir;
+  std::string earlier;
+  for (int i = 0; i < 40; ++i) earlier += fixture("record_ann_lee.txt");
+  write_file(dir / "k10.txt", earlier);
+  const k10_result r =
+      run_k10(dir, ann_lee_input, k10_stdout::file, {}, static_cast<long>(earlier.size()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, fixture("dialogue_ann_lee.out"));
+  EXPECT_EQ(r.err, "k10: cannot save the record to k10.txt: File too large\n");
+  EXPECT_TRUE(read_file(dir / "k10.txt") == earlier);
+}
+
 TEST(EndToEnd, ConsoleThatCannotBeWrittenIsReportedAfterRecording) {
   const struct {
     k10_stdout out;

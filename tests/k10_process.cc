@@ -1,6 +1,7 @@
 #include "tests/k10_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,12 @@ namespace {
 
 // Runs in the child: never returns.
 [[noreturn]] void exec_k10(const scratch_dir& dir, int in_fd, int out_fd, int err_fd,
-                           const std::vector<std::string>& args = {}) {
+                           const std::vector<std::string>& args = {}, long file_size_limit = -1) {
+  if (file_size_limit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+    // A write past the limit then fails with EFBIG instead of ending the process.
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(127);
+  }
   if (chdir(dir.path().c_str()) != 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
       dup2(err_fd, 2) < 0) {
     _exit(127);
@@ -28,12 +34,13 @@ int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 }  // namespace
 
 k10_result run_k10(const scratch_dir& dir, const std::string& input, k10_stdout out,
-                   const std::vector<std::string>& args) {
+                   const std::vector<std::string>& args, long file_size_limit) {
   write_file(dir / "stdin", input);
-  return run_k10(dir, out, args);
+  return run_k10(dir, out, args, file_size_limit);
 }
 
-k10_result run_k10(const scratch_dir& dir, k10_stdout out, const std::vector<std::string>& args) {
+k10_result run_k10(const scratch_dir& dir, k10_stdout out, const std::vector<std::string>& args,
+                   long file_size_limit) {
   const int in_fd = open((dir / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
   const int err_fd = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int out_fd = -1;
@@ -55,7 +62,7 @@ k10_result run_k10(const scratch_dir& dir, k10_stdout out, const std::vector<std
   if (in_fd < 0 || out_fd < 0 || err_fd < 0) throw std::runtime_error("cannot set up k10's files");
 
   const pid_t pid = fork();
-  if (pid == 0) exec_k10(dir, in_fd, out_fd, err_fd, args);
+  if (pid == 0) exec_k10(dir, in_fd, out_fd, err_fd, args, file_size_limit);
   close(in_fd);
   close(out_fd);
   close(err_fd);

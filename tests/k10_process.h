@@ -20,13 +20,15 @@ struct k10_result {
 enum class k10_stdout { file, dev_full, closed_pipe };
 
 // Runs k10 with `args` in `dir` on `input` (kept in the file "stdin" there) and
-// waits for it.
+// waits for it. A `file_size_limit` of 0 or more caps the size of the files
+// that k10 writes, as `ulimit -f` does.
 k10_result run_k10(const scratch_dir& dir, const std::string& input,
-                   k10_stdout out = k10_stdout::file, const std::vector<std::string>& args = {});
+                   k10_stdout out = k10_stdout::file, const std::vector<std::string>& args = {},
+                   long file_size_limit = -1);
 
 // The same on the file "stdin" that the caller put there.
 k10_result run_k10(const scratch_dir& dir, k10_stdout out = k10_stdout::file,
-                   const std::vector<std::string>& args = {});
+                   const std::vector<std::string>& args = {}, long file_size_limit = -1);
 
 // Starts k10 in `dir` with standard input from a new pipe, whose write end is
 // returned in `input_fd`, and standard output thrown away.
