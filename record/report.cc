@@ -1,5 +1,6 @@
 #include "record/report.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -89,8 +90,9 @@ struct column {
 
 // One line of aligned cells, two blanks apart. A cell wider than its column
 // pushes the rest of its line to the right rather than being cut.
-void append_row(std::string* out, std::initializer_list<column> columns,
-                std::initializer_list<std::string_view> cells) {
+template <std::size_t count>
+void append_row(std::string* out, const std::array<column, count>& columns,
+                const std::array<std::string_view, count>& cells) {
   const std::size_t line_start = out->size();
   auto cell = cells.begin();
   for (const column& c : columns) {
@@ -112,6 +114,14 @@ constexpr column name_column{15, align::left};
 constexpr column total_column{5, align::right};
 constexpr column band_column{12, align::left};
 constexpr column change_column{6, align::right};
+constexpr column chart_column{0, align::left};
+
+// The table: record, date, first name, last name, total, band, change.
+constexpr std::array<column, 7> table_columns{number_column, date_column, name_column,  name_column,
+                                              total_column,  band_column, change_column};
+// The history: record, date, total, band, chart.
+constexpr std::array<column, 5> history_columns{number_column, date_column, total_column,
+                                                band_column, chart_column};
 
 // The chart of a client's history: one bar a record, as long as its total.
 constexpr std::size_t scale_length = 50;
@@ -168,10 +178,8 @@ class report_writer {
     if (options_.csv) {
       text_.append(csv_header).append(csv_line_end);
     } else if (!options_.one_client) {
-      append_row(&text_,
-                 {number_column, date_column, name_column, name_column, total_column, band_column,
-                  change_column},
-                 {"record", "date", "first name", "last name", "total", "band", "change"});
+      append_row<7>(&text_, table_columns,
+                    {"record", "date", "first name", "last name", "total", "band", "change"});
     }
   }
 
@@ -243,12 +251,10 @@ class report_writer {
       change = signed_change(std::int64_t{fields.total} - previous->second);
       previous->second = fields.total;
     }
-    append_row(&text_,
-               {number_column, date_column, name_column, name_column, total_column, band_column,
-                change_column},
-               {std::to_string(record.number), printable(fields.todays_date),
-                printable(fields.first_name), printable(fields.last_name),
-                std::to_string(fields.total), band_name(record.band), change});
+    append_row<7>(&text_, table_columns,
+                  {std::to_string(record.number), printable(fields.todays_date),
+                   printable(fields.first_name), printable(fields.last_name),
+                   std::to_string(fields.total), band_name(record.band), change});
   }
 
   void add_history(const stored_record& record) {
@@ -257,15 +263,14 @@ class report_writer {
       text_.append("History of ").append(printable(fields.first_name)).append(" ");
       text_.append(printable(fields.last_name)).append(" in ");
       text_.append(printable(options_.file)).append("\n\n");
-      append_row(&text_, {number_column, date_column, total_column, band_column, {0, align::left}},
-                 {"record", "date", "total", "band", chart_scale_labels()});
-      append_row(&text_, {number_column, date_column, total_column, band_column, {0, align::left}},
-                 {"", "", "", "", chart_scale()});
+      append_row<5>(&text_, history_columns,
+                    {"record", "date", "total", "band", chart_scale_labels()});
+      append_row<5>(&text_, history_columns, {"", "", "", "", chart_scale()});
       first_total_ = fields.total;
     }
-    append_row(&text_, {number_column, date_column, total_column, band_column, {0, align::left}},
-               {std::to_string(record.number), printable(fields.todays_date),
-                std::to_string(fields.total), band_name(record.band), chart_bar(fields.total)});
+    append_row<5>(&text_, history_columns,
+                  {std::to_string(record.number), printable(fields.todays_date),
+                   std::to_string(fields.total), band_name(record.band), chart_bar(fields.total)});
     latest_total_ = fields.total;
     ++shown_;
   }
