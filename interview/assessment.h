@@ -3,11 +3,15 @@
 #define K10_INTERVIEW_ASSESSMENT_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 constexpr int item_count = 10;
+
+// The longest first name, last name or date that a run accepts, in bytes.
+constexpr std::size_t max_detail_size = 200;
 
 using answer_list = std::array<std::int32_t, item_count>;
 

@@ -19,6 +19,10 @@ constexpr std::string_view greeting_after_name =
     "   your are about to about to complte the K-10.\n Please answer the following questions by "
     "responding with numbers 1 - 5\n\n";
 constexpr std::string_view answer_rejected = "\n Please answer with a number from 1 to 5\n";
+// The limit is max_detail_size.
+constexpr std::string_view detail_too_long = "\n Please enter one word of at most 200 characters\n";
+constexpr std::string_view date_rejected =
+    "\n Please enter the date as one word, such as 13/12/2026\n";
 constexpr std::string_view thank_you = "\n\n\nThank you for completing the K10 (";
 constexpr std::string_view credit_end = ")";
 constexpr std::string_view input_ended =
@@ -42,11 +46,78 @@ void flush_before_wait(std::istream& in, std::ostream& out) {
   if (buf->in_avail() <= 0) out.flush();
 }
 
-// Prompts, then reads one whitespace-delimited word.
-bool ask_word(std::istream& in, std::ostream& out, std::string_view prompt, std::string* word) {
-  out << prompt;
-  flush_before_wait(in, out);
-  return static_cast<bool>(in >> *word);
+// Reads one whitespace-delimited word, as `>>` does, but holds no more of it
+// than `max_size` bytes: a longer word is taken whole and reported as such.
+reply read_word(std::istream& in, std::size_t max_size, std::string* word, bool* too_long) {
+  const auto& ctype = std::use_facet<std::ctype<char>>(in.getloc());
+  std::streambuf* buf = in.rdbuf();
+  const traits::int_type eof = traits::eof();
+
+  traits::int_type c = buf->sgetc();
+  while (c != eof && is_space(ctype, c)) c = buf->snextc();
+  if (c == eof) {
+    in.setstate(std::ios::eofbit | std::ios::failbit);
+    return reply::ended;
+  }
+  word->clear();
+  *too_long = false;
+  for (; c != eof && !is_space(ctype, c); c = buf->snextc()) {
+    if (word->size() < max_size) {
+      word->push_back(traits::to_char_type(c));
+    } else {
+      *too_long = true;
+    }
+  }
+  return reply::accepted;
+}
+
+// Drops the rest of the line a rejected reply stands on, so that replies typed
+// ahead never slide onto the wrong prompt.
+void drop_rest_of_line(std::istream& in) {
+  std::streambuf* buf = in.rdbuf();
+  traits::int_type c = buf->sgetc();
+  while (c != traits::eof() && c != '\n') c = buf->snextc();
+  if (c == '\n') buf->sbumpc();
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Three groups of 1 to 4 digits, separated both times by the same one of
+// "/", "-" or ".": 13/12/2026, 2026-12-13, 13.12.26.
+bool is_date(std::string_view word) {
+  std::size_t at = 0;
+  char separator = '\0';
+  for (int group = 0; group < 3; ++group) {
+    const std::size_t start = at;
+    while (at < word.size() && is_digit(word[at])) ++at;
+    if (at == start || at - start > 4) return false;
+    if (group == 2) break;
+    if (at == word.size()) return false;
+    const char c = word[at];
+    if (c != '/' && c != '-' && c != '.') return false;
+    if (group == 1 && c != separator) return false;
+    separator = c;
+    ++at;
+  }
+  return at == word.size();
+}
+
+enum class detail { name, date };
+
+// Prompts for one detail until the reply is acceptable. False when the input
+// ends first.
+bool ask_detail(std::istream& in, std::ostream& out, std::string_view prompt, detail kind,
+                std::string* word) {
+  for (;;) {
+    out << prompt;
+    flush_before_wait(in, out);
+    bool too_long = false;
+    if (read_word(in, max_detail_size, word, &too_long) == reply::ended) return false;
+    if (!too_long && (kind == detail::name || is_date(*word))) return true;
+    word->clear();
+    drop_rest_of_line(in);
+    out << (too_long ? detail_too_long : date_rejected);
+  }
 }
 
 // Reads one word as an answer. A rejected word takes the rest of its line with
@@ -85,17 +156,16 @@ reply read_answer(std::istream& in, std::int32_t* answer) {
     return reply::accepted;
   }
 
-  while (c != eof && c != '\n') c = buf->snextc();
-  if (c == '\n') buf->sbumpc();
+  drop_rest_of_line(in);
   return reply::rejected;
 }
 
 }  // namespace
 
 bool read_client_details(std::istream& in, std::ostream& out, assessment* client) {
-  return ask_word(in, out, first_name_prompt, &client->first_name) &&
-         ask_word(in, out, last_name_prompt, &client->last_name) &&
-         ask_word(in, out, date_prompt, &client->todays_date);
+  return ask_detail(in, out, first_name_prompt, detail::name, &client->first_name) &&
+         ask_detail(in, out, last_name_prompt, detail::name, &client->last_name) &&
+         ask_detail(in, out, date_prompt, detail::date, &client->todays_date);
 }
 
 bool ask_item(std::istream& in, std::ostream& out, const question_item& item,
@@ -117,6 +187,9 @@ bool ask_item(std::istream& in, std::ostream& out, const question_item& item,
 
 bool run_interview(std::istream& in, std::ostream& out, const std::string& record_path,
                    std::string* err) {
+  // Before the first question: a record that cannot be saved must not cost the
+  // client a whole interview.
+  if (!check_record_file(record_path, err)) return false;
   assessment client;
   if (!read_client_details(in, out, &client)) {
     *err = input_ended;

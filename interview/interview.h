@@ -9,8 +9,9 @@
 #include "interview/assessment.h"
 #include "interview/item_catalogue.h"
 
-// Asks for first name, last name and date, one word each. False when the input
-// ends first.
+// Asks for first name, last name and date, one word each of at most
+// max_detail_size bytes, the date as three groups of digits such as 13/12/2026.
+// A rejected reply is asked again. False when the input ends first.
 bool read_client_details(std::istream& in, std::ostream& out, assessment* client);
 
 // Asks one item until the reply is a whole number from 1 to 5 and stores it in
@@ -18,8 +19,9 @@ bool read_client_details(std::istream& in, std::ostream& out, assessment* client
 bool ask_item(std::istream& in, std::ostream& out, const question_item& item, std::int32_t* answer);
 
 // One whole assessment: the dialogue on `in` and `out`, then the record appended to
-// the file at `record_path`. When the input ends early nothing is recorded. On
-// failure, sets `err` to a one-line reason and returns false.
+// the file at `record_path`. Nothing is asked when that file cannot be opened for
+// appending, and nothing is recorded when the input ends early. On failure, sets
+// `err` to a one-line reason and returns false.
 bool run_interview(std::istream& in, std::ostream& out, const std::string& record_path,
                    std::string* err);
 

@@ -1,6 +1,5 @@
 // k10: administers the K10 questionnaire to one client and appends the record
 // of the assessment to k10.txt in the working directory; reads the records back.
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -10,6 +9,7 @@
 #include "interview/interview.h"
 #include "record/record_file.h"
 #include "record/report.h"
+#include "record/system_io.h"
 
 namespace {
 
@@ -18,11 +18,9 @@ void report_error(const std::string& message) { std::cerr << "k10: " << message 
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef SIGPIPE
-  // A closed console must show up as a failed write, not end the run before
-  // the record is saved.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  // A closed console or a file size limit must show up as a failed write, not
+  // end the run before the record is saved or the failure is reported.
+  prepare_process();
   std::ios::sync_with_stdio(false);
   std::cin.tie(nullptr);
 

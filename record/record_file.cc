@@ -1,57 +1,85 @@
 #include "record/record_file.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <string>
 
-#include "interview/item_catalogue.h"
 #include "interview/scoring.h"
-#include "interview/system_reason.h"
 #include "record/record_layout.h"
+#include "record/system_io.h"
 
 std::string format_assessment_record(const assessment& finished) {
-  using namespace record_layout;
   std::string record;
   record.reserve(4096 + finished.first_name.size() + finished.last_name.size() +
                  finished.todays_date.size());
-  record.append(first_name_label).append(finished.first_name);
-  record.append(last_name_label).append(finished.last_name);
-  record.append(date_label).append(finished.todays_date).append(details_end);
-  record.append(heading);
-  for (const question_item& item : item_catalogue) {
-    record.append(item.record_question).append(item.record_legend);
-    record.append(item.record_answer_label);
-    record.append(std::to_string(finished.answers[item.number - 1]));
-    record.append(item.number < item_count ? after_answer : after_last_answer);
+  for (const record_piece& piece : record_grammar()) {
+    switch (piece.kind) {
+      case piece_kind::text:
+        record.append(piece.text);
+        break;
+      case piece_kind::first_name:
+        record.append(finished.first_name);
+        break;
+      case piece_kind::last_name:
+        record.append(finished.last_name);
+        break;
+      case piece_kind::todays_date:
+        record.append(finished.todays_date);
+        break;
+      case piece_kind::answer:
+        record.append(std::to_string(finished.answers[piece.item - 1]));
+        break;
+      case piece_kind::total:
+        record.append(std::to_string(finished.total));
+        break;
+      case piece_kind::band_message:
+        record.append(band_message(classify_total(finished.total)));
+        break;
+      case piece_kind::credit:
+        record.append(closing_credit).append(record_layout::credit_end);
+        break;
+    }
   }
-  record.append(total_label).append(std::to_string(finished.total)).append(after_total);
-  record.append(band_message(classify_total(finished.total)));
-  record.append(thank_you).append(closing_credit).append(credit_end);
   return record;
+}
+
+namespace {
+
+std::string cannot_save(const std::string& path, const std::string& reason) {
+  return "cannot save the record to " + path + ": " + reason;
+}
+
+}  // namespace
+
+bool check_record_file(const std::string& path, std::string* err) {
+  std::string reason;
+  if (check_appendable(path, &reason)) return true;
+  *err = cannot_save(path, reason);
+  return false;
 }
 
 bool append_assessment_record(const assessment& finished, const std::string& path,
                               std::string* err) {
   const std::string record = format_assessment_record(finished);
-  const std::string failure = "cannot save the record to " + path + ": ";
-
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "a");
-  if (file == nullptr) {
-    *err = failure + system_reason(errno);
+  std::string reason;
+  const system_file file = open_for_append(path, &reason);
+  if (file == no_file) {
+    *err = cannot_save(path, reason);
     return false;
   }
-  // Unbuffered, the whole record goes out in one write at the end of the file,
-  // so runs appending at the same moment never interleave their records.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  errno = 0;
-  const bool written = std::fwrite(record.data(), 1, record.size(), file) == record.size();
-  const int write_errno = errno;
-  errno = 0;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    *err = failure + system_reason(written ? errno : write_errno);
-    return false;
+  bool saved = lock_for_append(file, &reason);
+  if (saved) {
+    const std::uint64_t size_before = file_size(file);
+    saved = write_once_at_end(file, record, &reason);
+    // Under the lock, so that no other run's record is cut off with the fragment.
+    std::string cut_reason;
+    if (!saved && file_size(file) > size_before && !cut_back(file, size_before, &cut_reason)) {
+      reason += "; the unfinished record could not be removed: " + cut_reason;
+    }
   }
-  return true;
+  std::string close_reason;
+  if (!close_file(file, &close_reason) && saved) {
+    saved = false;
+    reason = close_reason;
+  }
+  if (!saved) *err = cannot_save(path, reason);
+  return saved;
 }

@@ -1,5 +1,5 @@
 // The record file: one plain-text record per assessment, appended to a file
-// that is never read or rewritten.
+// that the interview never reads or rewrites.
 #ifndef K10_RECORD_RECORD_FILE_H_
 #define K10_RECORD_RECORD_FILE_H_
 
@@ -15,8 +15,14 @@ constexpr std::string_view record_file_name = "k10.txt";
 // record starts on the same line.
 std::string format_assessment_record(const assessment& finished);
 
-// Appends the record to the file at `path` in a single write, creating the file
-// if it is missing. On failure, sets `err` to a one-line reason and returns false.
+// Makes sure that the file at `path` can be opened for appending, without
+// creating it. On failure, sets `err` to a one-line reason and returns false.
+bool check_record_file(const std::string& path, std::string* err);
+
+// Appends the record to the file at `path` in a single write under the append
+// lock, creating the file readable by its owner only if it is missing. A write
+// that fails leaves the file as it was. On failure, sets `err` to a one-line
+// reason and returns false.
 bool append_assessment_record(const assessment& finished, const std::string& path,
                               std::string* err);
 

@@ -1,10 +1,13 @@
-// The fixed texts of a record, shared by the writer and the reader. Around them
-// stand the client's details, the item texts and answers, the total and the
-// band message.
+// The layout of a record, written once: its fixed texts and the order of its
+// pieces. The writer and the reader both walk `record_grammar`, so the two
+// cannot drift apart.
 #ifndef K10_RECORD_RECORD_LAYOUT_H_
 #define K10_RECORD_RECORD_LAYOUT_H_
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace record_layout {
 
@@ -20,5 +23,25 @@ constexpr std::string_view thank_you = "\n\n\n          Thank you for completing
 constexpr std::string_view credit_end = ")";
 
 }  // namespace record_layout
+
+enum class piece_kind {
+  text,          // a fixed text
+  first_name,    // the details: one word each, empty in some older records
+  last_name,
+  todays_date,
+  answer,        // the answer to `item`, in decimal
+  total,         // in decimal
+  band_message,  // the message of the total's band
+  credit,        // the closing credit and the ")" that ends the record
+};
+
+struct record_piece {
+  piece_kind kind;
+  std::string text;  // for piece_kind::text; neighbouring texts are joined into one
+  int item = 0;      // for piece_kind::answer: 1 to 10
+};
+
+// A record's pieces, in order.
+const std::vector<record_piece>& record_grammar();
 
 #endif  // K10_RECORD_RECORD_LAYOUT_H_

@@ -1,20 +1,22 @@
 #include "record/record_reader.h"
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <string_view>
 
-#include "interview/item_catalogue.h"
 #include "interview/system_reason.h"
 #include "record/record_layout.h"
+#include "record/system_io.h"
 
 namespace {
 
 // Reads go in blocks of this size once the file proves larger than a few records.
 constexpr std::size_t block_size = std::size_t{1} << 17;
 constexpr std::size_t first_block_size = std::size_t{1} << 12;
+
+bool is_inline_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -30,6 +32,9 @@ class cursor {
 
   std::size_t consumed() const { return static_cast<std::size_t>(at_ - start_); }
 
+  // A fixed text of the layout. Besides exact bytes (the fast path), accepts
+  // what editors make of a saved file: every line end as LF or CR LF, and any
+  // run of blanks and tabs, even none, where the layout has such a run.
   step expect(std::string_view text) {
     const std::size_t left = static_cast<std::size_t>(end_ - at_);
     if (left >= text.size() && std::memcmp(at_, text.data(), text.size()) == 0) {
@@ -37,13 +42,20 @@ class cursor {
       return step::ok;
     }
     const char* p = at_;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+      if (is_inline_blank(text[i])) {
+        while (i < text.size() && is_inline_blank(text[i])) ++i;
+        while (p != end_ && is_inline_blank(*p)) ++p;
+        if (p == end_) return step::short_of_data;
+        continue;
+      }
       if (p == end_) return step::short_of_data;
-      if (c == '\n' && *p == '\r') {
+      if (text[i] == '\n' && *p == '\r') {
         if (++p == end_) return step::short_of_data;
       }
-      if (*p != c) return step::mismatch;
+      if (*p != text[i]) return step::mismatch;
       ++p;
+      ++i;
     }
     at_ = p;
     return step::ok;
@@ -118,54 +130,64 @@ class cursor {
   const char* end_;
 };
 
-// The fixed text that stands before each number of a record: before answer n
-// at n - 1, before the total at item_count. Comparing it in one piece is what
-// makes reading fast.
-const std::array<std::string, item_count + 1>& text_before_numbers() {
-  static const std::array<std::string, item_count + 1> texts = [] {
-    using namespace record_layout;
-    std::array<std::string, item_count + 1> built;
-    built[0] = std::string(details_end) + std::string(heading);
-    for (const question_item& item : item_catalogue) {
-      std::string& text = built[static_cast<std::size_t>(item.number - 1)];
-      text.append(item.record_question).append(item.record_legend);
-      text.append(item.record_answer_label);
-      built[static_cast<std::size_t>(item.number)] =
-          std::string(item.number < item_count ? after_answer : after_last_answer);
-    }
-    built[item_count].append(total_label);
-    return built;
-  }();
-  return texts;
-}
-
 }  // namespace
 
-record_reader::record_reader(std::FILE* file) : file_(file), buffer_(first_block_size) {}
+constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
+
+std::string record_problem(const stored_record& record) {
+  const assessment& fields = record.fields;
+  const std::int32_t sum = total_score(fields.answers);
+  const std::string total = std::to_string(fields.total);
+  if (sum != fields.total) {
+    return "the total " + total + " is not the sum of its answers, " + std::to_string(sum);
+  }
+  const bool older_cut_off = fields.total == 20 && record.band == score_band::well;
+  if (record.band != classify_total(fields.total) && !older_cut_off) {
+    return "the band does not match the total " + total;
+  }
+  return std::string();
+}
+
+record_reader::record_reader(std::FILE* file, std::size_t max_record_size)
+    : file_(file),
+      max_record_size_(max_record_size),
+      buffer_(std::min(first_block_size, std::max<std::size_t>(max_record_size, 1))) {}
 
 record_reader::parse record_reader::parse_record(stored_record* record, std::size_t* size) const {
-  using namespace record_layout;
   using step = cursor::step;
-  const auto& before_number = text_before_numbers();
   cursor in(data(), data() + unread());
   assessment& fields = record->fields;
 
-  step s = in.expect(first_name_label);
-  if (s == step::ok) s = in.word(&fields.first_name);
-  if (s == step::ok) s = in.expect(last_name_label);
-  if (s == step::ok) s = in.word(&fields.last_name);
-  if (s == step::ok) s = in.expect(date_label);
-  if (s == step::ok) s = in.word(&fields.todays_date);
-  for (std::size_t n = 0; n < item_count; ++n) {
-    if (s == step::ok) s = in.expect(before_number[n]);
-    if (s == step::ok) s = in.integer(&fields.answers[n]);
+  step s = step::ok;
+  for (const record_piece& piece : record_grammar()) {
+    switch (piece.kind) {
+      case piece_kind::text:
+        s = in.expect(piece.text);
+        break;
+      case piece_kind::first_name:
+        s = in.word(&fields.first_name);
+        break;
+      case piece_kind::last_name:
+        s = in.word(&fields.last_name);
+        break;
+      case piece_kind::todays_date:
+        s = in.word(&fields.todays_date);
+        break;
+      case piece_kind::answer:
+        s = in.integer(&fields.answers[static_cast<std::size_t>(piece.item - 1)]);
+        break;
+      case piece_kind::total:
+        s = in.integer(&fields.total);
+        break;
+      case piece_kind::band_message:
+        s = in.band(&record->band);
+        break;
+      case piece_kind::credit:
+        s = in.credit();
+        break;
+    }
+    if (s != step::ok) break;
   }
-  if (s == step::ok) s = in.expect(before_number[item_count]);
-  if (s == step::ok) s = in.integer(&fields.total);
-  if (s == step::ok) s = in.expect(after_total);
-  if (s == step::ok) s = in.band(&record->band);
-  if (s == step::ok) s = in.expect(thank_you);
-  if (s == step::ok) s = in.credit();
 
   switch (s) {
     case step::ok:
@@ -187,8 +209,8 @@ bool record_reader::fill() {
     begin_ = 0;
   }
   if (end_ == buffer_.size() || buffer_.size() < block_size) {
-    if (end_ == buffer_.size() && buffer_.size() >= max_record_size) return false;
-    buffer_.resize(buffer_.size() * 2);
+    if (end_ == buffer_.size() && buffer_.size() >= max_record_size_) return false;
+    buffer_.resize(std::min(buffer_.size() * 2, std::max(max_record_size_, end_ + 1)));
   }
   errno = 0;
   const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
@@ -212,6 +234,16 @@ void record_reader::consume(std::size_t count) {
 read_result record_reader::next(stored_record* record, std::string* err) {
   const std::string_view start = record_layout::first_name_label;
 
+  // Some editors put a byte-order mark before the first record.
+  if (at_start_) {
+    at_start_ = false;
+    while (unread() < byte_order_mark.size() && fill()) {
+    }
+    if (std::string_view(data(), unread()).substr(0, byte_order_mark.size()) == byte_order_mark) {
+      consume(byte_order_mark.size());
+    }
+  }
+
   // Blank space between records is left by hand edits; it is no record.
   for (;;) {
     while (unread() > 0 && is_blank(*data())) consume(1);
@@ -225,15 +257,26 @@ read_result record_reader::next(stored_record* record, std::string* err) {
 
   record->number = ++count_;
   record->offset = offset_;
+  bool waited = false;
+  parse result = parse::incomplete;
   for (;;) {
     std::size_t size = 0;
-    const parse result = parse_record(record, &size);
+    result = parse_record(record, &size);
     if (result == parse::ok) {
       consume(size);
-      return read_result::record;
+      break;
     }
-    if (result == parse::damaged || !fill()) break;
+    if (result == parse::damaged) break;
+    if (fill()) continue;
+    // Cut short at the end of the file: another run may be appending it. Once
+    // it lets go of the lock, the record is whole or still cut short for good.
+    if (waited || !at_end_ || !take_shared_lock(file_)) break;
+    waited = true;
+    at_end_ = false;
+    std::clearerr(file_);
   }
+  if (waited) end_shared_lock(file_);
+  if (result == parse::ok) return read_result::record;
 
   // Skip to the next record start, keeping no more than a block in memory.
   consume(1);

@@ -21,18 +21,27 @@ struct stored_record {
 
 enum class read_result { record, damaged, end, failed };
 
+// Why a record that follows the layout cannot be what the program wrote: its
+// total is not the sum of its answers, or its band message does not belong to
+// its total (under the cut-off in use, or the older one that told a total of 20
+// WELL). Empty when the numbers agree.
+std::string record_problem(const stored_record& record);
+
 class record_reader {
  public:
-  // Reads `file` from where it stands; the caller keeps and closes it.
-  explicit record_reader(std::FILE* file);
+  // A record larger than this is taken as damaged, so memory stays bounded.
+  static constexpr std::size_t default_max_record_size = std::size_t{64} << 20;
+
+  // Reads `file` from where it stands; the caller keeps and closes it. A record
+  // larger than `max_record_size` bytes is taken as damaged.
+  explicit record_reader(std::FILE* file, std::size_t max_record_size = default_max_record_size);
 
   // The next record. `damaged` sets only the number and offset of a piece that
   // does not follow the record layout; reading then goes on from the next
-  // record start. `failed` sets `err` to the system's reason.
+  // record start. A record that is cut short at the end of the file may still
+  // be being written: the reader waits for the append lock and reads it again
+  // before it calls it damaged. `failed` sets `err` to the system's reason.
   read_result next(stored_record* record, std::string* err);
-
-  // A record larger than this is taken as damaged, so memory stays bounded.
-  static constexpr std::size_t max_record_size = std::size_t{64} << 20;
 
  private:
   enum class parse { ok, damaged, incomplete };
@@ -45,12 +54,14 @@ class record_reader {
   const char* data() const { return buffer_.data() + begin_; }
 
   std::FILE* file_;
+  std::size_t max_record_size_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // unread data is buffer_[begin_, end_)
   std::size_t end_ = 0;
   std::uint64_t offset_ = 0;  // file offset of buffer_[begin_]
   std::uint64_t count_ = 0;
   bool at_end_ = false;
+  bool at_start_ = true;
   int error_ = 0;
 };
 

@@ -321,6 +321,12 @@ bool run_report(const report_options& options, std::ostream& out,
       complete = false;
       continue;
     }
+    const std::string problem = record_problem(record);
+    if (!problem.empty()) {
+      warn(options.file + ": record " + std::to_string(record.number) + " at byte " +
+           std::to_string(record.offset) + ": " + problem);
+      complete = false;
+    }
     writer.add(record);
   }
   if (begun) writer.end();

@@ -1,0 +1,51 @@
+// The few things the standard library cannot do: create a file that only its
+// owner can read, hold an advisory lock while a record is appended, write a
+// record with one checked system call, and cut a file back after a failed
+// write. There is one form for POSIX systems and one for Windows; the program's
+// logic calls only these functions.
+#ifndef K10_RECORD_SYSTEM_IO_H_
+#define K10_RECORD_SYSTEM_IO_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// An open file descriptor or handle, or `no_file`.
+using system_file = std::intptr_t;
+constexpr system_file no_file = -1;
+
+// Sets up the process: a closed console or a file size limit shows up as a
+// failed write instead of ending the run; on Windows the console speaks UTF-8.
+void prepare_process();
+
+// True when the file at `path` could be opened for appending: it exists and is
+// writable, or it is missing and could be created. Leaves no file behind.
+bool check_appendable(const std::string& path, std::string* reason);
+
+// Opens the file at `path` for appending, creating it readable and writable by
+// its owner only when it is missing. An existing file keeps its permissions.
+system_file open_for_append(const std::string& path, std::string* reason);
+
+// Waits for the exclusive append lock that every writing run takes, then holds it.
+bool lock_for_append(system_file file, std::string* reason);
+
+std::uint64_t file_size(system_file file);
+
+// Writes `text` at the end of the file with one system call, as text: on
+// Windows each "\n" is stored as CR LF. False, with the reason, when the call
+// failed or wrote only part of the text.
+bool write_once_at_end(system_file file, std::string_view text, std::string* reason);
+
+// Cuts the file back to `size` bytes.
+bool cut_back(system_file file, std::uint64_t size, std::string* reason);
+
+// Closes the file, which also gives up its lock.
+bool close_file(system_file file, std::string* reason);
+
+// For a reader: waits until no run holds the append lock on `stream`'s file and
+// keeps writers out until end_shared_lock. False when the file takes no lock.
+bool take_shared_lock(std::FILE* stream);
+void end_shared_lock(std::FILE* stream);
+
+#endif  // K10_RECORD_SYSTEM_IO_H_

@@ -1,0 +1,120 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "interview/system_reason.h"
+#include "record/system_io.h"
+
+namespace {
+
+constexpr mode_t owner_only = S_IRUSR | S_IWUSR;
+
+int descriptor(system_file file) { return static_cast<int>(file); }
+
+bool fail(std::string* reason, int error_number) {
+  *reason = system_reason(error_number);
+  return false;
+}
+
+int lock_retrying(int fd, int operation) {
+  int result;
+  do result = flock(fd, operation);
+  while (result != 0 && errno == EINTR);
+  return result;
+}
+
+}  // namespace
+
+void prepare_process() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+bool check_appendable(const std::string& path, std::string* reason) {
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) {
+    close(fd);
+    return true;
+  }
+  if (errno != ENOENT) return fail(reason, errno);
+  // Missing: try creating a file of another name beside it, so that no
+  // k10.txt appears until there is a record to put in it.
+  const std::string probe = path + ".k10-check-" + std::to_string(getpid());
+  fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, owner_only);
+  if (fd < 0) return fail(reason, errno);
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
+system_file open_for_append(const std::string& path, std::string* reason) {
+  for (;;) {
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, owner_only);
+    if (fd >= 0) {
+      // The umask may have taken the owner's rights away; give them back, and no more.
+      if (fchmod(fd, owner_only) != 0) {
+        const int error_number = errno;
+        close(fd);
+        unlink(path.c_str());
+        fail(reason, error_number);
+        return no_file;
+      }
+      return fd;
+    }
+    if (errno != EEXIST) break;
+    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (errno != ENOENT) break;  // removed meanwhile: create it after all
+  }
+  fail(reason, errno);
+  return no_file;
+}
+
+bool lock_for_append(system_file file, std::string* reason) {
+  if (lock_retrying(descriptor(file), LOCK_EX) == 0) return true;
+  return fail(reason, errno);
+}
+
+std::uint64_t file_size(system_file file) {
+  struct stat status {};
+  if (fstat(descriptor(file), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+bool write_once_at_end(system_file file, std::string_view text, std::string* reason) {
+  ssize_t written;
+  do written = write(descriptor(file), text.data(), text.size());
+  while (written < 0 && errno == EINTR);
+  if (written < 0) return fail(reason, errno);
+  if (static_cast<std::size_t>(written) == text.size()) return true;
+  // Only part went out; the next write says why (a full disk, a size limit).
+  const std::string_view rest = text.substr(static_cast<std::size_t>(written));
+  if (write(descriptor(file), rest.data(), rest.size()) < 0) return fail(reason, errno);
+  *reason = "the record was only partly written";
+  return false;
+}
+
+bool cut_back(system_file file, std::uint64_t size, std::string* reason) {
+  if (ftruncate(descriptor(file), static_cast<off_t>(size)) == 0) return true;
+  return fail(reason, errno);
+}
+
+bool close_file(system_file file, std::string* reason) {
+  if (close(descriptor(file)) == 0) return true;
+  return fail(reason, errno);
+}
+
+bool take_shared_lock(std::FILE* stream) {
+  const int fd = fileno(stream);
+  return fd >= 0 && lock_retrying(fd, LOCK_SH) == 0;
+}
+
+void end_shared_lock(std::FILE* stream) {
+  const int fd = fileno(stream);
+  if (fd >= 0) flock(fd, LOCK_UN);
+}

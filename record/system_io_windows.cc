@@ -1,0 +1,188 @@
+#include <windows.h>
+// After windows.h:
+#include <io.h>
+#include <sddl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "record/system_io.h"
+
+namespace {
+
+HANDLE handle(system_file file) { return reinterpret_cast<HANDLE>(file); }
+
+// The lock is a byte far beyond any data, so that it keeps other runs out
+// without keeping a reader from the records themselves.
+constexpr DWORD lock_offset_high = 0x7fffffff;
+constexpr DWORD lock_offset_low = 0xfffffff0;
+
+// The reasons most often met, worded as on the other platforms.
+std::string describe(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+      return "Permission denied";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "No such file or directory";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "No space left on device";
+    case ERROR_WRITE_PROTECT:
+      return "Read-only file system";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "the file is in use by another program";
+    default:
+      break;
+  }
+  char text[256];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, error, 0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                        text[length - 1] == '.' || text[length - 1] == ' ')) {
+    --length;
+  }
+  if (length == 0) return "Windows error " + std::to_string(error);
+  return std::string(text, length);
+}
+
+bool fail(std::string* reason, DWORD error) {
+  *reason = describe(error);
+  return false;
+}
+
+// A directory of that name gives "access denied"; say what it is instead.
+bool fail_opening(const std::string& path, std::string* reason) {
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    *reason = "Is a directory";
+    return false;
+  }
+  return fail(reason, error);
+}
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+bool lock(HANDLE file, DWORD flags) {
+  OVERLAPPED where{};
+  where.Offset = lock_offset_low;
+  where.OffsetHigh = lock_offset_high;
+  return LockFileEx(file, flags, 0, 1, 0, &where) != 0;
+}
+
+}  // namespace
+
+void prepare_process() {
+  // Names typed at the console reach the record as UTF-8, as the report reads them.
+  SetConsoleCP(CP_UTF8);
+  SetConsoleOutputCP(CP_UTF8);
+}
+
+bool check_appendable(const std::string& path, std::string* reason) {
+  HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, share_all, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return true;
+  }
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND) {
+    SetLastError(error);
+    return fail_opening(path, reason);
+  }
+  // Missing: try creating a file of another name beside it, so that no
+  // k10.txt appears until there is a record to put in it.
+  const std::string probe = path + ".k10-check-" + std::to_string(GetCurrentProcessId());
+  file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return fail(reason, GetLastError());
+  CloseHandle(file);
+  return true;
+}
+
+system_file open_for_append(const std::string& path, std::string* reason) {
+  // Owner only: a protected access list that grants the file's owner, and no
+  // one else, full control. Applies only when the file is created.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;OW)", SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    fail(reason, GetLastError());
+    return no_file;
+  }
+  SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, share_all, &security, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD error = GetLastError();
+  LocalFree(descriptor);
+  if (file == INVALID_HANDLE_VALUE) {
+    SetLastError(error);
+    fail_opening(path, reason);
+    return no_file;
+  }
+  return reinterpret_cast<system_file>(file);
+}
+
+bool lock_for_append(system_file file, std::string* reason) {
+  if (lock(handle(file), LOCKFILE_EXCLUSIVE_LOCK)) return true;
+  return fail(reason, GetLastError());
+}
+
+std::uint64_t file_size(system_file file) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle(file), &size)) return 0;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+bool write_once_at_end(system_file file, std::string_view text, std::string* reason) {
+  // A text file: every line end is stored as CR LF.
+  std::string stored;
+  stored.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') stored.push_back('\r');
+    stored.push_back(c);
+  }
+  if (stored.size() > MAXDWORD) {
+    *reason = "the record is too large";
+    return false;
+  }
+  LARGE_INTEGER end{};
+  if (!SetFilePointerEx(handle(file), end, nullptr, FILE_END)) return fail(reason, GetLastError());
+  DWORD written = 0;
+  if (!WriteFile(handle(file), stored.data(), static_cast<DWORD>(stored.size()), &written,
+                 nullptr)) {
+    return fail(reason, GetLastError());
+  }
+  if (written == stored.size()) return true;
+  *reason = "the record was only partly written";
+  return false;
+}
+
+bool cut_back(system_file file, std::uint64_t size, std::string* reason) {
+  LARGE_INTEGER where{};
+  where.QuadPart = static_cast<LONGLONG>(size);
+  if (SetFilePointerEx(handle(file), where, nullptr, FILE_BEGIN) && SetEndOfFile(handle(file))) {
+    return true;
+  }
+  return fail(reason, GetLastError());
+}
+
+bool close_file(system_file file, std::string* reason) {
+  if (CloseHandle(handle(file))) return true;
+  return fail(reason, GetLastError());
+}
+
+bool take_shared_lock(std::FILE* stream) {
+  const intptr_t file = _get_osfhandle(_fileno(stream));
+  return file != -1 && lock(reinterpret_cast<HANDLE>(file), 0);
+}
+
+void end_shared_lock(std::FILE* stream) {
+  const intptr_t file = _get_osfhandle(_fileno(stream));
+  if (file == -1) return;
+  OVERLAPPED where{};
+  where.Offset = lock_offset_low;
+  where.OffsetHigh = lock_offset_high;
+  UnlockFileEx(reinterpret_cast<HANDLE>(file), 0, 1, 0, &where);
+}
