@@ -98,6 +98,87 @@ TEST(Interview, OnlyAWholeWordFromOneToFiveIsAnAnswer) {
   }
 }
 
+TEST(Interview, DetailsAreCheckedAndAskedAgain) {
+  const std::string first = "Please enter the clients FIRST NAME \n";
+  const std::string last = "Please Enter the clients LAST NAME \n";
+  const std::string date = "Please enter TODAY'S DATE \n";
+  const std::string too_long = "\n Please enter one word of at most 200 characters\n";
+  const std::string not_a_date = "\n Please enter the date as one word, such as 13/12/2026\n";
+  const std::string word200(200, 'x');
+  const std::string word201(201, 'x');
+  const std::string digits201(201, '1');
+  const struct {
+    std::string input;
+    assessment details;
+    std::string dialogue;
+  } cases[] = {
+      {"Ann Lee 13/12/2026\n", {"Ann", "Lee", "13/12/2026"}, first + last + date},
+      // The rest of a rejected line goes with it.
+      {"Mary Ann\nvan der Berg\n13/12/2026\n",
+       {"Mary", "Ann", "13/12/2026"},
+       first + last + date + not_a_date + date},
+      {"Ann Lee 13 Dec 2026\n2026-12-13\n",
+       {"Ann", "Lee", "2026-12-13"},
+       first + last + date + not_a_date + date},
+      {word201 + " Lee 1/1/1\nAnn\nLee\n13.12.26\n",
+       {"Ann", "Lee", "13.12.26"},
+       first + too_long + first + last + date},
+      {"Ann " + word201 + "\n" + word200 + " 1/1/1",
+       {"Ann", word200, "1/1/1"},
+       first + last + too_long + last + date},
+      {"Ann Lee " + digits201 + "\n1/1/1",
+       {"Ann", "Lee", "1/1/1"},
+       first + last + date + too_long + date},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.input);
+    std::ostringstream out;
+    assessment got;
+    EXPECT_TRUE(read_client_details(in, out, &got)) << c.input.substr(0, 40);
+    EXPECT_EQ(got.first_name, c.details.first_name);
+    EXPECT_EQ(got.last_name, c.details.last_name);
+    EXPECT_EQ(got.todays_date, c.details.todays_date);
+    EXPECT_EQ(out.str(), c.dialogue) << c.input.substr(0, 40);
+  }
+}
+
+TEST(Interview, ADateIsThreeGroupsOfDigitsWithOneSeparator) {
+  const struct {
+    const char* word;
+    bool valid;
+  } cases[] = {
+      {"13/12/2026", true},
+      {"2026-12-13", true},
+      {"13.12.26", true},
+      {"1/1/1", true},
+      {"0000/9999/0", true},
+      {"1/1", false},
+      {"1/1/1/1", false},
+      {"13/12-2026", false},
+      {"13//2026", false},
+      {"/1/1", false},
+      {"1/1/", false},
+      {"12345/1/1", false},
+      {"1/1/12345", false},
+      {"a/b/c", false},
+      {"13/12/2026x", false},
+      {"13_12_2026", false},
+      {"+1/1/1", false},
+      {"1/-1/1", false},
+      {"13\xef\xbc\x8f"
+       "12\xef\xbc\x8f"
+       "2026",
+       false},  // fullwidth solidus
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(std::string("Ann Lee ") + c.word + "\n9/9/9\n");
+    std::ostringstream out;
+    assessment got;
+    EXPECT_TRUE(read_client_details(in, out, &got)) << c.word;
+    EXPECT_EQ(got.todays_date, c.valid ? c.word : "9/9/9") << c.word;
+  }
+}
+
 TEST(Interview, InputEndingEarlyRecordsNothing) {
   const std::string full = fixture("dialogue_ann_lee.out");
   const std::string greeting_end = "1 - 5\n\n";
@@ -117,6 +198,9 @@ TEST(Interview, InputEndingEarlyRecordsNothing) {
       {"  \n\t", after("FIRST NAME \n")},
       {"Ann", after("LAST NAME \n")},
       {"Ann Lee", after("DATE \n")},
+      {"Ann Lee 1/1", after("DATE \n") +
+                          "\n Please enter the date as one word, such as 13/12/2026\n" +
+                          after("DATE \n").substr(after("LAST NAME \n").size())},
       {"Ann Lee 13/12/2026", after_item(1)},
       {"Ann Lee 13/12/2026 3 1 2 4 1 ", after_item(6)},
       {"Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3\n", after_item(10)},
@@ -206,13 +290,26 @@ TEST(Interview, EverythingIsOnTheScreenBeforeAReadWaits) {
   EXPECT_EQ(screen.shown, full);
 }
 
-TEST(Interview, RecordThatCannotBeSavedLeavesTheDialogueAlone) {
+TEST(Interview, RecordFileThatCannotBeOpenedStopsBeforeTheFirstPrompt) {
   scratch_dir dir;
   std::filesystem::create_directory(dir / "k10.txt");
-  const run_result r = run("Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1\n", dir / "k10.txt");
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.out, fixture("dialogue_ann_lee.out"));
-  EXPECT_EQ(r.err, "cannot save the record to " + (dir / "k10.txt").string() + ": Is a directory");
+  const struct {
+    std::filesystem::path path;
+    const char* reason;
+  } cases[] = {
+      {dir / "k10.txt", "Is a directory"},
+      {dir / "no such folder" / "k10.txt", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run("Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1\n", c.path);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "cannot save the record to " + c.path.string() + ": " + c.reason);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "the check left a file behind";
 }
 
 }  // namespace

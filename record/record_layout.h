@@ -25,8 +25,8 @@ constexpr std::string_view credit_end = ")";
 }  // namespace record_layout
 
 enum class piece_kind {
-  text,          // a fixed text
-  first_name,    // the details: one word each, empty in some older records
+  text,        // a fixed text
+  first_name,  // the details: one word each, empty in some older records
   last_name,
   todays_date,
   answer,        // the answer to `item`, in decimal

@@ -61,12 +61,21 @@ class cursor {
     return step::ok;
   }
 
-  // A detail: a run of non-blank bytes, possibly empty.
-  step word(std::string* out) {
+  // A detail: a run of non-blank bytes, possibly empty. When an editor has
+  // turned the blanks around an empty detail into one run, the text that
+  // follows the detail in the layout stands where the detail would.
+  step word(std::string* out, std::string_view text_after) {
+    while (!text_after.empty() && is_inline_blank(text_after.front())) text_after.remove_prefix(1);
+    out->clear();
+    if (!text_after.empty()) {
+      cursor ahead(at_, end_);
+      const step s = ahead.expect(text_after);
+      if (s == step::short_of_data) return s;
+      if (s == step::ok) return step::ok;
+    }
     const char* p = at_;
     while (p != end_ && !is_blank(*p)) ++p;
     if (p == end_) return step::short_of_data;
-    out->clear();
     out->append(at_, static_cast<std::size_t>(p - at_));
     at_ = p;
     return step::ok;
@@ -158,20 +167,24 @@ record_reader::parse record_reader::parse_record(stored_record* record, std::siz
   cursor in(data(), data() + unread());
   assessment& fields = record->fields;
 
+  const std::vector<record_piece>& grammar = record_grammar();
   step s = step::ok;
-  for (const record_piece& piece : record_grammar()) {
+  for (std::size_t i = 0; i < grammar.size() && s == step::ok; ++i) {
+    const record_piece& piece = grammar[i];
+    // Every detail is followed by a fixed text.
+    const std::string_view text_after = i + 1 < grammar.size() ? grammar[i + 1].text : "";
     switch (piece.kind) {
       case piece_kind::text:
         s = in.expect(piece.text);
         break;
       case piece_kind::first_name:
-        s = in.word(&fields.first_name);
+        s = in.word(&fields.first_name, text_after);
         break;
       case piece_kind::last_name:
-        s = in.word(&fields.last_name);
+        s = in.word(&fields.last_name, text_after);
         break;
       case piece_kind::todays_date:
-        s = in.word(&fields.todays_date);
+        s = in.word(&fields.todays_date, text_after);
         break;
       case piece_kind::answer:
         s = in.integer(&fields.answers[static_cast<std::size_t>(piece.item - 1)]);
@@ -186,7 +199,6 @@ record_reader::parse record_reader::parse_record(stored_record* record, std::siz
         s = in.credit();
         break;
     }
-    if (s != step::ok) break;
   }
 
   switch (s) {

@@ -20,11 +20,13 @@ struct read_back {
 };
 
 // Every result the reader gives for the file, up to and including the end.
-std::vector<read_back> read_all(const std::filesystem::path& path, std::string* err) {
+std::vector<read_back> read_all(
+    const std::filesystem::path& path, std::string* err,
+    std::size_t max_record_size = record_reader::default_max_record_size) {
   std::vector<read_back> results;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return results;
-  record_reader reader(file);
+  record_reader reader(file, max_record_size);
   for (;;) {
     read_back next{};
     next.result = reader.next(&next.record, err);
@@ -170,6 +172,93 @@ TEST(RecordReader, TellsBlankSpaceAndJunkApart) {
     for (const read_back& r : read_all(dir / "k10.txt", &err)) got.push_back(r.result);
     EXPECT_EQ(got, c.results) << c.file.substr(0, 60);
   }
+}
+
+// Made from records_old.txt by the tools themselves: sed 's/[ \t]*$//', expand,
+// a byte-order mark put in front, and all three at once.
+TEST(RecordReader, ReadsFilesThatAnEditorSaved) {
+  std::string err;
+  const std::vector<read_back> original =
+      read_all(std::string(K10_FIXTURES) + "/records_old.txt", &err);
+  ASSERT_EQ(original.size(), 4u);
+  for (const char* edited : {"records_old_trimmed.txt", "records_old_expanded.txt",
+                             "records_old_bom.txt", "records_old_all_edits.txt"}) {
+    const std::vector<read_back> results = read_all(std::string(K10_FIXTURES) + "/" + edited, &err);
+    ASSERT_EQ(results.size(), original.size()) << edited;
+    for (std::size_t i = 0; i < original.size(); ++i) {
+      ASSERT_EQ(results[i].result, original[i].result) << edited << " record " << i + 1;
+      expect_fields(results[i].record.fields, original[i].record.fields, edited);
+      EXPECT_EQ(results[i].record.band, original[i].record.band) << edited;
+    }
+  }
+}
+
+// Blanks and tabs stand only for each other; any other change is damage.
+TEST(RecordReader, OtherEditsAreStillDamage) {
+  const std::string record = fixture("record_ann_lee.txt");
+  const auto edited = [&record](const std::string& from, const std::string& to) {
+    std::string text = record;
+    return text.replace(text.find(from), from.size(), to);
+  };
+  for (const std::string& file :
+       {edited("derive", "derives"), edited("K 10", "K 1O"), edited("MILD", "mild"),
+        edited(" Q2:", "\n Q2:"), edited("\t LAST", "\v LAST"), std::string("\xef\xbb")}) {
+    scratch_dir dir;
+    write_file(dir / "k10.txt", file + record);
+    std::string err;
+    std::vector<read_result> got;
+    for (const read_back& r : read_all(dir / "k10.txt", &err)) got.push_back(r.result);
+    EXPECT_EQ(got, (std::vector<read_result>{read_result::damaged, read_result::record,
+                                             read_result::end}))
+        << file.substr(0, 60);
+  }
+}
+
+// A record larger than the reader's limit is damaged; the next one is read.
+TEST(RecordReader, RecordsLargerThanTheLimitAreDamaged) {
+  const std::string small = fixture("record_ann_lee.txt");
+  const std::string large = format_assessment_record(
+      make(std::string(3000, 'x'), "Lee", "1/1/1", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+  scratch_dir dir;
+  write_file(dir / "k10.txt", small + large + small);
+  const struct {
+    std::size_t limit;
+    std::vector<read_result> results;
+  } cases[] = {
+      {4096, {read_result::record, read_result::damaged, read_result::record, read_result::end}},
+      {8192, {read_result::record, read_result::record, read_result::record, read_result::end}},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    std::vector<read_result> got;
+    const std::vector<read_back> results = read_all(dir / "k10.txt", &err, c.limit);
+    for (const read_back& r : results) got.push_back(r.result);
+    EXPECT_EQ(got, c.results) << c.limit;
+    EXPECT_EQ(results[2].record.offset, small.size() + large.size()) << c.limit;
+  }
+}
+
+TEST(RecordReader, FlagsNumbersThatDoNotAgree) {
+  const auto stored = [](std::int32_t total, score_band band) {
+    stored_record r;
+    r.fields = make("Ann", "Lee", "1/1/1", {3, 4, 3, 4, 3, 4, 3, 4, 3, 3});  // sums to 34
+    r.fields.total = total;
+    r.band = band;
+    return r;
+  };
+  const auto twenty = [](score_band band) {
+    stored_record r;
+    r.fields = make("Ann", "Lee", "1/1/1", {2, 2, 2, 2, 2, 2, 2, 2, 2, 2});
+    r.band = band;
+    return r;
+  };
+  EXPECT_EQ(record_problem(stored(34, score_band::severe)), "");
+  EXPECT_EQ(record_problem(stored(24, score_band::severe)),
+            "the total 24 is not the sum of its answers, 34");
+  EXPECT_EQ(record_problem(stored(34, score_band::mild)), "the band does not match the total 34");
+  EXPECT_EQ(record_problem(twenty(score_band::mild)), "");
+  EXPECT_EQ(record_problem(twenty(score_band::well)), "");  // the older cut-off
+  EXPECT_EQ(record_problem(twenty(score_band::moderate)), "the band does not match the total 20");
 }
 
 TEST(RecordReader, ReportsAFileThatCannotBeRead) {

@@ -42,6 +42,8 @@ bool check_appendable(const std::string& path, std::string* reason) {
     return true;
   }
   if (errno != ENOENT) return fail(reason, errno);
+  struct stat link {};
+  if (lstat(path.c_str(), &link) == 0) return fail(reason, ENOENT);  // a link to nowhere
   // Missing: try creating a file of another name beside it, so that no
   // k10.txt appears until there is a record to put in it.
   const std::string probe = path + ".k10-check-" + std::to_string(getpid());
@@ -53,8 +55,12 @@ bool check_appendable(const std::string& path, std::string* reason) {
 }
 
 system_file open_for_append(const std::string& path, std::string* reason) {
-  for (;;) {
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, owner_only);
+  // Another run may create or remove the file between two of these calls.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (errno != ENOENT) break;
+    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, owner_only);
     if (fd >= 0) {
       // The umask may have taken the owner's rights away; give them back, and no more.
       if (fchmod(fd, owner_only) != 0) {
@@ -67,11 +73,9 @@ system_file open_for_append(const std::string& path, std::string* reason) {
       return fd;
     }
     if (errno != EEXIST) break;
-    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    if (errno != ENOENT) break;  // removed meanwhile: create it after all
   }
-  fail(reason, errno);
+  // Still neither there nor creatable: a link to a missing file, say.
+  fail(reason, errno == EEXIST ? ENOENT : errno);
   return no_file;
 }
 

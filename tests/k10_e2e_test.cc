@@ -1,10 +1,14 @@
 // Runs the built k10 in a fresh directory, as a user or a script would.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,23 +85,27 @@ TEST(EndToEnd, AnyInputGivesOneRecordOrNone) {
        "Zoë ñ,\"=x\" 13.12.2026 " + answers,
        {"Zoë", "ñ,\"=x\"", "13.12.2026", {3, 1, 2, 4, 1, 2, 1, 2, 3, 1}, 20}},
       {"NUL bytes and junk",
-       junk + std::string(" A\0B 1/1 x\0y\n", 13) + answers,
+       junk + std::string(" A\0B 1/1/1 x\0y\n", 15) + answers,
        {std::string("\x01\xff\x00\x7f\x1b[2J\x80\xfe", 10),
         std::string("A\0B", 3),
-        "1/1",
+        "1/1/1",
         {3, 1, 2, 4, 1, 2, 1, 2, 3, 1},
         20}},
       {"a 10 MB answer",
-       "Ann Lee 1/1 " + huge + "\n" + answers,
-       {"Ann", "Lee", "1/1", {3, 1, 2, 4, 1, 2, 1, 2, 3, 1}, 20}},
-      {"a 10 MB name",
-       huge + " Lee 1/1 " + answers,
-       {huge, "Lee", "1/1", {3, 1, 2, 4, 1, 2, 1, 2, 3, 1}, 20}},
+       "Ann Lee 1/1/1 " + huge + "\n" + answers,
+       {"Ann", "Lee", "1/1/1", {3, 1, 2, 4, 1, 2, 1, 2, 3, 1}, 20}},
+      {"a 10 MB name, then a line of valid replies",
+       huge + " Lee 1/1/1 " + answers + "Ann Lee 1/1/1 " + answers,
+       {"Ann", "Lee", "1/1/1", {3, 1, 2, 4, 1, 2, 1, 2, 3, 1}, 20}},
       {"a million rejected replies",
-       "Ann Lee 1/1\n" + many_rejected + answers,
-       {"Ann", "Lee", "1/1", {3, 1, 2, 4, 1, 2, 1, 2, 3, 1}, 20}},
+       "Ann Lee 1/1/1\n" + many_rejected + answers,
+       {"Ann", "Lee", "1/1/1", {3, 1, 2, 4, 1, 2, 1, 2, 3, 1}, 20}},
+      {"a million rejected dates",
+       "Ann Lee\n" + many_rejected + "1/1/1 " + answers,
+       {"Ann", "Lee", "1/1/1", {3, 1, 2, 4, 1, 2, 1, 2, 3, 1}, 20}},
       {"junk only", junk + std::string(1000, '\0'), {}},
-      {"a million rejected replies, then the end", "Ann Lee 1/1\n" + many_rejected, {}},
+      {"a million rejected replies, then the end", "Ann Lee 1/1/1\n" + many_rejected, {}},
+      {"a 10 MB name, then the end", huge + " Lee 1/1/1 " + answers, {}},
   };
   for (const auto& c : cases) {
     scratch_dir dir;
@@ -114,64 +122,178 @@ TEST(EndToEnd, AnyInputGivesOneRecordOrNone) {
   }
 }
 
-// Discarding the rest of a rejected line, or a rejected word, never holds it in memory.
+// Discarding the rest of a rejected line, a rejected word or an over-long
+// detail never holds it in memory.
 TEST(EndToEnd, HugeRejectedRepliesAreNotBuffered) {
-  for (const char* reply_start : {"0 ", "x"}) {
+  const struct {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"Ann Lee 13/12/2026\n0 ", "\n"},
+      {"Ann Lee 13/12/2026\nx", "\n"},
+      {"", "\nAnn Lee 13/12/2026\n"},
+      {"Ann Lee 1", "\n13/12/2026\n"},
+  };
+  for (const auto& c : cases) {
     scratch_dir dir;
     {
       // Written in pieces: a copy of the reply in this process would count
       // towards the child's peak memory.
       std::ofstream in(dir / "stdin", std::ios::binary);
-      in << "Ann Lee 1/1\n" << reply_start;
-      const std::string piece(1024 * 1024, 'x');
+      in << c.before;
+      const std::string piece(1024 * 1024, '1');
       for (int i = 0; i < 64; ++i) in << piece;
-      in << "\n" << ann_lee_answers;
+      in << c.after << ann_lee_answers;
       ASSERT_TRUE(in.flush());
     }
     const k10_result r = run_k10(dir);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(read_file(dir / "k10.txt"),
-              fixture("record_ann_lee.txt")
-                  .replace(fixture("record_ann_lee.txt").find("13/12/2026"), 10, "1/1"));
+    EXPECT_EQ(r.status, 0) << c.before;
+    EXPECT_EQ(read_file(dir / "k10.txt"), fixture("record_ann_lee.txt")) << c.before;
     EXPECT_LT(r.max_rss_kib, 48 * 1024) << "peak memory grew with the rejected reply";
   }
 }
 
-TEST(EndToEnd, RecordThatCannotBeSavedIsReported) {
+// A record file that cannot be opened is reported before the first prompt.
+TEST(EndToEnd, RecordFileThatCannotBeOpenedIsReportedAtOnce) {
   const struct {
     const char* what;
     void (*make)(const std::filesystem::path&);
-    const char* reason;
   } cases[] = {
-      {"a directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
-       "Is a directory"},
-      {"a link to /dev/full",
-       [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/full", p); },
-       "No space left on device"},
+      {"a directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+      {"a dangling link into a missing folder",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("gone/k10.txt", p); }},
   };
-  for (const auto& c : cases) {
+  const char* const reasons[] = {"Is a directory", "No such file or directory"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
     scratch_dir dir;
-    c.make(dir / "k10.txt");
+    cases[i].make(dir / "k10.txt");
     const k10_result r = run_k10(dir, ann_lee_input);
-    EXPECT_EQ(r.status, 1) << c.what;
-    EXPECT_EQ(r.out, fixture("dialogue_ann_lee.out")) << c.what;
-    EXPECT_EQ(r.err, std::string("k10: cannot save the record to k10.txt: ") + c.reason + "\n")
-        << c.what;
+    EXPECT_EQ(r.status, 1) << cases[i].what;
+    EXPECT_EQ(r.out, "") << cases[i].what;
+    EXPECT_EQ(r.err, std::string("k10: cannot save the record to k10.txt: ") + reasons[i] + "\n")
+        << cases[i].what;
   }
 }
 
-// A write that fails leaves the records already in the file as they were.
-TEST(EndToEnd, FailedWriteLeavesEarlierRecordsUntouched) {
+// A folder on a read-only file system, and one whose owner may not write in
+// it: only root can make the first, and root may write anywhere.
+TEST(EndToEnd, ReadOnlyFolderIsReportedAtOnce) {
   scratch_dir dir;
+  if (geteuid() == 0) {
+    if (!mount_tmpfs(dir.path(), "ro,size=64k")) GTEST_SKIP() << "cannot mount a tmpfs here";
+  } else {
+    std::filesystem::permissions(
+        dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  }
+  scratch_dir elsewhere;
+  write_file(elsewhere / "stdin", ann_lee_input);
+  const k10_result r = run_k10_in(dir.path(), elsewhere);
+  if (geteuid() == 0) umount(dir.path().c_str());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err == "k10: cannot save the record to k10.txt: Read-only file system\n" ||
+              r.err == "k10: cannot save the record to k10.txt: Permission denied\n")
+      << r.err;
+}
+
+// A record that cannot be written whole leaves the file as it was before it:
+// a disk that fills up, a size limit reached at the start or in the middle of
+// the record.
+TEST(EndToEnd, FailedWriteLeavesNoFragment) {
   std::string earlier;
-  for (int i = 0; i < 40; ++i) earlier += fixture("record_ann_lee.txt");
+  for (int i = 0; i < 3; ++i) earlier += fixture("record_ann_lee.txt");
+  for (const long limit :
+       {static_cast<long>(earlier.size()), static_cast<long>(earlier.size()) + 1000}) {
+    scratch_dir dir;
+    write_file(dir / "k10.txt", earlier);
+    const k10_result r = run_k10(dir, ann_lee_input, k10_stdout::file, {}, limit);
+    EXPECT_EQ(r.status, 1) << limit;
+    EXPECT_EQ(r.out, fixture("dialogue_ann_lee.out"));
+    EXPECT_EQ(r.err, "k10: cannot save the record to k10.txt: File too large\n");
+    EXPECT_TRUE(read_file(dir / "k10.txt") == earlier) << "a fragment was left at limit " << limit;
+  }
+
+  scratch_dir dir;
+  if (geteuid() != 0 || !mount_tmpfs(dir.path(), "size=64k")) {
+    GTEST_SKIP() << "a full disk needs a small tmpfs, which only root can mount";
+  }
   write_file(dir / "k10.txt", earlier);
-  const k10_result r =
-      run_k10(dir, ann_lee_input, k10_stdout::file, {}, static_cast<long>(earlier.size()));
+  {
+    // Takes every free block, so that the record fits only in part.
+    std::ofstream pad(dir / "pad", std::ios::binary);
+    const std::string block(512, 'p');
+    while (pad.write(block.data(), block.size()) && pad.flush()) {
+    }
+  }
+  scratch_dir elsewhere;
+  write_file(elsewhere / "stdin", ann_lee_input);
+  const k10_result r = run_k10_in(dir.path(), elsewhere);
+  const std::string after = read_file(dir / "k10.txt");
+  umount(dir.path().c_str());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k10: cannot save the record to k10.txt: No space left on device\n");
+  EXPECT_TRUE(after == earlier) << "a fragment of " << after.size() - earlier.size()
+                                << " bytes was left";
+}
+
+// A link to /dev/full: the file opens, and the write fails at the end.
+TEST(EndToEnd, WriteThatFailsAtTheEndIsReported) {
+  scratch_dir dir;
+  std::filesystem::create_symlink("/dev/full", dir / "k10.txt");
+  const k10_result r = run_k10(dir, ann_lee_input);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, fixture("dialogue_ann_lee.out"));
-  EXPECT_EQ(r.err, "k10: cannot save the record to k10.txt: File too large\n");
-  EXPECT_TRUE(read_file(dir / "k10.txt") == earlier);
+  EXPECT_EQ(r.err, "k10: cannot save the record to k10.txt: No space left on device\n");
+}
+
+// Only its owner may read the record file that a run creates, whatever the
+// umask; a file that is already there keeps its permissions.
+TEST(EndToEnd, NewRecordFileIsPrivate) {
+  const struct {
+    mode_t umask;
+    bool exists;
+    mode_t before;
+    mode_t after;
+  } cases[] = {
+      {022, false, 0, 0600},   {0, false, 0, 0600},     {0277, false, 0, 0600},
+      {022, true, 0644, 0644}, {022, true, 0640, 0640},
+  };
+  for (const auto& c : cases) {
+    scratch_dir dir;
+    if (c.exists) {
+      write_file(dir / "k10.txt", "");
+      chmod((dir / "k10.txt").c_str(), c.before);
+    }
+    const mode_t saved = umask(c.umask);
+    const k10_result r = run_k10(dir, ann_lee_input);
+    umask(saved);
+    EXPECT_EQ(r.status, 0);
+    struct stat status {};
+    ASSERT_EQ(stat((dir / "k10.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.after) << "umask " << std::oct << c.umask;
+  }
+}
+
+// The record goes out in one write on the record file.
+TEST(EndToEnd, RecordIsWrittenInOneWrite) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  scratch_dir dir;
+  write_file(dir / "stdin", ann_lee_input);
+  const std::string command =
+      "cd '" + dir.path().string() +
+      "' && strace -f -y -e trace=write,writev,pwrite64,pwritev -o trace '" K10_BINARY
+      "' <stdin >stdout 2>stderr";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream trace(dir / "trace");
+  std::vector<std::string> writes;
+  for (std::string line; std::getline(trace, line);) {
+    if (line.find("k10.txt>") != std::string::npos) writes.push_back(line);
+  }
+  const std::string record = fixture("record_ann_lee.txt");
+  ASSERT_EQ(writes.size(), 1u) << "the record went out in " << writes.size() << " writes";
+  EXPECT_NE(writes[0].find("write("), std::string::npos) << writes[0];
+  EXPECT_NE(writes[0].find(") = " + std::to_string(record.size())), std::string::npos) << writes[0];
+  EXPECT_EQ(read_file(dir / "k10.txt"), record);
 }
 
 TEST(EndToEnd, ConsoleThatCannotBeWrittenIsReportedAfterRecording) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,15 +12,14 @@
 namespace {
 
 // Runs in the child: never returns.
-[[noreturn]] void exec_k10(const scratch_dir& dir, int in_fd, int out_fd, int err_fd,
+[[noreturn]] void exec_k10(const std::filesystem::path& dir, int in_fd, int out_fd, int err_fd,
                            const std::vector<std::string>& args = {}, long file_size_limit = -1) {
   if (file_size_limit >= 0) {
     const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
     // A write past the limit then fails with EFBIG instead of ending the process.
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(127);
   }
-  if (chdir(dir.path().c_str()) != 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
-      dup2(err_fd, 2) < 0) {
+  if (chdir(dir.c_str()) != 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) {
     _exit(127);
   }
   std::vector<char*> argv{const_cast<char*>("k10")};
@@ -31,6 +31,10 @@ namespace {
 
 int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 
+// Runs k10 in `cwd` with its standard streams in files of `dir`.
+k10_result run_k10_at(const std::filesystem::path& cwd, const scratch_dir& dir, k10_stdout out,
+                      const std::vector<std::string>& args, long file_size_limit);
+
 }  // namespace
 
 k10_result run_k10(const scratch_dir& dir, const std::string& input, k10_stdout out,
@@ -41,6 +45,22 @@ k10_result run_k10(const scratch_dir& dir, const std::string& input, k10_stdout 
 
 k10_result run_k10(const scratch_dir& dir, k10_stdout out, const std::vector<std::string>& args,
                    long file_size_limit) {
+  return run_k10_at(dir.path(), dir, out, args, file_size_limit);
+}
+
+k10_result run_k10_in(const std::filesystem::path& cwd, const scratch_dir& io,
+                      const std::vector<std::string>& args) {
+  return run_k10_at(cwd, io, k10_stdout::file, args, -1);
+}
+
+bool mount_tmpfs(const std::filesystem::path& dir, const std::string& options) {
+  return mount("k10-test", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+namespace {
+
+k10_result run_k10_at(const std::filesystem::path& cwd, const scratch_dir& dir, k10_stdout out,
+                      const std::vector<std::string>& args, long file_size_limit) {
   const int in_fd = open((dir / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
   const int err_fd = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int out_fd = -1;
@@ -62,7 +82,7 @@ k10_result run_k10(const scratch_dir& dir, k10_stdout out, const std::vector<std
   if (in_fd < 0 || out_fd < 0 || err_fd < 0) throw std::runtime_error("cannot set up k10's files");
 
   const pid_t pid = fork();
-  if (pid == 0) exec_k10(dir, in_fd, out_fd, err_fd, args, file_size_limit);
+  if (pid == 0) exec_k10(cwd, in_fd, out_fd, err_fd, args, file_size_limit);
   close(in_fd);
   close(out_fd);
   close(err_fd);
@@ -79,14 +99,21 @@ k10_result run_k10(const scratch_dir& dir, k10_stdout out, const std::vector<std
   return r;
 }
 
-pid_t start_k10(const scratch_dir& dir, int* input_fd) {
+}  // namespace
+
+pid_t start_k10(const scratch_dir& dir, int* input_fd, const std::vector<std::string>& args,
+                bool keep_output) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  const int out_fd = keep_output ? open((dir / "stdout").c_str(), flags, 0644)
+                                 : open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int err_fd = keep_output ? open((dir / "stderr").c_str(), flags, 0644) : dup(out_fd);
   const pid_t pid = fork();
-  if (pid == 0) exec_k10(dir, fds[0], null_fd, null_fd);
+  if (pid == 0) exec_k10(dir.path(), fds[0], out_fd, err_fd, args);
   close(fds[0]);
-  close(null_fd);
+  close(out_fd);
+  close(err_fd);
   if (pid < 0) throw std::runtime_error("fork failed");
   *input_fd = fds[1];
   return pid;

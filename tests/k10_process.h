@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,20 @@ k10_result run_k10(const scratch_dir& dir, const std::string& input,
 k10_result run_k10(const scratch_dir& dir, k10_stdout out = k10_stdout::file,
                    const std::vector<std::string>& args = {}, long file_size_limit = -1);
 
-// Starts k10 in `dir` with standard input from a new pipe, whose write end is
-// returned in `input_fd`, and standard output thrown away.
-pid_t start_k10(const scratch_dir& dir, int* input_fd);
+// Runs k10 in the directory `cwd`, with its standard streams in the files
+// "stdin", "stdout" and "stderr" of `io`.
+k10_result run_k10_in(const std::filesystem::path& cwd, const scratch_dir& io,
+                      const std::vector<std::string>& args = {});
+
+// Mounts a new tmpfs with `options` (such as "ro,size=64k") on `dir`; false when
+// this process may not mount.
+bool mount_tmpfs(const std::filesystem::path& dir, const std::string& options);
+
+// Starts k10 with `args` in `dir` with standard input from a new pipe, whose
+// write end is returned in `input_fd`, and standard output thrown away or, with
+// `keep_output`, in the files "stdout" and "stderr" there.
+pid_t start_k10(const scratch_dir& dir, int* input_fd, const std::vector<std::string>& args = {},
+                bool keep_output = false);
 
 // Waits for a child started with start_k10 and gives its exit status.
 int wait_k10(pid_t pid);

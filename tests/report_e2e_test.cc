@@ -1,8 +1,15 @@
 // Runs the built `k10 report` and the other commands on small record files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/k10_process.h"
@@ -47,6 +54,94 @@ TEST(ReportEndToEnd, DamagedRecordsAreSkippedAndReported) {
   EXPECT_EQ(r.err,
             "k10: records.txt: record 2 at byte 2527 is damaged; skipped\n"
             "k10: records.txt: record 4 at byte 7559 is damaged; skipped\n");
+}
+
+// A record whose total or band was edited by hand is shown and flagged.
+TEST(ReportEndToEnd, EditedNumbersAreFlagged) {
+  const std::string record = fixture("record_ann_lee.txt");  // 20, mild
+  const auto edited = [&record](const std::string& from, const std::string& to) {
+    std::string text = record;
+    return text.replace(text.find(from), from.size(), to);
+  };
+  const std::string older = edited("likely to have a MILD MENTAL DISORDER", "likley to be WELL");
+  const std::string file = record + edited("...20", "...24") + older +
+                           edited("likely to have a MILD", "likley  to have a SEVERE");
+  scratch_dir dir;
+  write_file(dir / "k10.txt", file);
+  const k10_result r = run_with(dir, {"report", "--csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band\r\n"
+            "1,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild\r\n"
+            "2,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,24,mild\r\n"
+            "3,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,well\r\n"
+            "4,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,severe\r\n");
+  const std::string at2 = std::to_string(record.size());
+  const std::string at4 = std::to_string(2 * record.size() + older.size());
+  EXPECT_EQ(r.err, "k10: k10.txt: record 2 at byte " + at2 +
+                       ": the total 24 is not the sum of its answers, 20\n"
+                       "k10: k10.txt: record 4 at byte " +
+                       at4 + ": the band does not match the total 20\n");
+}
+
+// A report never calls a record damaged because another run is appending it:
+// it waits for the append lock and reads the end of the file again.
+TEST(ReportEndToEnd, WaitsForARecordBeingAppended) {
+  const std::string record = fixture("record_ann_lee.txt");
+  scratch_dir dir;
+  write_file(dir / "k10.txt", record + record.substr(0, 1000));
+  const int fd = open((dir / "k10.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+
+  int input_fd = -1;
+  const pid_t report = start_k10(dir, &input_fd, {"report", "--csv"}, true);
+  close(input_fd);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int raw = 0;
+  EXPECT_EQ(waitpid(report, &raw, WNOHANG), 0) << "the report did not wait for the writer";
+  const std::string rest = record.substr(1000);
+  EXPECT_EQ(write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  close(fd);  // lets go of the lock
+
+  EXPECT_EQ(wait_k10(report), 0);
+  EXPECT_EQ(read_file(dir / "stderr"), "");
+  const std::string row = "Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild\r\n";
+  EXPECT_EQ(read_file(dir / "stdout"),
+            "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band\r\n"
+            "1," +
+                row + "2," + row);
+}
+
+// Reports taken again and again while two runs keep saving records.
+TEST(ReportEndToEnd, NoFalseDamageWhileOthersSave) {
+  scratch_dir shared;
+  std::atomic<bool> done{false};
+  std::atomic<int> saved{0};
+  const auto keep_saving = [&] {
+    scratch_dir io;
+    write_file(io / "stdin", "Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1\n");
+    while (!done) {
+      if (run_k10_in(shared.path(), io).status == 0) ++saved;
+    }
+  };
+  std::thread writers[] = {std::thread(keep_saving), std::thread(keep_saving)};
+  scratch_dir io;
+  write_file(io / "stdin", "");
+  int reports = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < until) {
+    const k10_result r = run_k10_in(shared.path(), io, {"report", "--csv"});
+    if (r.status == 1 && r.err == "k10: cannot read k10.txt: No such file or directory\n") continue;
+    ++reports;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    if (r.status != 0) break;
+  }
+  done = true;
+  for (std::thread& t : writers) t.join();
+  EXPECT_GT(reports, 10);
+  EXPECT_GT(saved, 10);
 }
 
 TEST(ReportEndToEnd, FilesThatHoldNoRecords) {
