@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
       out << version_text;
       break;
     case command::report:
+      if (line.report.csv) use_binary_output(stdout);
       ok = run_report(line.report, out, report_error);
       break;
     case command::usage_error:  // answered above

@@ -285,7 +285,9 @@ read_result record_reader::next(stored_record* record, std::string* err) {
     if (waited || !at_end_ || !take_shared_lock(file_)) break;
     waited = true;
     at_end_ = false;
-    std::clearerr(file_);
+    // A seek to where the stream stands forgets the end of the file on every
+    // platform; clearerr alone leaves it set in some C libraries.
+    if (std::fseek(file_, 0, SEEK_CUR) != 0) std::clearerr(file_);
   }
   if (waited) end_shared_lock(file_);
   if (result == parse::ok) return read_result::record;

@@ -35,6 +35,8 @@ void prepare_process() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+void use_binary_output(std::FILE*) {}
+
 bool check_appendable(const std::string& path, std::string* reason) {
   int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0) {

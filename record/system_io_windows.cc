@@ -1,5 +1,6 @@
 #include <windows.h>
 // After windows.h:
+#include <fcntl.h>
 #include <io.h>
 #include <sddl.h>
 
@@ -80,6 +81,8 @@ void prepare_process() {
   SetConsoleOutputCP(CP_UTF8);
 }
 
+void use_binary_output(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+
 bool check_appendable(const std::string& path, std::string* reason) {
   HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, share_all, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -102,12 +105,29 @@ bool check_appendable(const std::string& path, std::string* reason) {
   return true;
 }
 
+// An access list that lets the user running k10, and no one else, open the file.
+std::string owner_only_access() {
+  std::string sddl = "D:P(A;;FA;;;OW)";  // the file's owner, should the user be unknown
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return sddl;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  char* sid = nullptr;
+  if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+      ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+    sddl = std::string("D:P(A;;FRFWSDRCWD;;;") + sid + ")";
+    LocalFree(sid);
+  }
+  CloseHandle(token);
+  return sddl;
+}
+
 system_file open_for_append(const std::string& path, std::string* reason) {
-  // Owner only: a protected access list that grants the file's owner, and no
-  // one else, full control. Applies only when the file is created.
+  // Applies only when the file is created; an existing file keeps its own.
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;OW)", SDDL_REVISION_1,
-                                                            &descriptor, nullptr)) {
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(
+          owner_only_access().c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
     fail(reason, GetLastError());
     return no_file;
   }

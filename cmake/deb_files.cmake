@@ -1,0 +1,17 @@
+# Runs inside cpack, on the staged files of the Debian package.
+file(GLOB_RECURSE staged_pages "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/k10.1")
+foreach(page IN LISTS staged_pages)
+  execute_process(COMMAND gzip -9nf "${page}" COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+
+file(GLOB staged_roots LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr")
+if(NOT staged_roots)
+  set(staged_roots "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+endif()
+foreach(root IN LISTS staged_roots)
+  set(doc "${root}/share/doc/k10")
+  file(MAKE_DIRECTORY "${doc}")
+  file(COPY "${CPACK_K10_SOURCE_DIR}/debian/copyright" DESTINATION "${doc}")
+  file(COPY "${CPACK_K10_SOURCE_DIR}/debian/changelog" DESTINATION "${doc}")
+  execute_process(COMMAND gzip -9nf "${doc}/changelog" COMMAND_ERROR_IS_FATAL ANY)
+endforeach()

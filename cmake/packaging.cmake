@@ -1,0 +1,35 @@
+# Packages: a Debian package on Linux, a zip of k10.exe and the README on Windows.
+set(CPACK_PACKAGE_NAME k10)
+set(CPACK_PACKAGE_VENDOR "the k10 developers")
+set(CPACK_PACKAGE_CONTACT "k10 developers <k10-developers@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console administration of the K10 psychological distress scale")
+set(CPACK_PACKAGE_DESCRIPTION "k10 asks the ten questions of the Kessler Psychological Distress Scale
+at the console, one client per run, shows the total and its band, and
+appends a plain-text record of the assessment to k10.txt in the working
+directory. 'k10 report' reads the records back as a table, one client's
+history with a chart of the totals, or CSV for a spreadsheet.")
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_SYSTEM_NAME win64)
+  else()
+    set(CPACK_SYSTEM_NAME win32)
+  endif()
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION science)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/k10")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # What Debian asks of every package beside the program: a compressed manual
+  # page, a copyright file and a compressed changelog.
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_files.cmake)
+  set(CPACK_K10_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+endif()
+
+include(CPack)

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Runs a Windows build of k10 under Wine on real cases and compares bytes with
+# the golden files, in which every line end becomes CR LF, as Windows stores
+# text. Needs wine, and python3 for the line ends.
+#   windows_test.sh K10_EXE SYSTEM_IO_PROBE_EXE NATIVE_K10 FIXTURES
+set -euo pipefail
+exe=$(realpath "$1")
+probe=$(realpath "$2")
+native=$(realpath "$3")
+fixtures=$(realpath "$4")
+
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=${WINEPREFIX:-$HOME/.wine-k10-tests}
+command -v wine >/dev/null || { echo "wine is not installed" >&2; exit 1; }
+# The first start makes the prefix and says so on standard error.
+wine cmd /c exit >/dev/null 2>&1 || true
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+crlf() { python3 -c 'import sys; sys.stdout.buffer.write(open(sys.argv[1], "rb").read().replace(b"\n", b"\r\n"))' "$1"; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# same NAME EXPECTED_FILE ACTUAL_FILE
+same() {
+  if ! cmp -s "$2" "$3"; then
+    fail "$1"
+    diff <(od -c "$2") <(od -c "$3") | head -8 >&2 || true
+  fi
+}
+
+# k10 DIR INPUT [ARGS...]: runs k10.exe in DIR; leaves stdout, stderr, status there.
+k10() {
+  local dir=$1 input=$2
+  shift 2
+  printf '%s' "$input" >"$dir/stdin"
+  local status=0
+  (cd "$dir" && wine "$exe" "$@" <stdin >stdout 2>stderr) || status=$?
+  echo "$status" >"$dir/status"
+}
+
+expect_status() { [ "$(cat "$1/status")" = "$2" ] || fail "$3: status $(cat "$1/status"), not $2"; }
+
+ann_lee=$'Ann\nLee\n13/12/2026\n3\n1\n2\n4\n1\n2\n1\n2\n3\n1\n'
+crlf "$fixtures/dialogue_ann_lee.out" >"$work/dialogue.crlf"
+crlf "$fixtures/record_ann_lee.txt" >"$work/record.crlf"
+
+echo "== a full run, then a second one appending"
+mkdir "$work/run"
+k10 "$work/run" "$ann_lee"
+expect_status "$work/run" 0 "full run"
+same "full run: the dialogue" "$work/dialogue.crlf" "$work/run/stdout"
+same "full run: the record" "$work/record.crlf" "$work/run/k10.txt"
+[ ! -s "$work/run/stderr" ] || fail "full run: standard error: $(cat "$work/run/stderr")"
+k10 "$work/run" "Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1"
+expect_status "$work/run" 0 "second run"
+cat "$work/record.crlf" "$work/record.crlf" >"$work/two.crlf"
+same "second run: two records" "$work/two.crlf" "$work/run/k10.txt"
+
+echo "== the owner-only record file and its append lock"
+acl=$(cd "$work/run" && wine "$probe" acl k10.txt | tr -d '\r')
+case "$acl" in
+  D:*) ;;
+  *) fail "no access list read: $acl" ;;
+esac
+case "$acl" in
+  *WD*|*BU*|*AU*) fail "others may open the record file: $acl" ;;
+esac
+mkdir "$work/lock"
+# A record file with one whole record and the first part of a second: while a
+# writer holds the lock, the report waits, then reads the whole second record.
+head -c 1000 "$fixtures/record_ann_lee.txt" >"$work/lock/first-part"
+tail -c +1001 "$fixtures/record_ann_lee.txt" >"$work/lock/rest"
+{ cat "$work/record.crlf"; crlf "$work/lock/first-part"; } >"$work/lock/k10.txt"
+(cd "$work/lock" && wine "$probe" hold k10.txt 3000 rest >holder.out 2>&1) &
+holder=$!
+for _ in $(seq 1 100); do grep -q locked "$work/lock/holder.out" 2>/dev/null && break; sleep 0.1; done
+grep -q locked "$work/lock/holder.out" || fail "the holder did not take the lock"
+k10 "$work/lock" "" report --csv
+wait "$holder" || fail "the holder failed: $(cat "$work/lock/holder.out")"
+expect_status "$work/lock" 0 "report while a record is being appended"
+[ ! -s "$work/lock/stderr" ] || fail "report while appending: $(cat "$work/lock/stderr")"
+[ "$(grep -c '^[12],Ann,Lee,13/12/2026' "$work/lock/stdout")" = 2 ] ||
+  fail "report while appending: $(cat "$work/lock/stdout")"
+mkdir "$work/wait"
+cp "$work/record.crlf" "$work/wait/k10.txt"
+(cd "$work/wait" && wine "$probe" hold k10.txt 2000 /dev/null >holder.out 2>&1) &
+holder=$!
+for _ in $(seq 1 100); do grep -q locked "$work/wait/holder.out" 2>/dev/null && break; sleep 0.1; done
+k10 "$work/wait" "Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1"
+if kill -0 "$holder" 2>/dev/null; then fail "a run saved while another held the lock"; fi
+wait "$holder" || true
+same "a run that waited for the lock" "$work/two.crlf" "$work/wait/k10.txt"
+
+echo "== k10 report on the records the runs wrote, and on the golden record file"
+for args in "report" "report --client ann LEE" "report --csv"; do
+  # shellcheck disable=SC2086
+  k10 "$work/run" "" $args
+  expect_status "$work/run" 0 "$args"
+  # shellcheck disable=SC2086
+  (cd "$work/run" && "$native" $args >native.out)
+  if [ "$args" = "report --csv" ]; then
+    cp "$work/run/native.out" "$work/run/expected"
+  else
+    crlf "$work/run/native.out" >"$work/run/expected"
+  fi
+  same "$args on the runs' records" "$work/run/expected" "$work/run/stdout"
+done
+mkdir "$work/golden"
+crlf "$fixtures/report_records.txt" >"$work/golden/k10.txt"
+for golden in "report:report_table.out" "report --client ann lee:report_client.out" \
+              "report --csv:report_csv.out"; do
+  args=${golden%%:*}
+  # shellcheck disable=SC2086
+  k10 "$work/golden" "" $args
+  expect_status "$work/golden" 0 "$args (golden)"
+  if [ "$args" = "report --csv" ]; then
+    cp "$fixtures/${golden#*:}" "$work/golden/expected"
+  else
+    crlf "$fixtures/${golden#*:}" >"$work/golden/expected"
+  fi
+  same "$args on the golden records" "$work/golden/expected" "$work/golden/stdout"
+done
+
+echo "== input that ends early, with Ctrl-Z or at the end of the file"
+for input in $'Ann Lee 13/12/2026 3 1 2\n' $'Ann Lee 13/12/2026 3 1 2\x1a 4 1 2 1 2 3 1\n'; do
+  mkdir -p "$work/early" && rm -f "$work/early/k10.txt"
+  k10 "$work/early" "$input"
+  expect_status "$work/early" 1 "input ending early"
+  [ ! -e "$work/early/k10.txt" ] || fail "input ending early: a record file was left"
+  printf 'k10: the input ended before the assessment was complete; nothing was recorded\r\n' \
+    >"$work/early/expected"
+  same "input ending early: the message" "$work/early/expected" "$work/early/stderr"
+done
+
+echo "== a rejected answer and a rejected date, asked again"
+mkdir "$work/rejected"
+k10 "$work/rejected" $'Ann Lee 13/12/2026\n7 3 1\n3 1 2 0 x\nthree\n4 1 2 1 2 3 1\n'
+expect_status "$work/rejected" 0 "rejected answers"
+crlf "$fixtures/dialogue_ann_lee_rejected.out" >"$work/rejected/expected"
+same "rejected answers: the dialogue" "$work/rejected/expected" "$work/rejected/stdout"
+same "rejected answers: the record" "$work/record.crlf" "$work/rejected/k10.txt"
+rm "$work/rejected/k10.txt"
+k10 "$work/rejected" $'Ann Lee 13 Dec 2026\n13/12/2026 3 1 2 4 1 2 1 2 3 1\n'
+expect_status "$work/rejected" 0 "rejected date"
+grep -q $'Please enter the date as one word, such as 13/12/2026\r$' "$work/rejected/stdout" ||
+  fail "rejected date: no reason given"
+same "rejected date: the record" "$work/record.crlf" "$work/rejected/k10.txt"
+
+echo "== a k10.txt that cannot be opened"
+mkdir -p "$work/blocked/k10.txt"
+k10 "$work/blocked" "$ann_lee"
+expect_status "$work/blocked" 1 "k10.txt a folder"
+[ ! -s "$work/blocked/stdout" ] || fail "k10.txt a folder: a question was asked"
+printf 'k10: cannot save the record to k10.txt: Is a directory\r\n' >"$work/blocked/expected"
+same "k10.txt a folder: the message" "$work/blocked/expected" "$work/blocked/stderr"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures Windows checks failed" >&2
+  exit 1
+fi
+echo "every Windows check passed"
