@@ -39,15 +39,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   report_options options;
   options.file = path.string();
-  for (int form = 0; form < 4; ++form) {
-    options.csv = form % 2 == 1;
-    options.one_client = form >= 2;
-    options.first_name = "ann";
-    options.last_name = "LEE";
-    std::ostringstream out;
-    run_report(options, out, [](const std::string& line) {
-      require(!line.empty() && line.find('\n') == std::string::npos, "a warning is not one line");
-    });
+  options.first_name = "ann";
+  options.last_name = "LEE";
+  for (report_form form : {report_form::table, report_form::client, report_form::clients}) {
+    for (report_format format : {report_format::text, report_format::csv, report_format::html}) {
+      if (form == report_form::table && format == report_format::html) continue;
+      options.form = form;
+      options.format = format;
+      options.csv_to_terminal = size % 2 == 1;
+      std::ostringstream out;
+      run_report(options, out, [](const std::string& line) {
+        require(!line.empty() && line.find('\n') == std::string::npos, "a warning is not one line");
+      });
+      if (format == report_format::html) {
+        require(out.str().find("<script") == std::string::npos, "a page holds a script");
+      }
+    }
   }
   return 0;
 }

@@ -4,16 +4,27 @@
 
 const std::string_view usage_text =
     "Usage: k10\n"
-    "       k10 report [--client FIRST LAST] [--csv] [FILE]\n"
+    "       k10 report [--client FIRST LAST | --clients] [--csv | --html] [FILE]\n"
     "       k10 --help | --version\n"
     "\n"
     "With no arguments, k10 runs one K10 assessment at the console and appends\n"
     "its record to k10.txt in the working directory.\n"
     "\n"
-    "k10 report reads the records in FILE (k10.txt by default) and shows them as\n"
-    "a table, one row per record, with each client's change since the previous one.\n"
+    "k10 report reads the records in FILE (k10.txt by default; - reads standard\n"
+    "input) and shows them as a table, one row per record, with the K6 and each\n"
+    "client's change since the previous record.\n"
     "  --client FIRST LAST  only this client's records, with a chart of the totals\n"
+    "  --clients            one row per client: assessments, first and latest\n"
+    "                       date and total, latest band, change\n"
     "  --csv                comma-separated values, for a spreadsheet\n"
+    "  --html               a page to open in a browser and print (with --client\n"
+    "                       or --clients)\n"
+    "A name that starts with - goes after --, as in: k10 report --client -- -Ann Lee\n"
+    "\n"
+    "Examples:\n"
+    "  k10 report --client Ann Lee\n"
+    "  k10 report --client Ann Lee --html > ann-lee.html\n"
+    "  k10 report --clients --csv > clients.csv\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
@@ -33,34 +44,64 @@ command_line usage_error(std::string error) {
   return line;
 }
 
+bool is_option(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
+
 command_line parse_report(const std::vector<std::string_view>& args) {
   command_line line;
   line.what = command::report;
   report_options& report = line.report;
   bool file_given = false;
   bool options_done = false;
+  bool form_given = false;
+  bool format_given = false;
+  const auto set_format = [&](report_format format, std::string_view arg) {
+    if (format_given) {
+      return report.format == format ? std::string(arg) + " is given twice"
+                                     : std::string("--csv and --html do not go together");
+    }
+    format_given = true;
+    report.format = format;
+    return std::string();
+  };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
+    std::string error;
     if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg == "--csv") {
-      if (report.csv) return usage_error("--csv is given twice");
-      report.csv = true;
-    } else if (!options_done && arg == "--client") {
-      if (report.one_client) return usage_error("--client is given twice");
-      if (i + 2 >= args.size()) {
-        return usage_error("--client needs a first and a last name");
+      error = set_format(report_format::csv, arg);
+    } else if (!options_done && arg == "--html") {
+      error = set_format(report_format::html, arg);
+    } else if (!options_done && (arg == "--client" || arg == "--clients")) {
+      if (form_given) return usage_error("only one of --client and --clients can be given");
+      form_given = true;
+      if (arg == "--clients") {
+        report.form = report_form::clients;
+        continue;
       }
-      report.one_client = true;
-      report.first_name = args[++i];
-      report.last_name = args[++i];
-    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      return usage_error("unknown option '" + std::string(arg) + "'");
+      report.form = report_form::client;
+      std::string* names[] = {&report.first_name, &report.last_name};
+      for (std::string* name : names) {
+        if (i + 1 < args.size() && !options_done && args[i + 1] == "--") {
+          options_done = true;
+          ++i;
+        }
+        if (i + 1 >= args.size() || (!options_done && is_option(args[i + 1]))) {
+          return usage_error("--client needs a first and a last name");
+        }
+        *name = args[++i];
+      }
+    } else if (!options_done && is_option(arg)) {
+      error = "unknown option '" + std::string(arg) + "'";
     } else {
-      if (file_given) return usage_error("only one FILE can be reported");
+      if (file_given) error = "only one FILE can be reported";
       file_given = true;
       report.file = arg;
     }
+    if (!error.empty()) return usage_error(error);
+  }
+  if (report.format == report_format::html && report.form == report_form::table) {
+    return usage_error("--html goes with --client or --clients");
   }
   return line;
 }
@@ -70,20 +111,16 @@ command_line parse_report(const std::vector<std::string_view>& args) {
 command_line parse_command_line(int argc, const char* const* argv) {
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  if (args.empty()) return command_line{};
 
+  // --help and --version work wherever they stand, as long as no "--" came first.
+  for (std::string_view arg : args) {
+    if (arg == "--") break;
+    if (arg == "--help") return command_line{command::help, {}, {}};
+    if (arg == "--version") return command_line{command::version, {}, {}};
+  }
+  if (args.empty()) return command_line{};
   const std::string_view first = args[0];
-  const std::vector<std::string_view> rest(args.begin() + 1, args.end());
-  if (first == "report") {
-    if (rest.size() == 1 && rest[0] == "--help") return command_line{command::help, {}, {}};
-    return parse_report(rest);
-  }
-  if (first == "--help" || first == "--version") {
-    if (!rest.empty()) return usage_error(std::string(first) + " takes no arguments");
-    return command_line{first == "--help" ? command::help : command::version, {}, {}};
-  }
-  if (first.size() > 1 && first[0] == '-') {
-    return usage_error("unknown option '" + std::string(first) + "'");
-  }
+  if (first == "report") return parse_report({args.begin() + 1, args.end()});
+  if (is_option(first)) return usage_error("unknown option '" + std::string(first) + "'");
   return usage_error("unknown command '" + std::string(first) + "'");
 }

@@ -13,26 +13,100 @@ command_line parse(std::vector<const char*> args) {
 }
 
 TEST(CommandLine, ReadsTheCommands) {
-  EXPECT_EQ(parse({}).what, command::interview);
-  EXPECT_EQ(parse({"--help"}).what, command::help);
-  EXPECT_EQ(parse({"report", "--help"}).what, command::help);
-  EXPECT_EQ(parse({"--version"}).what, command::version);
-
-  const command_line plain = parse({"report"});
-  EXPECT_EQ(plain.what, command::report);
-  EXPECT_EQ(plain.report.file, "k10.txt");
-  EXPECT_FALSE(plain.report.csv);
-  EXPECT_FALSE(plain.report.one_client);
-
-  const command_line full = parse({"report", "old.txt", "--csv", "--client", "Ann", "-Lee"});
-  EXPECT_EQ(full.what, command::report);
-  EXPECT_EQ(full.report.file, "old.txt");
-  EXPECT_TRUE(full.report.csv);
-  EXPECT_TRUE(full.report.one_client);
-  EXPECT_EQ(full.report.first_name, "Ann");
-  EXPECT_EQ(full.report.last_name, "-Lee");
-
-  EXPECT_EQ(parse({"report", "--", "--csv"}).report.file, "--csv");
+  const struct {
+    std::vector<const char*> args;
+    command what;
+    report_form form;
+    report_format format;
+    const char* file;
+    const char* first_name;
+    const char* last_name;
+  } cases[] = {
+      {{}, command::interview, report_form::table, report_format::text, "k10.txt", "", ""},
+      {{"--help"}, command::help, report_form::table, report_format::text, "k10.txt", "", ""},
+      {{"report", "--csv", "--help"},
+       command::help,
+       report_form::table,
+       report_format::text,
+       "k10.txt",
+       "",
+       ""},
+      {{"--help", "report"},
+       command::help,
+       report_form::table,
+       report_format::text,
+       "k10.txt",
+       "",
+       ""},
+      {{"report", "x", "--version"},
+       command::version,
+       report_form::table,
+       report_format::text,
+       "k10.txt",
+       "",
+       ""},
+      {{"report"}, command::report, report_form::table, report_format::text, "k10.txt", "", ""},
+      {{"report", "old.txt", "--csv", "--client", "Ann", "Lee"},
+       command::report,
+       report_form::client,
+       report_format::csv,
+       "old.txt",
+       "Ann",
+       "Lee"},
+      {{"report", "--client", "--", "-dash", "@at"},
+       command::report,
+       report_form::client,
+       report_format::text,
+       "k10.txt",
+       "-dash",
+       "@at"},
+      {{"report", "--client", "Ann", "--", "-Lee", "-"},
+       command::report,
+       report_form::client,
+       report_format::text,
+       "-",
+       "Ann",
+       "-Lee"},
+      {{"report", "--clients", "--html", "-"},
+       command::report,
+       report_form::clients,
+       report_format::html,
+       "-",
+       "",
+       ""},
+      {{"report", "--html", "--client", "Ann", "Lee"},
+       command::report,
+       report_form::client,
+       report_format::html,
+       "k10.txt",
+       "Ann",
+       "Lee"},
+      {{"report", "--", "--csv"},
+       command::report,
+       report_form::table,
+       report_format::text,
+       "--csv",
+       "",
+       ""},
+      {{"report", "--", "--help"},
+       command::report,
+       report_form::table,
+       report_format::text,
+       "--help",
+       "",
+       ""},
+  };
+  for (const auto& c : cases) {
+    const command_line line = parse(c.args);
+    const std::string where = c.args.empty() ? "(none)" : c.args.back();
+    EXPECT_EQ(line.what, c.what) << where << ": " << line.error;
+    if (c.what != command::report) continue;
+    EXPECT_EQ(line.report.form, c.form) << where;
+    EXPECT_EQ(line.report.format, c.format) << where;
+    EXPECT_EQ(line.report.file, c.file) << where;
+    EXPECT_EQ(line.report.first_name, c.first_name) << where;
+    EXPECT_EQ(line.report.last_name, c.last_name) << where;
+  }
 }
 
 TEST(CommandLine, RejectsMisuse) {
@@ -42,12 +116,17 @@ TEST(CommandLine, RejectsMisuse) {
   } cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"Ann"}, "unknown command 'Ann'"},
-      {{"--help", "report"}, "--help takes no arguments"},
-      {{"--version", "x"}, "--version takes no arguments"},
       {{"report", "--bogus"}, "unknown option '--bogus'"},
       {{"report", "--csv", "--csv"}, "--csv is given twice"},
+      {{"report", "--csv", "--html", "--clients"}, "--csv and --html do not go together"},
+      {{"report", "--html"}, "--html goes with --client or --clients"},
       {{"report", "--client", "Ann"}, "--client needs a first and a last name"},
-      {{"report", "--client", "A", "B", "--client", "C", "D"}, "--client is given twice"},
+      {{"report", "--client", "Ann", "--csv"}, "--client needs a first and a last name"},
+      {{"report", "--client", "-Ann", "Lee"}, "--client needs a first and a last name"},
+      {{"report", "--client", "A", "B", "--client", "C", "D"},
+       "only one of --client and --clients can be given"},
+      {{"report", "--clients", "--client", "C", "D"},
+       "only one of --client and --clients can be given"},
       {{"report", "a.txt", "b.txt"}, "only one FILE can be reported"},
   };
   for (const auto& c : cases) {

@@ -5,7 +5,9 @@
 #include "interview/system_reason.h"
 
 void console_output_buffer::fail() {
-  if (failure_.empty()) failure_ = system_reason(errno);
+  if (!failure_.empty()) return;
+  error_number_ = errno;
+  failure_ = system_reason(errno);
 }
 
 console_output_buffer::int_type console_output_buffer::overflow(int_type ch) {

@@ -4,6 +4,7 @@
 #ifndef K10_INTERVIEW_CONSOLE_OUTPUT_H_
 #define K10_INTERVIEW_CONSOLE_OUTPUT_H_
 
+#include <cerrno>
 #include <cstdio>
 #include <streambuf>
 #include <string>
@@ -16,6 +17,10 @@ class console_output_buffer : public std::streambuf {
   // Empty while every write has succeeded; afterwards, why the first one failed.
   const std::string& failure() const { return failure_; }
 
+  // True when the first failed write met a reader that had gone, as when the
+  // output is piped into `head`.
+  bool reader_gone() const { return error_number_ == EPIPE; }
+
  protected:
   int_type overflow(int_type ch) override;
   std::streamsize xsputn(const char* text, std::streamsize count) override;
@@ -26,6 +31,7 @@ class console_output_buffer : public std::streambuf {
 
   std::FILE* file_;
   std::string failure_;
+  int error_number_ = 0;
 };
 
 #endif  // K10_INTERVIEW_CONSOLE_OUTPUT_H_

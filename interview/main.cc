@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::cin.tie(nullptr);
 
-  const command_line line = parse_command_line(argc, argv);
+  command_line line = parse_command_line(argc, argv);
   if (line.what == command::usage_error) {
     report_error(line.error + ". " + std::string(usage_hint));
     return 2;
@@ -41,7 +41,10 @@ int main(int argc, char** argv) {
       out << version_text;
       break;
     case command::report:
-      if (line.report.csv) use_binary_output(stdout);
+      if (line.report.format == report_format::csv) {
+        line.report.csv_to_terminal = is_terminal(stdout);
+        use_binary_mode(stdout);
+      }
       ok = run_report(line.report, out, report_error);
       break;
     case command::usage_error:  // answered above
@@ -55,7 +58,11 @@ int main(int argc, char** argv) {
   }
   out.flush();
   if (!console.failure().empty()) {
-    report_error("cannot write to standard output: " + console.failure());
+    // A report piped into `head` ends quietly, as cat does; an interview whose
+    // console went away says so, since its client saw less than it asked.
+    if (line.what == command::interview || !console.reader_gone()) {
+      report_error("cannot write to standard output: " + console.failure());
+    }
     ok = false;
   }
   return ok ? 0 : 1;

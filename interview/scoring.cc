@@ -15,26 +15,29 @@ std::int32_t total_score(const answer_list& answers) {
 }
 
 score_band classify_total(std::int32_t total) {
-  // The published primary-care cut-off: a total of 20 is already mild.
-  if (total <= 19) return score_band::well;
-  if (total <= 24) return score_band::mild;
-  if (total <= 29) return score_band::moderate;
-  if (total <= 50) return score_band::severe;
+  for (const band_row& row : band_table) {
+    if (total <= row.highest) return row.band;
+  }
   return score_band::out_of_range;
 }
 
-std::string_view band_message(score_band band) {
-  switch (band) {
-    case score_band::well:
-      return "\n The client is likley to be WELL\n";
-    case score_band::mild:
-      return "\n The client is likely to have a MILD MENTAL DISORDER\n";
-    case score_band::moderate:
-      return "\n The client is likely to have MODERATE MENTAL DISORDER\n";
-    case score_band::severe:
-      return "\n The client is likley  to have a SEVERE MENTAL DISORDER\n";
-    case score_band::out_of_range:
-      break;
+const band_row& band_of(score_band band) {
+  for (const band_row& row : band_table) {
+    if (row.band == band) return row;
   }
-  return "\n There is an error, please start this assesment\n";
+  return band_table.back();
+}
+
+std::string_view band_message(score_band band) { return band_of(band).message; }
+
+std::string_view band_name(score_band band) { return band_of(band).name; }
+
+std::optional<int> k6_score(const answer_list& answers) {
+  int sum = 0;
+  for (int item : k6_items) {
+    const std::int32_t answer = answers[static_cast<std::size_t>(item - 1)];
+    if (answer < 1 || answer > 5) return std::nullopt;
+    sum += answer - 1;
+  }
+  return sum;
 }

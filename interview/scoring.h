@@ -3,12 +3,41 @@
 #ifndef K10_INTERVIEW_SCORING_H_
 #define K10_INTERVIEW_SCORING_H_
 
+#include <array>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string_view>
 
 #include "interview/assessment.h"
 
 enum class score_band { well, mild, moderate, severe, out_of_range };
+
+// One row of the band table: the band, the highest total in it, its name in
+// reports and the message that the console and the record show.
+struct band_row {
+  score_band band;
+  std::int32_t highest;
+  std::string_view name;
+  std::string_view message;
+};
+
+// The published primary-care cut-off, in band order: a total of 20 is already
+// mild, and a total above 50 cannot come from ten answers of 1 to 5.
+constexpr std::array<band_row, 5> band_table{{
+    {score_band::well, 19, "well", "\n The client is likley to be WELL\n"},
+    {score_band::mild, 24, "mild", "\n The client is likely to have a MILD MENTAL DISORDER\n"},
+    {score_band::moderate, 29, "moderate",
+     "\n The client is likely to have MODERATE MENTAL DISORDER\n"},
+    {score_band::severe, 50, "severe",
+     "\n The client is likley  to have a SEVERE MENTAL DISORDER\n"},
+    {score_band::out_of_range, std::numeric_limits<std::int32_t>::max(), "out_of_range",
+     "\n There is an error, please start this assesment\n"},
+}};
+
+// The lowest and highest total that ten answers of 1 to 5 give.
+constexpr std::int32_t lowest_total = 10;
+constexpr std::int32_t highest_total = 50;
 
 // Written right before the total; the total follows with no blank.
 constexpr std::string_view total_label = "\n\n the total score is ...";
@@ -17,9 +46,17 @@ constexpr std::string_view total_label = "\n\n the total score is ...";
 // one defined total.
 std::int32_t total_score(const answer_list& answers);
 
-// 19 or less is well, 20 to 24 mild, 25 to 29 moderate, 30 to 50 severe, above 50 out_of_range.
 score_band classify_total(std::int32_t total);
 
+const band_row& band_of(score_band band);
 std::string_view band_message(score_band band);
+std::string_view band_name(score_band band);
+
+// The K6, the six-item short form inside the K10: items 2, 4, 5, 8, 9 and 10,
+// each answer counted from 0 to 4, so 0 to 24. None when one of those answers
+// lies outside 1 to 5, as in some older records.
+constexpr std::array<int, 6> k6_items{2, 4, 5, 8, 9, 10};
+constexpr int k6_serious_distress = 13;  // a K6 of 13 or more marks serious distress
+std::optional<int> k6_score(const answer_list& answers);
 
 #endif  // K10_INTERVIEW_SCORING_H_

@@ -40,6 +40,31 @@ TEST(Scoring, EveryBandHasItsOwnMessage) {
   }
 }
 
+TEST(Scoring, BandsHaveTheNamesThatReportsShow) {
+  EXPECT_EQ(band_name(score_band::well), "well");
+  EXPECT_EQ(band_name(score_band::mild), "mild");
+  EXPECT_EQ(band_name(score_band::moderate), "moderate");
+  EXPECT_EQ(band_name(score_band::severe), "severe");
+  EXPECT_EQ(band_name(score_band::out_of_range), "out_of_range");
+}
+
+TEST(Scoring, TheK6CountsSixAnswersFromZero) {
+  const struct {
+    answer_list answers;
+    std::optional<int> k6;
+  } cases[] = {
+      {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0},
+      {{5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, 24},
+      {{5, 1, 5, 1, 1, 5, 5, 1, 1, 1}, 0},   // only items 1, 3, 6 and 7 high
+      {{1, 5, 1, 5, 5, 1, 1, 5, 5, 5}, 24},  // only items 2, 4, 5, 8, 9 and 10 high
+      {{3, 4, 3, 4, 3, 4, 3, 4, 3, 3}, 15},
+      {{7, 5, 5, 5, 5, 5, 5, 5, 5, 5}, 24},  // item 1 is no K6 item
+      {{1, 0, 1, 1, 1, 1, 1, 1, 1, 1}, std::nullopt},
+      {{1, 1, 1, 1, 1, 1, 1, 1, 1, 6}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(k6_score(c.answers), c.k6);
+}
+
 TEST(Scoring, TotalIsTheSumSaturatedToThirtyTwoBits) {
   const struct {
     answer_list answers;

@@ -172,7 +172,8 @@ record_reader::parse record_reader::parse_record(stored_record* record, std::siz
   for (std::size_t i = 0; i < grammar.size() && s == step::ok; ++i) {
     const record_piece& piece = grammar[i];
     // Every detail is followed by a fixed text.
-    const std::string_view text_after = i + 1 < grammar.size() ? grammar[i + 1].text : "";
+    std::string_view text_after;
+    if (i + 1 < grammar.size()) text_after = grammar[i + 1].text;
     switch (piece.kind) {
       case piece_kind::text:
         s = in.expect(piece.text);

@@ -1,25 +1,33 @@
 // The report: the records of a record file read back as a table, as one
-// client's history with a chart, or as CSV.
+// client's history, or as the list of every client; as text, CSV or HTML.
 #ifndef K10_RECORD_REPORT_H_
 #define K10_RECORD_REPORT_H_
 
+#include <cstdio>
 #include <functional>
 #include <iosfwd>
 #include <string>
 
 #include "record/record_file.h"
 
+enum class report_form { table, client, clients };
+enum class report_format { text, csv, html };
+
 struct report_options {
-  std::string file{record_file_name};
-  bool csv = false;
-  bool one_client = false;  // only the client named below, with a chart unless csv
-  std::string first_name;
+  std::string file{record_file_name};  // "-" reads standard input
+  report_form form = report_form::table;
+  report_format format = report_format::text;
+  std::string first_name;  // for report_form::client
   std::string last_name;
+  // CSV keeps the bytes as stored unless it goes to a terminal, where control
+  // bytes and bytes that are not UTF-8 show as "?", as in text.
+  bool csv_to_terminal = false;
 };
 
-// Writes the report on `out`, streaming the file. Calls `warn` with a one-line
-// message for each damaged record and for a file that cannot be read. True when
-// every record was read and shown.
+// Writes the report on `out`, streaming the file, or standard input for "-".
+// Calls `warn` with a one-line message for each damaged record, each record
+// whose numbers do not agree, and a file that cannot be read. Stops early when
+// `out` fails. True when every record was read and agreed with itself.
 bool run_report(const report_options& options, std::ostream& out,
                 const std::function<void(const std::string&)>& warn);
 

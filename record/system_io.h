@@ -19,9 +19,13 @@ constexpr system_file no_file = -1;
 // failed write instead of ending the run; on Windows the console speaks UTF-8.
 void prepare_process();
 
-// Makes `stream` write its bytes as they are, for CSV, whose CR LF line ends
-// are its own; other output is text, with CR LF line ends on Windows.
-void use_binary_output(std::FILE* stream);
+// Makes `stream` read or write its bytes as they are: a record file read from
+// standard input, or CSV, whose CR LF line ends are its own. Other output is
+// text, with CR LF line ends on Windows.
+void use_binary_mode(std::FILE* stream);
+
+// True when `stream` is a terminal or console.
+bool is_terminal(std::FILE* stream);
 
 // True when the file at `path` could be opened for appending: it exists and is
 // writable, or it is missing and could be created. Leaves no file behind.

@@ -35,7 +35,9 @@ void prepare_process() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-void use_binary_output(std::FILE*) {}
+void use_binary_mode(std::FILE*) {}
+
+bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
 bool check_appendable(const std::string& path, std::string* reason) {
   int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);

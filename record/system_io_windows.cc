@@ -81,7 +81,9 @@ void prepare_process() {
   SetConsoleOutputCP(CP_UTF8);
 }
 
-void use_binary_output(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+void use_binary_mode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+
+bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 bool check_appendable(const std::string& path, std::string* reason) {
   HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, share_all, nullptr, OPEN_EXISTING,

@@ -1,10 +1,12 @@
 #include "tests/k10_process.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -64,6 +66,7 @@ k10_result run_k10_at(const std::filesystem::path& cwd, const scratch_dir& dir, 
   const int in_fd = open((dir / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
   const int err_fd = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int out_fd = -1;
+  int terminal = -1;
   switch (out) {
     case k10_stdout::file:
       out_fd = open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -71,6 +74,20 @@ k10_result run_k10_at(const std::filesystem::path& cwd, const scratch_dir& dir, 
     case k10_stdout::dev_full:
       out_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
       break;
+    case k10_stdout::terminal: {
+      int slave = -1;
+      if (openpty(&terminal, &slave, nullptr, nullptr, nullptr) != 0) {
+        throw std::runtime_error("openpty failed");
+      }
+      fcntl(terminal, F_SETFD, FD_CLOEXEC);
+      fcntl(slave, F_SETFD, FD_CLOEXEC);
+      termios mode{};
+      tcgetattr(slave, &mode);
+      cfmakeraw(&mode);
+      tcsetattr(slave, TCSANOW, &mode);
+      out_fd = slave;
+      break;
+    }
     case k10_stdout::closed_pipe: {
       int fds[2];
       if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -88,6 +105,13 @@ k10_result run_k10_at(const std::filesystem::path& cwd, const scratch_dir& dir, 
   close(err_fd);
   if (pid < 0) throw std::runtime_error("fork failed");
 
+  std::string shown;
+  if (terminal >= 0) {
+    // Read as the child writes, until it has gone and the terminal says so.
+    char buffer[4096];
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, got);
+    close(terminal);
+  }
   int raw = 0;
   rusage usage{};
   if (wait4(pid, &raw, 0, &usage) != pid) throw std::runtime_error("wait failed");
@@ -95,6 +119,7 @@ k10_result run_k10_at(const std::filesystem::path& cwd, const scratch_dir& dir, 
   r.status = exit_status(raw);
   r.max_rss_kib = usage.ru_maxrss;
   if (out == k10_stdout::file) r.out = read_file(dir / "stdout");
+  if (out == k10_stdout::terminal) r.out = shown;
   r.err = read_file(dir / "stderr");
   return r;
 }

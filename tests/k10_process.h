@@ -18,7 +18,9 @@ struct k10_result {
   long max_rss_kib = 0;
 };
 
-enum class k10_stdout { file, dev_full, closed_pipe };
+// Where standard output goes: a file, /dev/full, a pipe whose reader has gone,
+// or a terminal (a pseudo-terminal in raw mode, whose output is kept in `out`).
+enum class k10_stdout { file, dev_full, closed_pipe, terminal };
 
 // Runs k10 with `args` in `dir` on `input` (kept in the file "stdin" there) and
 // waits for it. A `file_size_limit` of 0 or more caps the size of the files

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,24 +22,116 @@ k10_result run_with(const scratch_dir& dir, const std::vector<std::string>& args
   return run_k10(dir, "", k10_stdout::file, args);
 }
 
+// report_caseload.txt holds one client's eight assessments with a rising total,
+// a total over 50, an older record with no K6, names with escape sequences, a
+// C1 control, a byte that is not UTF-8, and HTML.
 TEST(ReportEndToEnd, OutputsMatchTheGoldenFiles) {
+  const std::string html_first = "<script>alert(1)</script>";
+  const std::string html_last = "\"><img/src=x/onerror=alert(2)>";
   const struct {
+    const char* records;
     std::vector<std::string> args;
     const char* golden;
   } cases[] = {
-      {{"report"}, "report_table.out"},
-      {{"report", "--client", "ann", "lee"}, "report_client.out"},
-      {{"report", "--csv"}, "report_csv.out"},
-      {{"report", "--client", "zoë", "\"Q\"", "--csv"}, "report_client_csv.out"},
+      {"report_records.txt", {"report"}, "report_table.out"},
+      {"report_records.txt", {"report", "--client", "ann", "lee"}, "report_client.out"},
+      {"report_records.txt", {"report", "--csv"}, "report_csv.out"},
+      {"report_records.txt",
+       {"report", "--client", "zoë", "\"Q\"", "--csv"},
+       "report_client_csv.out"},
+      {"report_caseload.txt", {"report"}, "report_caseload_table.out"},
+      {"report_caseload.txt", {"report", "--client", "ANN", "lee"}, "report_caseload_client.out"},
+      {"report_caseload.txt", {"report", "--client", "Bob", "Ray"}, "report_caseload_bob.out"},
+      {"report_caseload.txt", {"report", "--clients"}, "report_caseload_clients.out"},
+      {"report_caseload.txt", {"report", "--clients", "--csv"}, "report_caseload_clients_csv.out"},
+      {"report_caseload.txt", {"report", "--csv"}, "report_caseload_csv.out"},
+      {"report_caseload.txt",
+       {"report", "--client", "ann", "lee", "--html"},
+       "report_caseload_client.html"},
+      {"report_caseload.txt", {"report", "--clients", "--html"}, "report_caseload_clients.html"},
+      {"report_caseload.txt",
+       {"report", "--client", html_first, html_last, "--html"},
+       "report_caseload_html_names.html"},
   };
   for (const auto& c : cases) {
     scratch_dir dir;
-    write_file(dir / "k10.txt", fixture("report_records.txt"));
-    const k10_result r = run_with(dir, c.args);
+    write_file(dir / "k10.txt", fixture(c.records));
+    const k10_result r = run_k10(dir, fixture(c.records), k10_stdout::file, c.args);
     EXPECT_EQ(r.status, 0) << c.golden;
     EXPECT_EQ(r.err, "") << c.golden;
-    EXPECT_EQ(r.out, fixture(c.golden)) << c.golden;
-    EXPECT_EQ(read_file(dir / "k10.txt"), fixture("report_records.txt")) << "the file was changed";
+    EXPECT_TRUE(r.out == fixture(c.golden)) << c.golden << ":\n" << r.out;
+    EXPECT_EQ(read_file(dir / "k10.txt"), fixture(c.records)) << "the file was changed";
+  }
+}
+
+// FILE "-" is standard input, which may be a pipe.
+TEST(ReportEndToEnd, DashReadsStandardInput) {
+  scratch_dir dir;
+  std::string expected = fixture("report_caseload_client.html");
+  const std::string file_name = "<span class=\"file-name\">k10.txt</span>";
+  expected.replace(expected.find(file_name), file_name.size(),
+                   "<span class=\"file-name\">standard input</span>");
+  const k10_result r = run_k10(dir, fixture("report_caseload.txt"), k10_stdout::file,
+                               {"report", "--html", "--client", "ann", "lee", "-"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == expected) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "k10.txt"));
+}
+
+// For names of up to 15 characters, the text forms fit an 80-column terminal.
+TEST(ReportEndToEnd, TextFitsEightyColumns) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"report"},
+                                               {"report", "--client", "ann", "lee"},
+                                               {"report", "--client", "bob", "ray"},
+                                               {"report", "--clients"}}) {
+    scratch_dir dir;
+    write_file(dir / "k10.txt", fixture("report_caseload.txt"));
+    const k10_result r = run_k10(dir, "", k10_stdout::file, args);
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("script") != std::string::npos) continue;  // names of 25 and 30 characters
+      // In the list of clients, a latest band of out_of_range (a total over 50,
+      // from an older version) is wider than the column of the other four.
+      if (args.back() == "--clients" && line.find("out_of_range") != std::string::npos) continue;
+      std::size_t width = 0;
+      for (char c : line) width += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+      EXPECT_LE(width, 80u) << args.back() << ": " << line;
+    }
+  }
+}
+
+// CSV keeps the bytes as stored, unless it goes to a terminal, where control
+// bytes and bytes that are not UTF-8 show as "?", as in the table.
+TEST(ReportEndToEnd, CsvIsMaskedOnlyOnATerminal) {
+  scratch_dir dir;
+  write_file(dir / "k10.txt", fixture("report_caseload.txt"));
+  const k10_result to_file = run_k10(dir, "", k10_stdout::file, {"report", "--csv"});
+  const k10_result to_terminal = run_k10(dir, "", k10_stdout::terminal, {"report", "--csv"});
+  EXPECT_EQ(to_terminal.status, 0);
+  EXPECT_NE(to_file.out.find("4,\x1b[2J\x1b[31mEve,Mallory"), std::string::npos);
+  EXPECT_NE(to_file.out.find("8,Nel\xc2\x85,X\xffY,"), std::string::npos);
+  std::string masked = to_file.out;
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\x1b", "?"},
+                                 {"Nel\xc2\x85", "Nel?"},
+                                 {"X\xffY", "X?Y"}}) {
+    for (std::size_t at; (at = masked.find(from)) != std::string::npos;)
+      masked.replace(at, from.size(), to);
+  }
+  EXPECT_TRUE(to_terminal.out == masked) << to_terminal.out;
+}
+
+// `k10 report | head` ends quietly, as cat does; the interview still says
+// that its console went away.
+TEST(ReportEndToEnd, ReaderThatGoesAwayEndsTheReportQuietly) {
+  scratch_dir dir;
+  std::string big;
+  for (int i = 0; i < 200; ++i) big += fixture("report_records.txt");
+  write_file(dir / "k10.txt", big);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"report"}, {"report", "--csv"}, {"--help"}}) {
+    const k10_result r = run_k10(dir, "", k10_stdout::closed_pipe, args);
+    EXPECT_EQ(r.status, 1) << args.back();
+    EXPECT_EQ(r.err, "") << args.back();
   }
 }
 
@@ -48,9 +141,9 @@ TEST(ReportEndToEnd, DamagedRecordsAreSkippedAndReported) {
   const k10_result r = run_with(dir, {"report", "--csv", "records.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
-            "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band\r\n"
-            "1,Ann,Lee,01/10/2026,3,4,3,4,3,4,3,4,3,3,34,severe\r\n"
-            "3,Cy,Dee,03/10/2026,5,4,3,2,1,1,2,3,4,5,30,severe\r\n");
+            "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6\r\n"
+            "1,Ann,Lee,01/10/2026,3,4,3,4,3,4,3,4,3,3,34,severe,15\r\n"
+            "3,Cy,Dee,03/10/2026,5,4,3,2,1,1,2,3,4,5,30,severe,13\r\n");
   EXPECT_EQ(r.err,
             "k10: records.txt: record 2 at byte 2527 is damaged; skipped\n"
             "k10: records.txt: record 4 at byte 7559 is damaged; skipped\n");
@@ -71,11 +164,11 @@ TEST(ReportEndToEnd, EditedNumbersAreFlagged) {
   const k10_result r = run_with(dir, {"report", "--csv"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
-            "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band\r\n"
-            "1,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild\r\n"
-            "2,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,24,mild\r\n"
-            "3,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,well\r\n"
-            "4,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,severe\r\n");
+            "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6\r\n"
+            "1,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6\r\n"
+            "2,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,24,mild,6\r\n"
+            "3,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,well,6\r\n"
+            "4,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,severe,6\r\n");
   const std::string at2 = std::to_string(record.size());
   const std::string at4 = std::to_string(2 * record.size() + older.size());
   EXPECT_EQ(r.err, "k10: k10.txt: record 2 at byte " + at2 +
@@ -106,9 +199,9 @@ TEST(ReportEndToEnd, WaitsForARecordBeingAppended) {
 
   EXPECT_EQ(wait_k10(report), 0);
   EXPECT_EQ(read_file(dir / "stderr"), "");
-  const std::string row = "Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild\r\n";
+  const std::string row = "Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6\r\n";
   EXPECT_EQ(read_file(dir / "stdout"),
-            "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band\r\n"
+            "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6\r\n"
             "1," +
                 row + "2," + row);
 }
@@ -158,7 +251,7 @@ TEST(ReportEndToEnd, FilesThatHoldNoRecords) {
     const k10_result r = run_with(dir, {"report", "--csv"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
-              "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band\r\n");
+              "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6\r\n");
     EXPECT_EQ(r.err, "");
   }
   {
@@ -176,7 +269,8 @@ TEST(ReportEndToEnd, HelpVersionAndMisuse) {
     const k10_result r = run_with(dir, {"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: k10\n", 0), 0u);
-    EXPECT_NE(r.out.find("k10 report [--client FIRST LAST] [--csv] [FILE]"), std::string::npos);
+    EXPECT_NE(r.out.find("k10 report [--client FIRST LAST | --clients] [--csv | --html] [FILE]"),
+              std::string::npos);
     EXPECT_EQ(r.err, "");
   }
   {

@@ -1,0 +1,28 @@
+// Text taken from a record file, made safe for where it is shown.
+#ifndef K10_RECORD_REPORT_TEXT_H_
+#define K10_RECORD_REPORT_TEXT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The text with every C0 control byte, DEL, C1 control (U+0080 to U+009F) and
+// byte that is not part of valid UTF-8 shown as "?": what a terminal can show
+// without moving the cursor or changing colours.
+std::string printable(std::string_view text);
+
+// Columns that printable text takes on a terminal: one a character.
+std::size_t display_width(std::string_view printable_text);
+
+// Printable text with &, <, >, " and ' written as HTML references.
+std::string html_escaped(std::string_view text);
+
+// A CSV cell (RFC 4180). A text that a spreadsheet would take for a formula
+// gets a leading single quote.
+void append_csv_text(std::string* out, std::string_view text);
+
+// Plain decimal, with a "+" before a rise.
+std::string signed_change(std::int64_t change);
+
+#endif  // K10_RECORD_REPORT_TEXT_H_

@@ -1,0 +1,48 @@
+#include "record/report_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(ReportText, OnlyPrintableUtf8ReachesTheTerminal) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"Ann", "Ann"},
+      {"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80", "Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80"},
+      {"\x1b[2J\x1b[31mEve", "?[2J?[31mEve"},     // C0: escape sequences
+      {std::string("a\0b\tc\x7f", 6), "a?b?c?"},  // NUL, tab, DEL
+      {"Nel\xc2\x85", "Nel?"},                    // C1: NEL
+      {"\xc2\x9b"
+       "31m",
+       "?31m"},                      // C1: CSI
+      {"\xc2\xa0", "\xc2\xa0"},      // U+00A0, just past the C1 range
+      {"X\xffY", "X?Y"},             // never part of UTF-8
+      {"\x80", "?"},                 // a lone continuation byte
+      {"\xc3", "?"},                 // cut short
+      {"\xc0\xae", "??"},            // an overlong "."
+      {"\xed\xa0\x80", "???"},       // a surrogate
+      {"\xf4\x90\x80\x80", "????"},  // past U+10FFFF
+      {"\xe2\x82", "??"},            // a three-byte sequence cut short
+  };
+  for (const auto& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.text;
+  EXPECT_EQ(display_width(printable("Zo\xc3\xab\xe2\x82\xac")), 4u);
+}
+
+TEST(ReportText, HtmlShowsMarkupAsText) {
+  EXPECT_EQ(html_escaped("<script>alert(1)</script>"), "&lt;script&gt;alert(1)&lt;/script&gt;");
+  EXPECT_EQ(html_escaped("\"><img/src=x/onerror=alert('x')>&"),
+            "&quot;&gt;&lt;img/src=x/onerror=alert(&#39;x&#39;)&gt;&amp;");
+  EXPECT_EQ(html_escaped("\x1b[1m\xff"), "?[1m?");
+}
+
+TEST(ReportText, ChangesShowTheirDirection) {
+  EXPECT_EQ(signed_change(5), "+5");
+  EXPECT_EQ(signed_change(0), "0");
+  EXPECT_EQ(signed_change(-10), "-10");
+}
+
+}  // namespace
