@@ -279,11 +279,12 @@ TEST(EndToEnd, RecordIsWrittenInOneWrite) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
   scratch_dir dir;
   write_file(dir / "stdin", ann_lee_input);
-  const std::string command =
-      "cd '" + dir.path().string() +
-      "' && strace -f -y -e trace=write,writev,pwrite64,pwritev -o trace '" K10_BINARY
-      "' <stdin >stdout 2>stderr";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string command = "cd '" + dir.path().string() +
+                              "' && ASAN_OPTIONS=detect_leaks=0 strace -f -y -e "
+                              "trace=write,writev,pwrite64,pwritev -o trace '" K10_BINARY
+                              "' <stdin >stdout 2>stderr";
+  // LeakSanitizer cannot run under ptrace; the leak check has its own runs.
+  ASSERT_EQ(std::system(command.c_str()), 0) << read_file(dir / "stderr");
   std::ifstream trace(dir / "trace");
   std::vector<std::string> writes;
   for (std::string line; std::getline(trace, line);) {
