@@ -46,19 +46,25 @@ void flush_before_wait(std::istream& in, std::ostream& out) {
   if (buf->in_avail() <= 0) out.flush();
 }
 
+// Skips the blanks and line ends before a reply: its first character, or the
+// end of the input, which fails the stream as `>>` would.
+traits::int_type start_of_reply(std::istream& in) {
+  const auto& ctype = std::use_facet<std::ctype<char>>(in.getloc());
+  std::streambuf* buf = in.rdbuf();
+  traits::int_type c = buf->sgetc();
+  while (c != traits::eof() && is_space(ctype, c)) c = buf->snextc();
+  if (c == traits::eof()) in.setstate(std::ios::eofbit | std::ios::failbit);
+  return c;
+}
+
 // Reads one whitespace-delimited word, as `>>` does, but holds no more of it
 // than `max_size` bytes: a longer word is taken whole and reported as such.
 reply read_word(std::istream& in, std::size_t max_size, std::string* word, bool* too_long) {
   const auto& ctype = std::use_facet<std::ctype<char>>(in.getloc());
   std::streambuf* buf = in.rdbuf();
   const traits::int_type eof = traits::eof();
-
-  traits::int_type c = buf->sgetc();
-  while (c != eof && is_space(ctype, c)) c = buf->snextc();
-  if (c == eof) {
-    in.setstate(std::ios::eofbit | std::ios::failbit);
-    return reply::ended;
-  }
+  traits::int_type c = start_of_reply(in);
+  if (c == eof) return reply::ended;
   word->clear();
   *too_long = false;
   for (; c != eof && !is_space(ctype, c); c = buf->snextc()) {
@@ -127,13 +133,8 @@ reply read_answer(std::istream& in, std::int32_t* answer) {
   const auto& ctype = std::use_facet<std::ctype<char>>(in.getloc());
   std::streambuf* buf = in.rdbuf();
   const traits::int_type eof = traits::eof();
-
-  traits::int_type c = buf->sgetc();
-  while (c != eof && is_space(ctype, c)) c = buf->snextc();
-  if (c == eof) {
-    in.setstate(std::ios::eofbit | std::ios::failbit);
-    return reply::ended;
-  }
+  traits::int_type c = start_of_reply(in);
+  if (c == eof) return reply::ended;
 
   bool first = true;
   bool negative = false;
