@@ -18,8 +18,9 @@ namespace {
                            const std::vector<std::string>& args = {}, long file_size_limit = -1) {
   if (file_size_limit >= 0) {
     const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
-    // A write past the limit then fails with EFBIG instead of ending the process.
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(127);
+    // As `ulimit -f` does: SIGXFSZ keeps its default, which ends the process,
+    // unless k10 itself makes a write past the limit fail with EFBIG.
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_DFL) == SIG_ERR) _exit(127);
   }
   if (chdir(dir.c_str()) != 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) {
     _exit(127);
