@@ -16,6 +16,8 @@ namespace {
 constexpr std::size_t block_size = std::size_t{1} << 17;
 constexpr std::size_t first_block_size = std::size_t{1} << 12;
 
+constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
+
 bool is_inline_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool is_blank(char c) {
@@ -140,8 +142,6 @@ class cursor {
 };
 
 }  // namespace
-
-constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
 
 std::string record_problem(const stored_record& record) {
   const assessment& fields = record.fields;

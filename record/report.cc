@@ -33,11 +33,6 @@ std::string client_key(std::string_view first_name, std::string_view last_name) 
   return lower(first_name) + '\t' + lower(last_name);  // a tab is never part of a name
 }
 
-std::string k6_text(const answer_list& answers) {
-  const std::optional<int> k6 = k6_score(answers);
-  return k6 ? std::to_string(*k6) : "-";
-}
-
 enum class align { left, right };
 
 struct column {
@@ -196,7 +191,7 @@ class report_writer {
 
   void add_csv_cell(std::string_view text) {
     text_.push_back(',');
-    append_csv_text(&text_, options_.csv_to_terminal ? printable(text) : std::string(text));
+    append_csv_text(&text_, csv_cell(text));
   }
 
   void add_csv(const stored_record& record) {
@@ -226,7 +221,7 @@ class report_writer {
         &text_, table_columns,
         {std::to_string(record.number), printable(fields.todays_date), printable(fields.first_name),
          printable(fields.last_name), std::to_string(fields.total), band_name(record.band),
-         k6_text(fields.answers), change});
+         k6_text(k6_score(fields.answers)), change});
   }
 
   void add_history(const stored_record& record) {
@@ -243,7 +238,7 @@ class report_writer {
     append_row<6>(
         &text_, history_columns,
         {std::to_string(record.number), printable(fields.todays_date), std::to_string(fields.total),
-         band_name(record.band), k6_text(fields.answers), chart_bar(fields.total)});
+         band_name(record.band), k6_text(k6_score(fields.answers)), chart_bar(fields.total)});
     latest_total_ = fields.total;
     ++shown_;
   }

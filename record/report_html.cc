@@ -145,10 +145,9 @@ std::string cell(std::string_view text, bool number = false) {
 
 // A K6 that marks serious psychological distress stands out.
 std::string k6_cell(std::optional<int> k6) {
-  if (!k6) return cell("-", true);
-  if (*k6 >= k6_serious_distress)
-    return "<td class=\"number serious\">" + std::to_string(*k6) + "</td>";
-  return cell(std::to_string(*k6), true);
+  if (k6 && *k6 >= k6_serious_distress)
+    return "<td class=\"number serious\">" + k6_text(k6) + "</td>";
+  return cell(k6_text(k6), true);
 }
 
 // A date that may break after its separators in a narrow column.

@@ -101,6 +101,8 @@ void append_csv_text(std::string* out, std::string_view text) {
   if (quoted) out->push_back('"');
 }
 
+std::string k6_text(std::optional<int> k6) { return k6 ? std::to_string(*k6) : "-"; }
+
 std::string signed_change(std::int64_t change) {
   return (change > 0 ? "+" : "") + std::to_string(change);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ std::string html_escaped(std::string_view text);
 // A CSV cell (RFC 4180). A text that a spreadsheet would take for a formula
 // gets a leading single quote.
 void append_csv_text(std::string* out, std::string_view text);
+
+// A K6 as shown in text and HTML: "-" for a record that cannot give one.
+std::string k6_text(std::optional<int> k6);
 
 // Plain decimal, with a "+" before a rise.
 std::string signed_change(std::int64_t change);

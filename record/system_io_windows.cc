@@ -66,10 +66,15 @@ bool fail_opening(const std::string& path, std::string* reason) {
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-bool lock(HANDLE file, DWORD flags) {
+OVERLAPPED lock_place() {
   OVERLAPPED where{};
   where.Offset = lock_offset_low;
   where.OffsetHigh = lock_offset_high;
+  return where;
+}
+
+bool lock(HANDLE file, DWORD flags) {
+  OVERLAPPED where = lock_place();
   return LockFileEx(file, flags, 0, 1, 0, &where) != 0;
 }
 
@@ -203,8 +208,6 @@ bool take_shared_lock(std::FILE* stream) {
 void end_shared_lock(std::FILE* stream) {
   const intptr_t file = _get_osfhandle(_fileno(stream));
   if (file == -1) return;
-  OVERLAPPED where{};
-  where.Offset = lock_offset_low;
-  where.OffsetHigh = lock_offset_high;
+  OVERLAPPED where = lock_place();
   UnlockFileEx(reinterpret_cast<HANDLE>(file), 0, 1, 0, &where);
 }

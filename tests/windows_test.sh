@@ -44,6 +44,15 @@ k10() {
   echo "$status" >"$dir/status"
 }
 
+# hold_lock DIR MILLISECONDS TEXT: starts the probe holding the append lock on
+# DIR/k10.txt (then appending TEXT), as $holder, and waits until it holds it.
+hold_lock() {
+  (cd "$1" && wine "$probe" hold k10.txt "$2" "$3" >holder.out 2>&1) &
+  holder=$!
+  for _ in $(seq 1 100); do grep -q locked "$1/holder.out" 2>/dev/null && break; sleep 0.1; done
+  grep -q locked "$1/holder.out" || fail "the holder did not take the lock in $1"
+}
+
 expect_status() { [ "$(cat "$1/status")" = "$2" ] || fail "$3: status $(cat "$1/status"), not $2"; }
 
 ann_lee=$'Ann\nLee\n13/12/2026\n3\n1\n2\n4\n1\n2\n1\n2\n3\n1\n'
@@ -77,10 +86,7 @@ mkdir "$work/lock"
 head -c 1000 "$fixtures/record_ann_lee.txt" >"$work/lock/first-part"
 tail -c +1001 "$fixtures/record_ann_lee.txt" >"$work/lock/rest"
 { cat "$work/record.crlf"; crlf "$work/lock/first-part"; } >"$work/lock/k10.txt"
-(cd "$work/lock" && wine "$probe" hold k10.txt 3000 rest >holder.out 2>&1) &
-holder=$!
-for _ in $(seq 1 100); do grep -q locked "$work/lock/holder.out" 2>/dev/null && break; sleep 0.1; done
-grep -q locked "$work/lock/holder.out" || fail "the holder did not take the lock"
+hold_lock "$work/lock" 3000 rest
 k10 "$work/lock" "" report --csv
 wait "$holder" || fail "the holder failed: $(cat "$work/lock/holder.out")"
 expect_status "$work/lock" 0 "report while a record is being appended"
@@ -89,9 +95,7 @@ expect_status "$work/lock" 0 "report while a record is being appended"
   fail "report while appending: $(cat "$work/lock/stdout")"
 mkdir "$work/wait"
 cp "$work/record.crlf" "$work/wait/k10.txt"
-(cd "$work/wait" && wine "$probe" hold k10.txt 2000 /dev/null >holder.out 2>&1) &
-holder=$!
-for _ in $(seq 1 100); do grep -q locked "$work/wait/holder.out" 2>/dev/null && break; sleep 0.1; done
+hold_lock "$work/wait" 2000 /dev/null
 k10 "$work/wait" "Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1"
 if kill -0 "$holder" 2>/dev/null; then fail "a run saved while another held the lock"; fi
 wait "$holder" || true
