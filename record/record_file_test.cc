@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/test_support.h"
 
@@ -49,6 +52,26 @@ TEST(RecordFile, ReportsWhyTheRecordCannotBeSaved) {
   EXPECT_FALSE(append_assessment_record(ann_lee(), missing.string(), &err));
   EXPECT_EQ(err, "cannot save the record to " + missing.string() + ": No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(RecordFile, CheckHoldsWhileAnotherRunCreatesTheFile) {
+  // Other runs create k10.txt with their first record, and the check must not
+  // take that moment for a broken file.
+  scratch_dir dir;
+  const std::filesystem::path path = dir / "k10.txt";
+  std::atomic<bool> done{false};
+  std::thread other_run([&] {
+    while (!done) {
+      std::ofstream{path};
+      std::filesystem::remove(path);
+    }
+  });
+  int failures = 0;
+  std::string err;
+  for (int i = 0; i < 20000; ++i) failures += check_record_file(path.string(), &err) ? 0 : 1;
+  done = true;
+  other_run.join();
+  EXPECT_EQ(failures, 0) << err;
 }
 
 }  // namespace

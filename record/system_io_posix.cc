@@ -40,22 +40,32 @@ void use_binary_mode(std::FILE*) {}
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
 bool check_appendable(const std::string& path, std::string* reason) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
-  if (fd >= 0) {
+  // Another run may create the file between two of these calls.
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      close(fd);
+      return true;
+    }
+    if (errno != ENOENT) return fail(reason, errno);
+    struct stat status {};
+    if (lstat(path.c_str(), &status) == 0) {
+      // A link to nowhere cannot be saved to; anything else appeared just now.
+      if (S_ISLNK(status.st_mode) && stat(path.c_str(), &status) != 0 && errno == ENOENT) {
+        return fail(reason, ENOENT);
+      }
+      continue;
+    }
+    // Missing: try creating a file of another name beside it, so that no
+    // k10.txt appears until there is a record to put in it.
+    const std::string probe = path + ".k10-check-" + std::to_string(getpid());
+    fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, owner_only);
+    if (fd < 0) return fail(reason, errno);
     close(fd);
+    unlink(probe.c_str());
     return true;
   }
-  if (errno != ENOENT) return fail(reason, errno);
-  struct stat link {};
-  if (lstat(path.c_str(), &link) == 0) return fail(reason, ENOENT);  // a link to nowhere
-  // Missing: try creating a file of another name beside it, so that no
-  // k10.txt appears until there is a record to put in it.
-  const std::string probe = path + ".k10-check-" + std::to_string(getpid());
-  fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, owner_only);
-  if (fd < 0) return fail(reason, errno);
-  close(fd);
-  unlink(probe.c_str());
-  return true;
+  return fail(reason, ENOENT);
 }
 
 system_file open_for_append(const std::string& path, std::string* reason) {

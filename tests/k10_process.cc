@@ -22,6 +22,8 @@ namespace {
     // unless k10 itself makes a write past the limit fail with EFBIG.
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_DFL) == SIG_ERR) _exit(127);
   }
+  // k10 starts with SIGPIPE at its default, as a shell would start it.
+  if (signal(SIGPIPE, SIG_DFL) == SIG_ERR) _exit(127);
   if (chdir(dir.c_str()) != 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) {
     _exit(127);
   }
@@ -129,6 +131,8 @@ k10_result run_k10_at(const std::filesystem::path& cwd, const scratch_dir& dir, 
 
 pid_t start_k10(const scratch_dir& dir, int* input_fd, const std::vector<std::string>& args,
                 bool keep_output) {
+  // Writing to a run that has already ended must fail a test, not end the tests.
+  signal(SIGPIPE, SIG_IGN);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
