@@ -97,6 +97,7 @@ command_line parse_report(const std::vector<std::string_view>& args) {
       if (file_given) error = "only one FILE can be reported";
       file_given = true;
       report.file = arg;
+      report.file_named = true;
     }
     if (!error.empty()) return usage_error(error);
   }

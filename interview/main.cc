@@ -1,10 +1,13 @@
 // k10: administers the K10 questionnaire to one client and appends the record
 // of the assessment to k10.txt in the working directory; reads the records back.
 #include <cstdio>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "interview/command_line.h"
+#include "interview/console_input.h"
 #include "interview/console_output.h"
 #include "interview/interview.h"
 #include "record/record_file.h"
@@ -15,14 +18,11 @@ namespace {
 
 void report_error(const std::string& message) { std::cerr << "k10: " << message << '\n'; }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   // A closed console or a file size limit must show up as a failed write, not
   // end the run before the record is saved or the failure is reported.
   prepare_process();
   std::ios::sync_with_stdio(false);
-  std::cin.tie(nullptr);
 
   command_line line = parse_command_line(argc, argv);
   if (line.what == command::usage_error) {
@@ -50,9 +50,15 @@ int main(int argc, char** argv) {
     case command::usage_error:  // answered above
       break;
     case command::interview: {
+      console_input_buffer input;
+      std::istream in(&input);
       std::string err;
-      ok = run_interview(std::cin, out, std::string(record_file_name), &err);
-      if (!ok) report_error(err);
+      ok = run_interview(in, out, std::string(record_file_name), &err);
+      // Input that could not be read did not end: say what happened to it.
+      if (!ok) {
+        report_error(input.failure().empty() ? err
+                                             : "cannot read standard input: " + input.failure());
+      }
       break;
     }
   }
@@ -66,4 +72,18 @@ int main(int argc, char** argv) {
     ok = false;
   }
   return ok ? 0 : 1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Nothing below throws by design; should the memory run out, say so in one
+  // line instead of ending with the runtime's message.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    report_error("out of memory");
+  } catch (const std::exception& e) {
+    report_error(std::string("unexpected failure: ") + e.what());
+  }
+  return 1;
 }

@@ -44,10 +44,18 @@ std::string format_assessment_record(const assessment& finished) {
 namespace {
 
 std::string cannot_save(const std::string& path, const std::string& reason) {
-  return "cannot save the record to " + path + ": " + reason;
+  return "cannot save the record to " + path + ": " + with_owner(path, reason);
 }
 
 }  // namespace
+
+std::string with_owner(const std::string& path, const std::string& reason) {
+  if (reason != permission_denied) return reason;
+  const std::string owner = other_owner(path);
+  if (owner.empty()) return reason;
+  return reason + " (the file belongs to " + owner +
+         "; see \"Sharing the record file\" in the README)";
+}
 
 bool check_record_file(const std::string& path, std::string* err) {
   std::string reason;
@@ -65,13 +73,17 @@ bool append_assessment_record(const assessment& finished, const std::string& pat
     *err = cannot_save(path, reason);
     return false;
   }
-  bool saved = lock_for_append(file, &reason);
+  // Under the lock, so that no other run's record is cut off with a fragment.
+  // Without the size before the write, a failed write could not be cut back
+  // without risking what was there: then nothing is written.
+  std::uint64_t size_before = 0;
+  bool saved = lock_for_append(file, &reason) && file_size(file, &size_before, &reason);
   if (saved) {
-    const std::uint64_t size_before = file_size(file);
     saved = write_once_at_end(file, record, &reason);
-    // Under the lock, so that no other run's record is cut off with the fragment.
+    std::uint64_t size_after = 0;
     std::string cut_reason;
-    if (!saved && file_size(file) > size_before && !cut_back(file, size_before, &cut_reason)) {
+    if (!saved && file_size(file, &size_after, &cut_reason) && size_after > size_before &&
+        !cut_back(file, size_before, &cut_reason)) {
       reason += "; the unfinished record could not be removed: " + cut_reason;
     }
   }

@@ -26,4 +26,8 @@ bool check_record_file(const std::string& path, std::string* err);
 bool append_assessment_record(const assessment& finished, const std::string& path,
                               std::string* err);
 
+// `reason`, and when it is "Permission denied" on a file that another user
+// owns, who that is and where the README tells how to share the file.
+std::string with_owner(const std::string& path, const std::string& reason);
+
 #endif  // K10_RECORD_RECORD_FILE_H_

@@ -17,6 +17,7 @@ constexpr std::size_t block_size = std::size_t{1} << 17;
 constexpr std::size_t first_block_size = std::size_t{1} << 12;
 
 constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
+constexpr char end_of_file_mark = '\x1a';
 
 bool is_inline_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -244,32 +245,26 @@ void record_reader::consume(std::size_t count) {
   offset_ += count;
 }
 
-read_result record_reader::next(stored_record* record, std::string* err) {
-  const std::string_view start = record_layout::first_name_label;
-
-  // Some editors put a byte-order mark before the first record.
-  if (at_start_) {
-    at_start_ = false;
-    while (unread() < byte_order_mark.size() && fill()) {
-    }
-    if (std::string_view(data(), unread()).substr(0, byte_order_mark.size()) == byte_order_mark) {
-      consume(byte_order_mark.size());
-    }
+bool record_reader::at_end_mark() {
+  // Windows' copy leaves a Ctrl-Z after the last byte, perhaps before a final line end.
+  if (unread() == 0 || *data() != end_of_file_mark) return false;
+  // Enough bytes to tell, unless the file ends sooner.
+  while (unread() < 4 && fill()) {
   }
+  const std::string_view rest(data() + 1, unread() - 1);
+  if (!at_end_ || !(rest.empty() || rest == "\n" || rest == "\r\n")) return false;
+  consume(unread());
+  return true;
+}
 
-  // Blank space between records is left by hand edits; it is no record.
+void record_reader::skip_blanks() {
   for (;;) {
     while (unread() > 0 && is_blank(*data())) consume(1);
     if (unread() > 0 || !fill()) break;
   }
-  if (unread() == 0) {
-    if (error_ == 0) return read_result::end;
-    *err = system_reason(error_);
-    return read_result::failed;
-  }
+}
 
-  record->number = ++count_;
-  record->offset = offset_;
+record_reader::parse record_reader::parse_at_front(stored_record* record) {
   bool waited = false;
   parse result = parse::incomplete;
   for (;;) {
@@ -291,23 +286,83 @@ read_result record_reader::next(stored_record* record, std::string* err) {
     if (std::fseek(file_, 0, SEEK_CUR) != 0) std::clearerr(file_);
   }
   if (waited) end_shared_lock(file_);
-  if (result == parse::ok) return read_result::record;
+  return result == parse::ok ? parse::ok : parse::damaged;
+}
 
-  // Skip to the next record start, keeping no more than a block in memory.
+void record_reader::skip_to_next_start() {
+  const std::string_view start = record_layout::first_name_label;
   consume(1);
   for (;;) {
     const std::string_view unread_text(data(), unread());
     const std::size_t found = unread_text.find(start);
     if (found != std::string_view::npos) {
       consume(found);
-      break;
+      return;
     }
     // Keep a tail that may hold the beginning of a record start.
     consume(unread() >= start.size() ? unread() - (start.size() - 1) : 0);
     if (!fill()) {
       consume(unread());
-      break;
+      return;
     }
   }
+}
+
+read_result record_reader::next(stored_record* record, std::string* err) {
+  if (has_pending_) {
+    has_pending_ = false;
+    std::swap(*record, pending_);
+    return read_result::record;
+  }
+
+  if (at_start_) {
+    at_start_ = false;
+    while (unread() < byte_order_mark.size() && fill()) {
+    }
+    const std::string_view head(data(), unread());
+    // A file saved as UTF-16 holds no record this reader could see.
+    if (head.substr(0, 2) == "\xff\xfe" || head.substr(0, 2) == "\xfe\xff") {
+      return read_result::utf16;
+    }
+    // Some editors put a byte-order mark before the first record.
+    if (head.substr(0, byte_order_mark.size()) == byte_order_mark) {
+      consume(byte_order_mark.size());
+    }
+  }
+
+  // Blank space between records is left by hand edits; it is no record.
+  skip_blanks();
+  if (unread() == 0 || at_end_mark()) {
+    if (error_ == 0) return read_result::end;
+    *err = system_reason(error_);
+    return read_result::failed;
+  }
+
+  const std::uint64_t offset = offset_;
+  if (parse_at_front(record) == parse::ok) {
+    record->number = ++count_;
+    record->offset = offset;
+    record->size = offset_ - offset;
+    return read_result::record;
+  }
+
+  // Damage runs on until the next record that reads, however many record
+  // starts it holds, and is reported once.
+  for (;;) {
+    skip_to_next_start();
+    if (unread() == 0) break;
+    const std::uint64_t candidate = offset_;
+    if (parse_at_front(&pending_) == parse::ok) {
+      pending_.number = ++count_;
+      pending_.offset = candidate;
+      pending_.size = offset_ - candidate;
+      has_pending_ = true;
+      record->offset = offset;
+      record->size = candidate - offset;
+      return read_result::damaged;
+    }
+  }
+  record->offset = offset;
+  record->size = offset_ - offset;
   return read_result::damaged;
 }

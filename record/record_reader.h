@@ -13,13 +13,14 @@
 #include "interview/scoring.h"
 
 struct stored_record {
-  std::uint64_t number = 0;            // the record's place in the file, from 1
+  std::uint64_t number = 0;            // the record's place among the readable records, from 1
   std::uint64_t offset = 0;            // where the record starts in the file, in bytes
+  std::uint64_t size = 0;              // its length in bytes
   assessment fields;                   // details, answers and total as stored
   score_band band = score_band::well;  // named by the stored band message, not recomputed
 };
 
-enum class read_result { record, damaged, end, failed };
+enum class read_result { record, damaged, end, failed, utf16 };
 
 // Why a record that follows the layout cannot be what the program wrote: its
 // total is not the sum of its answers, or its band message does not belong to
@@ -36,17 +37,27 @@ class record_reader {
   // larger than `max_record_size` bytes is taken as damaged.
   explicit record_reader(std::FILE* file, std::size_t max_record_size = default_max_record_size);
 
-  // The next record. `damaged` sets only the number and offset of a piece that
-  // does not follow the record layout; reading then goes on from the next
-  // record start. A record that is cut short at the end of the file may still
-  // be being written: the reader waits for the append lock and reads it again
-  // before it calls it damaged. `failed` sets `err` to the system's reason.
+  // The next record. `damaged` sets only the offset and size of a stretch of
+  // bytes that holds no readable record, from where a record should start up
+  // to the next record that reads or the end of the file; that record comes
+  // next. A record that is cut short at the end of the file may still be being
+  // written: the reader waits for the append lock and reads it again before it
+  // calls it damaged. A Ctrl-Z as the last byte, or before a final line end,
+  // ends the file. `utf16`: the file starts with a UTF-16 byte-order mark, and
+  // nothing of it is read. `failed` sets `err` to the system's reason.
   read_result next(stored_record* record, std::string* err);
 
  private:
   enum class parse { ok, damaged, incomplete };
 
   parse parse_record(stored_record* record, std::size_t* size) const;
+  // Parses the record at the front of the unread data, reading more of the
+  // file, or waiting for a writer, as it needs; `ok` consumes it.
+  parse parse_at_front(stored_record* record);
+  void skip_to_next_start();
+  void skip_blanks();
+  // True, having consumed it, when only the end-of-file mark is left.
+  bool at_end_mark();
   // Reads more of the file behind the unread data; false at the end or on an error.
   bool fill();
   void consume(std::size_t count);
@@ -55,6 +66,8 @@ class record_reader {
 
   std::FILE* file_;
   std::size_t max_record_size_;
+  stored_record pending_;  // a record found after damage, for the next call
+  bool has_pending_ = false;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // unread data is buffer_[begin_, end_)
   std::size_t end_ = 0;

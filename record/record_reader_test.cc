@@ -125,24 +125,32 @@ TEST(RecordReader, ReadsWhatOlderVersionsWrote) {
   EXPECT_EQ(results[3].result, read_result::end);
 }
 
+// Records keep their number among the readable records; a stretch of damage
+// runs from where a record should start to the next record that reads.
 TEST(RecordReader, SkipsDamagedRecordsAndGoesOn) {
   std::string err;
-  const std::vector<read_back> results =
-      read_all(std::string(K10_FIXTURES) + "/records_damaged.txt", &err);
+  const std::string path = std::string(K10_FIXTURES) + "/records_damaged.txt";
+  const std::vector<read_back> results = read_all(path, &err);
+  const std::uint64_t file_size = read_file(path).size();
   const struct {
     read_result result;
+    std::uint64_t number;
     std::uint64_t offset;
+    std::uint64_t size;
   } expected[] = {
-      {read_result::record, 0},
-      {read_result::damaged, 2527},  // an answer that is not a number
-      {read_result::record, 5033},
-      {read_result::damaged, 7559},  // cut short
+      {read_result::record, 1, 0, 2527},
+      {read_result::damaged, 0, 2527, 5033 - 2527},  // an answer that is not a number
+      {read_result::record, 2, 5033, 7559 - 5033},
+      {read_result::damaged, 0, 7559, file_size - 7559},  // cut short
   };
   ASSERT_EQ(results.size(), std::size(expected) + 1);
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(results[i].result, expected[i].result) << i;
-    EXPECT_EQ(results[i].record.number, i + 1);
+    if (expected[i].number != 0) {
+      EXPECT_EQ(results[i].record.number, expected[i].number) << i;
+    }
     EXPECT_EQ(results[i].record.offset, expected[i].offset) << i;
+    EXPECT_EQ(results[i].record.size, expected[i].size) << i;
   }
   expect_fields(results[2].record.fields,
                 make("Cy", "Dee", "03/10/2026", {5, 4, 3, 2, 1, 1, 2, 3, 4, 5}), "after damage");

@@ -362,10 +362,11 @@ bool run_report(const report_options& options, std::ostream& out,
                 const std::function<void(const std::string&)>& warn) {
   const bool from_input = options.file == "-";
   const std::string file_name = from_input ? "standard input" : options.file;
-  errno = 0;
-  std::FILE* file = from_input ? stdin : std::fopen(options.file.c_str(), "rb");
+  std::string reason;
+  std::FILE* file =
+      from_input ? stdin : open_for_reading(options.file, options.file_named, &reason);
   if (file == nullptr) {
-    warn("cannot read " + file_name + ": " + system_reason(errno));
+    warn("cannot read " + file_name + ": " + with_owner(options.file, reason));
     return false;
   }
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(from_input ? nullptr : file,
@@ -381,7 +382,7 @@ bool run_report(const report_options& options, std::ostream& out,
   while (!writer.failed()) {
     const read_result result = reader.next(&record, &err);
     // Nothing is shown of a file that cannot be read at all.
-    if (!begun && result != read_result::failed) {
+    if (!begun && result != read_result::failed && result != read_result::utf16) {
       writer.begin();
       begun = true;
     }
@@ -391,8 +392,14 @@ bool run_report(const report_options& options, std::ostream& out,
       complete = false;
       break;
     }
+    if (result == read_result::utf16) {
+      warn(file_name + ": this file is UTF-16; save it as UTF-8 and try again");
+      complete = false;
+      break;
+    }
     if (result == read_result::damaged) {
-      warn(at_record(file_name, record) + " is damaged; skipped");
+      warn(file_name + ": bytes " + std::to_string(record.offset) + " to " +
+           std::to_string(record.offset + record.size - 1) + " are damaged; skipped");
       complete = false;
       continue;
     }

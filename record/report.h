@@ -15,6 +15,7 @@ enum class report_format { text, csv, html };
 
 struct report_options {
   std::string file{record_file_name};  // "-" reads standard input
+  bool file_named = false;             // given on the command line, so it may be a pipe
   report_form form = report_form::table;
   report_format format = report_format::text;
   std::string first_name;  // for report_form::client

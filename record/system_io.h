@@ -27,18 +27,41 @@ void use_binary_mode(std::FILE* stream);
 // True when `stream` is a terminal or console.
 bool is_terminal(std::FILE* stream);
 
-// True when the file at `path` could be opened for appending: it exists and is
-// writable, or it is missing and could be created. Leaves no file behind.
+// Reads what standard input has ready, waiting only while it has nothing:
+// the number of bytes read, 0 at the end of the input, or -1 with the reason.
+long read_standard_input(char* buffer, std::size_t size, std::string* reason);
+
+// The reason given when a file may not be opened, as the functions here word it.
+extern const std::string_view permission_denied;
+
+// The reason given for a record file that is a pipe, a device or anything else
+// but a regular file.
+extern const std::string_view not_a_regular_file;
+
+// The name of the user who owns the file at `path` when that is not the user
+// running k10; empty when it is, or when it cannot be told.
+std::string other_owner(const std::string& path);
+
+// True when the file at `path` could be opened for appending: it is a regular
+// file (or a link to one) and writable, or it is missing and could be created.
+// Leaves no file behind.
 bool check_appendable(const std::string& path, std::string* reason);
 
 // Opens the file at `path` for appending, creating it readable and writable by
 // its owner only when it is missing. An existing file keeps its permissions.
+// Anything but a regular file is refused, and opening never waits on a pipe.
 system_file open_for_append(const std::string& path, std::string* reason);
+
+// Opens the file at `path` for reading records: a regular file, or a pipe when
+// `pipe_allowed` (a name given on the command line may stand for the output of
+// another command). Opening never waits on a pipe that has no writer yet.
+std::FILE* open_for_reading(const std::string& path, bool pipe_allowed, std::string* reason);
 
 // Waits for the exclusive append lock that every writing run takes, then holds it.
 bool lock_for_append(system_file file, std::string* reason);
 
-std::uint64_t file_size(system_file file);
+// The file's size in bytes; false, with the reason, when it cannot be told.
+bool file_size(system_file file, std::uint64_t* size, std::string* reason);
 
 // Writes `text` at the end of the file with one system call, as text: on
 // Windows each "\n" is stored as CR LF. False, with the reason, when the call

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,6 +22,18 @@ bool fail(std::string* reason, int error_number) {
   return false;
 }
 
+bool fail(std::string* reason, std::string_view text) {
+  *reason = text;
+  return false;
+}
+
+// Only a regular file holds records; a directory says so in the system's words.
+bool check_regular(const struct stat& status, std::string* reason) {
+  if (S_ISREG(status.st_mode)) return true;
+  if (S_ISDIR(status.st_mode)) return fail(reason, EISDIR);
+  return fail(reason, not_a_regular_file);
+}
+
 int lock_retrying(int fd, int operation) {
   int result;
   do result = flock(fd, operation);
@@ -39,15 +52,43 @@ void use_binary_mode(std::FILE*) {}
 
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
+const std::string_view permission_denied = "Permission denied";
+const std::string_view not_a_regular_file = "not a regular file";
+
+long read_standard_input(char* buffer, std::size_t size, std::string* reason) {
+  ssize_t got;
+  do got = read(STDIN_FILENO, buffer, size);
+  while (got < 0 && errno == EINTR);
+  if (got < 0) fail(reason, errno);
+  return static_cast<long>(got);
+}
+
+std::string other_owner(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || status.st_uid == geteuid()) return std::string();
+  if (const passwd* user = getpwuid(status.st_uid)) return user->pw_name;
+  return "user " + std::to_string(status.st_uid);
+}
+
 bool check_appendable(const std::string& path, std::string* reason) {
   // Another run may create the file between two of these calls.
   for (int attempt = 0; attempt < 64; ++attempt) {
+    // Without waiting for a reader, should the name be a pipe.
     int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
+      struct stat status {};
+      const bool regular =
+          fstat(fd, &status) == 0 ? check_regular(status, reason) : fail(reason, errno);
       close(fd);
-      return true;
+      return regular;
     }
-    if (errno != ENOENT) return fail(reason, errno);
+    if (errno != ENOENT) {
+      const int error_number = errno;
+      struct stat status {};
+      // A pipe with no reader says "No such device or address"; say what it is.
+      if (stat(path.c_str(), &status) == 0 && !check_regular(status, reason)) return false;
+      return fail(reason, error_number);
+    }
     struct stat status {};
     if (lstat(path.c_str(), &status) == 0) {
       // A link to nowhere cannot be saved to; anything else appeared just now.
@@ -71,8 +112,21 @@ bool check_appendable(const std::string& path, std::string* reason) {
 system_file open_for_append(const std::string& path, std::string* reason) {
   // Another run may create or remove the file between two of these calls.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) return fd;
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      struct stat status {};
+      const bool regular =
+          fstat(fd, &status) == 0 ? check_regular(status, reason) : fail(reason, errno);
+      if (regular) return fd;
+      close(fd);
+      return no_file;
+    }
+    if (errno == ENXIO) {
+      struct stat status {};
+      if (stat(path.c_str(), &status) == 0 && !check_regular(status, reason)) return no_file;
+      fail(reason, ENXIO);
+      return no_file;
+    }
     if (errno != ENOENT) break;
     fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, owner_only);
     if (fd >= 0) {
@@ -93,15 +147,36 @@ system_file open_for_append(const std::string& path, std::string* reason) {
   return no_file;
 }
 
+std::FILE* open_for_reading(const std::string& path, bool pipe_allowed, std::string* reason) {
+  // A pipe that may be read is opened as any reader would, waiting for its
+  // writer (without one yet, it would read as empty); one that may not is
+  // opened without waiting, to be refused.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (pipe_allowed ? 0 : O_NONBLOCK));
+  if (fd < 0) {
+    fail(reason, errno);
+    return nullptr;
+  }
+  struct stat status {};
+  bool usable = fstat(fd, &status) == 0 ? true : fail(reason, errno);
+  if (usable && !(pipe_allowed && S_ISFIFO(status.st_mode))) usable = check_regular(status, reason);
+  std::FILE* file = usable ? fdopen(fd, "rb") : nullptr;
+  if (file == nullptr) {
+    if (usable) fail(reason, errno);
+    close(fd);
+  }
+  return file;
+}
+
 bool lock_for_append(system_file file, std::string* reason) {
   if (lock_retrying(descriptor(file), LOCK_EX) == 0) return true;
   return fail(reason, errno);
 }
 
-std::uint64_t file_size(system_file file) {
+bool file_size(system_file file, std::uint64_t* size, std::string* reason) {
   struct stat status {};
-  if (fstat(descriptor(file), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-  return static_cast<std::uint64_t>(status.st_size);
+  if (fstat(descriptor(file), &status) != 0) return fail(reason, errno);
+  *size = static_cast<std::uint64_t>(status.st_size);
+  return true;
 }
 
 bool write_once_at_end(system_file file, std::string_view text, std::string* reason) {

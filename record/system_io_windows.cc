@@ -1,12 +1,15 @@
 #include <windows.h>
 // After windows.h:
+#include <aclapi.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sddl.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
+#include "interview/system_reason.h"
 #include "record/system_io.h"
 
 namespace {
@@ -66,6 +69,26 @@ bool fail_opening(const std::string& path, std::string* reason) {
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
+// Only a file on disk holds records: not a console, a printer port or a pipe.
+bool check_on_disk(HANDLE file, std::string* reason) {
+  if (GetFileType(file) == FILE_TYPE_DISK) return true;
+  *reason = not_a_regular_file;
+  return false;
+}
+
+// The security identifier of the user running k10, in `buffer`; null when unknown.
+PSID current_user(std::string* buffer) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  buffer->assign(size, '\0');
+  const bool known =
+      size > 0 && GetTokenInformation(token, TokenUser, buffer->data(), size, &size) != 0;
+  CloseHandle(token);
+  return known ? reinterpret_cast<TOKEN_USER*>(buffer->data())->User.Sid : nullptr;
+}
+
 OVERLAPPED lock_place() {
   OVERLAPPED where{};
   where.Offset = lock_offset_low;
@@ -90,12 +113,53 @@ void use_binary_mode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); 
 
 bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
+const std::string_view permission_denied = "Permission denied";
+const std::string_view not_a_regular_file = "not a regular file";
+
+long read_standard_input(char* buffer, std::size_t size, std::string* reason) {
+  // In text mode, as the console gives it: CR LF becomes LF, and Ctrl-Z ends it.
+  const int got = _read(0, buffer, static_cast<unsigned>(size > 0x10000 ? 0x10000 : size));
+  if (got < 0) *reason = system_reason(errno);
+  return got;
+}
+
+std::string other_owner(const std::string& path) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return std::string();
+  }
+  std::string buffer;
+  const PSID me = current_user(&buffer);
+  std::string name;
+  if (owner != nullptr && me != nullptr && !EqualSid(owner, me)) {
+    char account[256];
+    char domain[256];
+    DWORD account_size = sizeof account;
+    DWORD domain_size = sizeof domain;
+    SID_NAME_USE use;
+    if (LookupAccountSidA(nullptr, owner, account, &account_size, domain, &domain_size, &use)) {
+      name = account;
+    } else {
+      char* text = nullptr;
+      if (ConvertSidToStringSidA(owner, &text)) {
+        name = text;
+        LocalFree(text);
+      }
+    }
+  }
+  LocalFree(descriptor);
+  return name;
+}
+
 bool check_appendable(const std::string& path, std::string* reason) {
   HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, share_all, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
+    const bool on_disk = check_on_disk(file, reason);
     CloseHandle(file);
-    return true;
+    return on_disk;
   }
   const DWORD error = GetLastError();
   if (error != ERROR_FILE_NOT_FOUND) {
@@ -115,18 +179,12 @@ bool check_appendable(const std::string& path, std::string* reason) {
 // An access list that lets the user running k10, and no one else, open the file.
 std::string owner_only_access() {
   std::string sddl = "D:P(A;;FA;;;OW)";  // the file's owner, should the user be unknown
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return sddl;
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::string buffer(size, '\0');
+  std::string buffer;
   char* sid = nullptr;
-  if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
-      ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+  if (const PSID me = current_user(&buffer); me != nullptr && ConvertSidToStringSidA(me, &sid)) {
     sddl = std::string("D:P(A;;FRFWSDRCWD;;;") + sid + ")";
     LocalFree(sid);
   }
-  CloseHandle(token);
   return sddl;
 }
 
@@ -148,6 +206,10 @@ system_file open_for_append(const std::string& path, std::string* reason) {
     fail_opening(path, reason);
     return no_file;
   }
+  if (!check_on_disk(file, reason)) {
+    CloseHandle(file);
+    return no_file;
+  }
   return reinterpret_cast<system_file>(file);
 }
 
@@ -156,10 +218,32 @@ bool lock_for_append(system_file file, std::string* reason) {
   return fail(reason, GetLastError());
 }
 
-std::uint64_t file_size(system_file file) {
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(handle(file), &size)) return 0;
-  return static_cast<std::uint64_t>(size.QuadPart);
+bool file_size(system_file file, std::uint64_t* size, std::string* reason) {
+  LARGE_INTEGER bytes{};
+  if (!GetFileSizeEx(handle(file), &bytes)) return fail(reason, GetLastError());
+  *size = static_cast<std::uint64_t>(bytes.QuadPart);
+  return true;
+}
+
+std::FILE* open_for_reading(const std::string& path, bool pipe_allowed, std::string* reason) {
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      *reason = "Is a directory";
+    } else {
+      *reason = system_reason(errno);
+    }
+    return nullptr;
+  }
+  const HANDLE opened = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (pipe_allowed && GetFileType(opened) == FILE_TYPE_PIPE) return file;
+  if (!check_on_disk(opened, reason)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
 }
 
 bool write_once_at_end(system_file file, std::string_view text, std::string* reason) {

@@ -153,25 +153,41 @@ TEST(EndToEnd, HugeRejectedRepliesAreNotBuffered) {
   }
 }
 
-// A record file that cannot be opened is reported before the first prompt.
+// A record file that cannot be opened, or that is anything but a regular file
+// (which could swallow the record, or keep the run waiting for a reader), is
+// reported before the first prompt.
 TEST(EndToEnd, RecordFileThatCannotBeOpenedIsReportedAtOnce) {
+  namespace fs = std::filesystem;
   const struct {
     const char* what;
-    void (*make)(const std::filesystem::path&);
+    void (*make)(const fs::path&);
+    const char* reason;
   } cases[] = {
-      {"a directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+      {"a link to a directory",
+       [](const fs::path& p) {
+         fs::create_directory(p.parent_path() / "folder");
+         fs::create_symlink("folder", p);
+       },
+       "Is a directory"},
       {"a dangling link into a missing folder",
-       [](const std::filesystem::path& p) { std::filesystem::create_symlink("gone/k10.txt", p); }},
+       [](const fs::path& p) { fs::create_symlink("gone/k10.txt", p); },
+       "No such file or directory"},
+      {"a named pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"a link to a device that takes every write",
+       [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, "not a regular file"},
+      {"a link to a device whose writes fail",
+       [](const fs::path& p) { fs::create_symlink("/dev/full", p); }, "not a regular file"},
   };
-  const char* const reasons[] = {"Is a directory", "No such file or directory"};
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
+  for (const auto& c : cases) {
     scratch_dir dir;
-    cases[i].make(dir / "k10.txt");
+    c.make(dir / "k10.txt");
     const k10_result r = run_k10(dir, ann_lee_input);
-    EXPECT_EQ(r.status, 1) << cases[i].what;
-    EXPECT_EQ(r.out, "") << cases[i].what;
-    EXPECT_EQ(r.err, std::string("k10: cannot save the record to k10.txt: ") + reasons[i] + "\n")
-        << cases[i].what;
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(r.err, std::string("k10: cannot save the record to k10.txt: ") + c.reason + "\n")
+        << c.what;
   }
 }
 
@@ -234,16 +250,6 @@ TEST(EndToEnd, FailedWriteLeavesNoFragment) {
   EXPECT_EQ(r.err, "k10: cannot save the record to k10.txt: No space left on device\n");
   EXPECT_TRUE(after == earlier) << "a fragment of " << after.size() - earlier.size()
                                 << " bytes was left";
-}
-
-// A link to /dev/full: the file opens, and the write fails at the end.
-TEST(EndToEnd, WriteThatFailsAtTheEndIsReported) {
-  scratch_dir dir;
-  std::filesystem::create_symlink("/dev/full", dir / "k10.txt");
-  const k10_result r = run_k10(dir, ann_lee_input);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, fixture("dialogue_ann_lee.out"));
-  EXPECT_EQ(r.err, "k10: cannot save the record to k10.txt: No space left on device\n");
 }
 
 // Only its owner may read the record file that a run creates, whatever the

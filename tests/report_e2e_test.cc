@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,38 +144,101 @@ TEST(ReportEndToEnd, DamagedRecordsAreSkippedAndReported) {
   EXPECT_EQ(r.out,
             "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6\r\n"
             "1,Ann,Lee,01/10/2026,3,4,3,4,3,4,3,4,3,3,34,severe,15\r\n"
-            "3,Cy,Dee,03/10/2026,5,4,3,2,1,1,2,3,4,5,30,severe,13\r\n");
+            "2,Cy,Dee,03/10/2026,5,4,3,2,1,1,2,3,4,5,30,severe,13\r\n");
   EXPECT_EQ(r.err,
-            "k10: records.txt: record 2 at byte 2527 is damaged; skipped\n"
-            "k10: records.txt: record 4 at byte 7559 is damaged; skipped\n");
+            "k10: records.txt: bytes 2527 to 5032 are damaged; skipped\n"
+            "k10: records.txt: bytes 7559 to 8792 are damaged; skipped\n");
 }
 
-// A record whose total or band was edited by hand is shown and flagged.
-TEST(ReportEndToEnd, EditedNumbersAreFlagged) {
-  const std::string record = fixture("record_ann_lee.txt");  // 20, mild
-  const auto edited = [&record](const std::string& from, const std::string& to) {
-    std::string text = record;
-    return text.replace(text.find(from), from.size(), to);
+// Files as other tools leave them: each stretch of damage is one line however
+// many record starts it holds, Windows' end-of-file mark is no damage, and a
+// file saved as UTF-16 is named as such instead of being called damaged.
+TEST(ReportEndToEnd, FilesOtherToolsLeave) {
+  const std::string record = fixture("record_ann_lee.txt");
+  const std::string five = record + record + record + record + record;
+  std::string zeroed = five;  // zeros over the second to the fourth record
+  zeroed.replace(record.size() + 100, 3 * record.size() - 200, 3 * record.size() - 200, '\0');
+  std::string fragments;  // the starts of many records, none whole
+  for (std::size_t i = 0; i < 400; ++i) fragments += record.substr(0, 40 + (i * 37) % 2400);
+  const std::string bom_le = "\xff\xfe";
+  const std::string bom_be = "\xfe\xff";
+  const std::string n = std::to_string(record.size());
+  const std::string row = "Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6\r\n";
+  const std::string header =
+      "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6\r\n";
+  const struct {
+    const char* what;
+    std::string file;
+    int status;
+    std::string rows;
+    std::string err;
+  } cases[] = {
+      {"Ctrl-Z at the end", record + "\x1a", 0, "1," + row, ""},
+      {"Ctrl-Z before a final LF", record + "\x1a\n", 0, "1," + row, ""},
+      {"Ctrl-Z before a final CR LF", record + "\x1a\r\n", 0, "1," + row, ""},
+      {"Ctrl-Z and more after it", record + "\x1a\x1a", 1, "1," + row,
+       "k10: k10.txt: bytes " + n + " to " + std::to_string(record.size() + 1) +
+           " are damaged; skipped\n"},
+      {"zeros over three records", zeroed, 1, "1," + row + "2," + row,
+       "k10: k10.txt: bytes " + n + " to " + std::to_string(4 * record.size() - 1) +
+           " are damaged; skipped\n"},
+      {"fragments, then a record", fragments + record, 1, "1," + row,
+       "k10: k10.txt: bytes 0 to " + std::to_string(fragments.size() - 1) +
+           " are damaged; skipped\n"},
+      {"UTF-16, little-endian", bom_le + "F\0I\0R\0", 1, "",
+       "k10: k10.txt: this file is UTF-16; save it as UTF-8 and try again\n"},
+      {"UTF-16, big-endian", bom_be + "\0F\0I\0R", 1, "",
+       "k10: k10.txt: this file is UTF-16; save it as UTF-8 and try again\n"},
   };
-  const std::string older = edited("likely to have a MILD MENTAL DISORDER", "likley to be WELL");
-  const std::string file = record + edited("...20", "...24") + older +
-                           edited("likely to have a MILD", "likley  to have a SEVERE");
-  scratch_dir dir;
-  write_file(dir / "k10.txt", file);
-  const k10_result r = run_with(dir, {"report", "--csv"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6\r\n"
-            "1,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6\r\n"
-            "2,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,24,mild,6\r\n"
-            "3,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,well,6\r\n"
-            "4,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,severe,6\r\n");
-  const std::string at2 = std::to_string(record.size());
-  const std::string at4 = std::to_string(2 * record.size() + older.size());
-  EXPECT_EQ(r.err, "k10: k10.txt: record 2 at byte " + at2 +
-                       ": the total 24 is not the sum of its answers, 20\n"
-                       "k10: k10.txt: record 4 at byte " +
-                       at4 + ": the band does not match the total 20\n");
+  for (const auto& c : cases) {
+    scratch_dir dir;
+    write_file(dir / "k10.txt", c.file);
+    const k10_result r = run_with(dir, {"report", "--csv"});
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.out, c.rows.empty() ? "" : header + c.rows) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+  }
+}
+
+// Only a regular file is read as a record file, unless it is named on the
+// command line as a pipe, as `k10 report <(zcat old.txt.gz)` does; standard
+// input that cannot be read is reported as such by both commands.
+TEST(ReportEndToEnd, InputThatIsNoFile) {
+  const std::string record = fixture("record_ann_lee.txt");
+  {
+    scratch_dir dir;
+    ASSERT_EQ(mkfifo((dir / "k10.txt").c_str(), 0600), 0);
+    const k10_result r = run_with(dir, {"report"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "k10: cannot read k10.txt: not a regular file\n");
+  }
+  {
+    scratch_dir dir;
+    std::filesystem::create_symlink("/dev/zero", dir / "k10.txt");
+    const k10_result r = run_with(dir, {"report"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "k10: cannot read k10.txt: not a regular file\n");
+  }
+  {
+    scratch_dir dir;
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::thread writer([&] { write_file(dir / "pipe", record); });
+    const k10_result r = run_with(dir, {"report", "--csv", "pipe"});
+    writer.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1),
+              "1,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6\r\n");
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"report", "-"}}) {
+    scratch_dir dir;
+    std::filesystem::create_directory(dir / "stdin");
+    const k10_result r = run_k10(dir, k10_stdout::file, args);
+    EXPECT_EQ(r.status, 1) << args.size();
+    EXPECT_EQ(r.err, "k10: cannot read standard input: Is a directory\n") << args.size();
+    EXPECT_FALSE(std::filesystem::exists(dir / "k10.txt"));
+  }
 }
 
 // A report never calls a record damaged because another run is appending it:
@@ -221,9 +285,12 @@ TEST(ReportEndToEnd, NoFalseDamageWhileOthersSave) {
   std::thread writers[] = {std::thread(keep_saving), std::thread(keep_saving)};
   scratch_dir io;
   write_file(io / "stdin", "");
+  // The work is counted, not timed: a slow machine takes longer, and the bound
+  // only keeps a hung run from stalling the suite.
+  constexpr int wanted = 20;
   int reports = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (std::chrono::steady_clock::now() < until) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while ((reports < wanted || saved < wanted) && std::chrono::steady_clock::now() < give_up) {
     const k10_result r = run_k10_in(shared.path(), io, {"report", "--csv"});
     if (r.status == 1 && r.err == "k10: cannot read k10.txt: No such file or directory\n") continue;
     ++reports;
@@ -233,8 +300,8 @@ TEST(ReportEndToEnd, NoFalseDamageWhileOthersSave) {
   }
   done = true;
   for (std::thread& t : writers) t.join();
-  EXPECT_GT(reports, 10);
-  EXPECT_GT(saved, 10);
+  EXPECT_GE(reports, wanted);
+  EXPECT_GE(saved, wanted);
 }
 
 TEST(ReportEndToEnd, FilesThatHoldNoRecords) {

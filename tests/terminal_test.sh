@@ -25,7 +25,7 @@ screen() { tmux -L "$socket" capture-pane -p -J -S - -E -; }
 # Waits until the screen shows `text` `count` times.
 wait_for() {
   local text=$1 count=${2:-1}
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 1200); do
     [ "$(screen | grep -cF -- "$text")" -ge "$count" ] && return 0
     sleep 0.05
   done

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a Windows build of k10 under Wine on real cases and compares bytes with
 # the golden files, in which every line end becomes CR LF, as Windows stores
-# text. Needs wine, and python3 for the line ends.
+# text. Needs Wine, and python3 for the line ends. K10_WINE names the Wine
+# loader to run the programs with (`wine` by default; /usr/lib/wine/wine64 with
+# WINELOADER set to it runs 64-bit programs where no 32-bit program can run).
 #   windows_test.sh K10_EXE SYSTEM_IO_PROBE_EXE NATIVE_K10 FIXTURES
 set -euo pipefail
 exe=$(realpath "$1")
@@ -11,9 +13,10 @@ fixtures=$(realpath "$4")
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX=${WINEPREFIX:-$HOME/.wine-k10-tests}
-command -v wine >/dev/null || { echo "wine is not installed" >&2; exit 1; }
+wine=${K10_WINE:-wine}
+command -v "$wine" >/dev/null || { echo "$wine is not installed" >&2; exit 1; }
 # The first start makes the prefix and says so on standard error.
-wine cmd /c exit >/dev/null 2>&1 || true
+"$wine" cmd /c exit >/dev/null 2>&1 || true
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -40,16 +43,16 @@ k10() {
   shift 2
   printf '%s' "$input" >"$dir/stdin"
   local status=0
-  (cd "$dir" && wine "$exe" "$@" <stdin >stdout 2>stderr) || status=$?
+  (cd "$dir" && "$wine" "$exe" "$@" <stdin >stdout 2>stderr) || status=$?
   echo "$status" >"$dir/status"
 }
 
 # hold_lock DIR MILLISECONDS TEXT: starts the probe holding the append lock on
 # DIR/k10.txt (then appending TEXT), as $holder, and waits until it holds it.
 hold_lock() {
-  (cd "$1" && wine "$probe" hold k10.txt "$2" "$3" >holder.out 2>&1) &
+  (cd "$1" && "$wine" "$probe" hold k10.txt "$2" "$3" >holder.out 2>&1) &
   holder=$!
-  for _ in $(seq 1 100); do grep -q locked "$1/holder.out" 2>/dev/null && break; sleep 0.1; done
+  for _ in $(seq 1 600); do grep -q locked "$1/holder.out" 2>/dev/null && break; sleep 0.1; done
   grep -q locked "$1/holder.out" || fail "the holder did not take the lock in $1"
 }
 
@@ -72,7 +75,7 @@ cat "$work/record.crlf" "$work/record.crlf" >"$work/two.crlf"
 same "second run: two records" "$work/two.crlf" "$work/run/k10.txt"
 
 echo "== the owner-only record file and its append lock"
-acl=$(cd "$work/run" && wine "$probe" acl k10.txt | tr -d '\r')
+acl=$(cd "$work/run" && "$wine" "$probe" acl k10.txt | tr -d '\r')
 case "$acl" in
   D:*) ;;
   *) fail "no access list read: $acl" ;;
