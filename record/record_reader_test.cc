@@ -31,7 +31,10 @@ std::vector<read_back> read_all(
     read_back next{};
     next.result = reader.next(&next.record, err);
     results.push_back(next);
-    if (next.result == read_result::end || next.result == read_result::failed) break;
+    if (next.result == read_result::end || next.result == read_result::failed ||
+        next.result == read_result::utf16) {
+      break;
+    }
   }
   std::fclose(file);
   return results;
@@ -244,6 +247,15 @@ TEST(RecordReader, RecordsLargerThanTheLimitAreDamaged) {
     EXPECT_EQ(got, c.results) << c.limit;
     EXPECT_EQ(results[2].record.offset, small.size() + large.size()) << c.limit;
   }
+  // The limit that the report uses: a record just over 64 MiB is damaged.
+  const std::string huge = format_assessment_record(
+      make(std::string(std::size_t{64} << 20, 'x'), "Lee", "1/1/1", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+  write_file(dir / "k10.txt", huge + small);
+  std::string err;
+  std::vector<read_result> got;
+  for (const read_back& r : read_all(dir / "k10.txt", &err)) got.push_back(r.result);
+  EXPECT_EQ(got, (std::vector<read_result>{read_result::damaged, read_result::record,
+                                           read_result::end}));
 }
 
 TEST(RecordReader, FlagsNumbersThatDoNotAgree) {
@@ -267,6 +279,14 @@ TEST(RecordReader, FlagsNumbersThatDoNotAgree) {
   EXPECT_EQ(record_problem(twenty(score_band::mild)), "");
   EXPECT_EQ(record_problem(twenty(score_band::well)), "");  // the older cut-off
   EXPECT_EQ(record_problem(twenty(score_band::moderate)), "the band does not match the total 20");
+  // Only a total of exactly 20 may say WELL under the older cut-off.
+  stored_record above(twenty(score_band::well));
+  above.fields.answers[0] = 3;
+  above.fields.total = 21;
+  EXPECT_EQ(record_problem(above), "the band does not match the total 21");
+  above.fields.answers[0] = 12;
+  above.fields.total = 30;
+  EXPECT_EQ(record_problem(above), "the band does not match the total 30");
 }
 
 TEST(RecordReader, ReportsAFileThatCannotBeRead) {

@@ -19,6 +19,7 @@ TEST(ReportText, OnlyPrintableUtf8ReachesTheTerminal) {
       {"\xc2\x9b"
        "31m",
        "?31m"},                      // C1: CSI
+      {"\xc2\x9f", "?"},             // U+009F, the last of the C1 range
       {"\xc2\xa0", "\xc2\xa0"},      // U+00A0, just past the C1 range
       {"X\xffY", "X?Y"},             // never part of UTF-8
       {"\x80", "?"},                 // a lone continuation byte
@@ -39,8 +40,27 @@ TEST(ReportText, HtmlShowsMarkupAsText) {
   EXPECT_EQ(html_escaped("\x1b[1m\xff"), "?[1m?");
 }
 
+// A spreadsheet runs a cell that starts with any of = + - @ or a tab or CR.
+TEST(ReportText, CsvCellsThatLookLikeFormulasStayText) {
+  const struct {
+    std::string text;
+    std::string cell;
+  } cases[] = {
+      {"Ann", "Ann"},         {"=cmd", "'=cmd"},  {"+1", "'+1"},
+      {"-dash", "'-dash"},    {"@at", "'@at"},    {"\tx", "'\tx"},
+      {"\rx", "\"'\rx\""},    {"a=b", "a=b"},     {"Smith,Jr", "\"Smith,Jr\""},
+      {"\"Q\"", "\"\"\"Q\"\"\""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    append_csv_text(&out, c.text);
+    EXPECT_EQ(out, c.cell) << c.text;
+  }
+}
+
 TEST(ReportText, ChangesShowTheirDirection) {
   EXPECT_EQ(signed_change(5), "+5");
+  EXPECT_EQ(signed_change(1), "+1");
   EXPECT_EQ(signed_change(0), "0");
   EXPECT_EQ(signed_change(-10), "-10");
 }

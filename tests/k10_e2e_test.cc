@@ -1,15 +1,20 @@
 // Runs the built k10 in a fresh directory, as a user or a script would.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -250,6 +255,66 @@ TEST(EndToEnd, FailedWriteLeavesNoFragment) {
   EXPECT_EQ(r.err, "k10: cannot save the record to k10.txt: No space left on device\n");
   EXPECT_TRUE(after == earlier) << "a fragment of " << after.size() - earlier.size()
                                 << " bytes was left";
+}
+
+// A run waits for the append lock that another run holds, and saves only
+// once it is let go, right after what that run appended.
+TEST(EndToEnd, RunWaitsForTheAppendLock) {
+  const std::string record = fixture("record_ann_lee.txt");
+  scratch_dir dir;
+  write_file(dir / "k10.txt", record);
+  const int holder = open((dir / "k10.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+  int input_fd = -1;
+  const pid_t run = start_k10(dir, &input_fd, {}, true);
+  const std::string input = ann_lee_input;
+  EXPECT_EQ(write(input_fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(input_fd);
+  // Once the dialogue is on the screen, the run is saving.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (read_file(dir / "stdout") != fixture("dialogue_ann_lee.out") &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int raw = 0;
+  EXPECT_EQ(waitpid(run, &raw, WNOHANG), 0) << "the run did not wait for the lock";
+  EXPECT_EQ(read_file(dir / "k10.txt"), record) << "the run saved while the lock was held";
+  const std::string held = "FIRST NAME:  ";
+  EXPECT_EQ(write(holder, held.data(), held.size()), static_cast<ssize_t>(held.size()));
+  close(holder);  // lets go of the lock
+  EXPECT_EQ(wait_k10(run), 0);
+  EXPECT_EQ(read_file(dir / "k10.txt"), record + held + record);
+}
+
+// A record file that another user owns and keeps to themselves: the refusal
+// says whose it is, and where the README tells how to share it.
+TEST(EndToEnd, FileOfAnotherUserIsNamedWhenRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run k10 as another user";
+  const uid_t nobody = 65534;
+  const std::string record = fixture("record_ann_lee.txt");
+  const std::string note =
+      " (the file belongs to root; see \"Sharing the record file\" in the README)\n";
+  scratch_dir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  write_file(dir / "k10.txt", record);
+  ASSERT_EQ(chmod((dir / "k10.txt").c_str(), 0600), 0);
+  write_file(dir / "stdin", ann_lee_input);
+  k10_result r = run_k10_as(nobody, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "k10: cannot save the record to k10.txt: Permission denied" + note);
+  r = run_k10_as(nobody, dir, {"report"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k10: cannot read k10.txt: Permission denied" + note);
+  // The user's own file, kept from themselves: no one else to name.
+  ASSERT_EQ(chown((dir / "k10.txt").c_str(), nobody, nobody), 0);
+  ASSERT_EQ(chmod((dir / "k10.txt").c_str(), 0400), 0);
+  r = run_k10_as(nobody, dir);
+  EXPECT_EQ(r.err, "k10: cannot save the record to k10.txt: Permission denied\n");
+  EXPECT_EQ(read_file(dir / "k10.txt"), record);
 }
 
 // Only its owner may read the record file that a run creates, whatever the

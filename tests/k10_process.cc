@@ -15,7 +15,9 @@ namespace {
 
 // Runs in the child: never returns.
 [[noreturn]] void exec_k10(const std::filesystem::path& dir, int in_fd, int out_fd, int err_fd,
-                           const std::vector<std::string>& args = {}, long file_size_limit = -1) {
+                           const std::vector<std::string>& args = {}, long file_size_limit = -1,
+                           uid_t user = static_cast<uid_t>(-1)) {
+  if (user != static_cast<uid_t>(-1) && (setgid(user) != 0 || setuid(user) != 0)) _exit(127);
   if (file_size_limit >= 0) {
     const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
     // As `ulimit -f` does: SIGXFSZ keeps its default, which ends the process,
@@ -38,7 +40,8 @@ int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 
 // Runs k10 in `cwd` with its standard streams in files of `dir`.
 k10_result run_k10_at(const std::filesystem::path& cwd, const scratch_dir& dir, k10_stdout out,
-                      const std::vector<std::string>& args, long file_size_limit);
+                      const std::vector<std::string>& args, long file_size_limit,
+                      uid_t user = static_cast<uid_t>(-1));
 
 }  // namespace
 
@@ -58,6 +61,10 @@ k10_result run_k10_in(const std::filesystem::path& cwd, const scratch_dir& io,
   return run_k10_at(cwd, io, k10_stdout::file, args, -1);
 }
 
+k10_result run_k10_as(uid_t user, const scratch_dir& dir, const std::vector<std::string>& args) {
+  return run_k10_at(dir.path(), dir, k10_stdout::file, args, -1, user);
+}
+
 bool mount_tmpfs(const std::filesystem::path& dir, const std::string& options) {
   return mount("k10-test", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
@@ -65,7 +72,7 @@ bool mount_tmpfs(const std::filesystem::path& dir, const std::string& options) {
 namespace {
 
 k10_result run_k10_at(const std::filesystem::path& cwd, const scratch_dir& dir, k10_stdout out,
-                      const std::vector<std::string>& args, long file_size_limit) {
+                      const std::vector<std::string>& args, long file_size_limit, uid_t user) {
   const int in_fd = open((dir / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
   const int err_fd = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int out_fd = -1;
@@ -102,7 +109,7 @@ k10_result run_k10_at(const std::filesystem::path& cwd, const scratch_dir& dir, 
   if (in_fd < 0 || out_fd < 0 || err_fd < 0) throw std::runtime_error("cannot set up k10's files");
 
   const pid_t pid = fork();
-  if (pid == 0) exec_k10(cwd, in_fd, out_fd, err_fd, args, file_size_limit);
+  if (pid == 0) exec_k10(cwd, in_fd, out_fd, err_fd, args, file_size_limit, user);
   close(in_fd);
   close(out_fd);
   close(err_fd);

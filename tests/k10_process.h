@@ -38,6 +38,9 @@ k10_result run_k10(const scratch_dir& dir, k10_stdout out = k10_stdout::file,
 k10_result run_k10_in(const std::filesystem::path& cwd, const scratch_dir& io,
                       const std::vector<std::string>& args = {});
 
+// Runs k10 in `dir`, on the files there, as the user `user` (the test runs as root).
+k10_result run_k10_as(uid_t user, const scratch_dir& dir, const std::vector<std::string>& args = {});
+
 // Mounts a new tmpfs with `options` (such as "ro,size=64k") on `dir`; false when
 // this process may not mount.
 bool mount_tmpfs(const std::filesystem::path& dir, const std::string& options);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "record/record_file.h"
 #include "tests/k10_process.h"
 #include "tests/test_support.h"
 
@@ -133,6 +134,27 @@ TEST(ReportEndToEnd, ReaderThatGoesAwayEndsTheReportQuietly) {
     const k10_result r = run_k10(dir, "", k10_stdout::closed_pipe, args);
     EXPECT_EQ(r.status, 1) << args.back();
     EXPECT_EQ(r.err, "") << args.back();
+  }
+}
+
+// Dates in older records were stored as typed; every place an HTML page
+// shows one, the chart included, shows markup as text.
+TEST(ReportEndToEnd, HtmlShowsDatesAsText) {
+  assessment client;
+  client.first_name = "Ann";
+  client.last_name = "Lee";
+  client.todays_date = "<b>1/1/1";
+  client.answers = {3, 1, 2, 4, 1, 2, 1, 2, 3, 1};
+  client.total = 20;
+  scratch_dir dir;
+  write_file(dir / "k10.txt", format_assessment_record(client) + format_assessment_record(client));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"report", "--client", "Ann", "Lee", "--html"},
+        std::vector<std::string>{"report", "--clients", "--html"}}) {
+    const k10_result r = run_with(dir, args);
+    EXPECT_EQ(r.status, 0) << args[1];
+    EXPECT_EQ(r.out.find("<b>"), std::string::npos) << args[1];
+    EXPECT_NE(r.out.find("&lt;b&gt;1/1/1"), std::string::npos) << args[1];
   }
 }
 
