@@ -98,11 +98,14 @@ expect_status "$work/lock" 0 "report while a record is being appended"
   fail "report while appending: $(cat "$work/lock/stdout")"
 mkdir "$work/wait"
 cp "$work/record.crlf" "$work/wait/k10.txt"
-hold_lock "$work/wait" 2000 /dev/null
+# The holder appends a mark before it lets go: a run that waited saves after it,
+# however slowly either program starts or ends.
+printf 'HELD' >"$work/wait/mark"
+hold_lock "$work/wait" 2000 mark
 k10 "$work/wait" "Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1"
-if kill -0 "$holder" 2>/dev/null; then fail "a run saved while another held the lock"; fi
-wait "$holder" || true
-same "a run that waited for the lock" "$work/two.crlf" "$work/wait/k10.txt"
+wait "$holder" || fail "the holder failed: $(cat "$work/wait/holder.out")"
+cat "$work/record.crlf" "$work/wait/mark" "$work/record.crlf" >"$work/wait/expected"
+same "a run that waited for the lock" "$work/wait/expected" "$work/wait/k10.txt"
 
 echo "== k10 report on the records the runs wrote, and on the golden record file"
 for args in "report" "report --client ann LEE" "report --csv"; do
