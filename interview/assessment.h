@@ -10,7 +10,8 @@
 
 constexpr int item_count = 10;
 
-// The longest first name, last name or date that a run accepts, in bytes.
+// The longest first name, last name or date that a run accepts, in characters
+// (Unicode code points).
 constexpr std::size_t max_detail_size = 200;
 
 using answer_list = std::array<std::int32_t, item_count>;

@@ -1,13 +1,16 @@
 #include "interview/interview.h"
 
 #include <istream>
-#include <locale>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "interview/scoring.h"
+#include "interview/utf8.h"
 #include "record/record_file.h"
+#include "record/system_io.h"
 
 namespace {
 
@@ -19,186 +22,337 @@ constexpr std::string_view greeting_after_name =
     "   your are about to about to complte the K-10.\n Please answer the following questions by "
     "responding with numbers 1 - 5\n\n";
 constexpr std::string_view answer_rejected = "\n Please answer with a number from 1 to 5\n";
-// The limit is max_detail_size.
+// The limit is max_detail_size, counted in characters.
 constexpr std::string_view detail_too_long = "\n Please enter one word of at most 200 characters\n";
 constexpr std::string_view date_rejected =
     "\n Please enter the date as one word, such as 13/12/2026\n";
+constexpr std::string_view name_rejected =
+    "\n Please enter the name without spaces, control or invisible characters\n";
+constexpr std::string_view line_too_full_before = "\n That line holds ";
+constexpr std::string_view line_too_full_middle = " replies, but only ";
+constexpr std::string_view line_too_full_after = " are still needed; please type it again\n";
 constexpr std::string_view thank_you = "\n\n\nThank you for completing the K10 (";
 constexpr std::string_view credit_end = ")";
 constexpr std::string_view input_ended =
     "the input ended before the assessment was complete; nothing was recorded";
 
-enum class reply { accepted, rejected, ended };
-
 using traits = std::char_traits<char>;
 
-bool is_space(const std::ctype<char>& ctype, traits::int_type c) {
-  return ctype.is(std::ctype_base::space, traits::to_char_type(c));
-}
+// The longest word kept: a name of max_detail_size characters of four bytes.
+constexpr std::size_t max_word_size = 4 * max_detail_size;
 
-// Puts everything written so far on the screen if the next read would have to
-// wait; replies typed ahead are read without a flush between them. Blanks and
-// line ends already typed answer nothing, so a read would still wait after them.
-void flush_before_wait(std::istream& in, std::ostream& out) {
-  const auto& ctype = std::use_facet<std::ctype<char>>(in.getloc());
-  std::streambuf* buf = in.rdbuf();
-  while (buf->in_avail() > 0 && is_space(ctype, buf->sgetc())) buf->sbumpc();
-  if (buf->in_avail() <= 0) out.flush();
-}
+constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
 
-// Skips the blanks and line ends before a reply: its first character, or the
-// end of the input, which fails the stream as `>>` would.
-traits::int_type start_of_reply(std::istream& in) {
-  const auto& ctype = std::use_facet<std::ctype<char>>(in.getloc());
-  std::streambuf* buf = in.rdbuf();
-  traits::int_type c = buf->sgetc();
-  while (c != traits::eof() && is_space(ctype, c)) c = buf->snextc();
-  if (c == traits::eof()) in.setstate(std::ios::eofbit | std::ios::failbit);
-  return c;
-}
+// Blanks part the words of a line; CR and LF end the line.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
-// Reads one whitespace-delimited word, as `>>` does, but holds no more of it
-// than `max_size` bytes: a longer word is taken whole and reported as such.
-reply read_word(std::istream& in, std::size_t max_size, std::string* word, bool* too_long) {
-  const auto& ctype = std::use_facet<std::ctype<char>>(in.getloc());
-  std::streambuf* buf = in.rdbuf();
-  const traits::int_type eof = traits::eof();
-  traits::int_type c = start_of_reply(in);
-  if (c == eof) return reply::ended;
-  word->clear();
-  *too_long = false;
-  for (; c != eof && !is_space(ctype, c); c = buf->snextc()) {
-    if (word->size() < max_size) {
-      word->push_back(traits::to_char_type(c));
-    } else {
-      *too_long = true;
+struct word {
+  std::string text;       // at most max_word_size bytes of it
+  bool too_long = false;  // when there was more
+};
+
+enum class reply {
+  accepted,
+  ended,
+  several_words,  // a line of several words for a detail, at a terminal
+  too_many,       // a line of more words than the assessment still needs
+};
+
+// Replies come a line at a time: a line is read whole before its first word
+// is used, so that a line holding more replies than are still needed can be
+// refused as a whole. Only the words that could be used are kept, each cut to
+// max_word_size, so a huge line costs no memory.
+class reply_source {
+ public:
+  reply_source(std::istream& in, std::ostream& out, bool at_terminal)
+      : in_(in), out_(out), at_terminal_(at_terminal) {}
+
+  // The next reply. `needed`: the replies the assessment still needs, this one
+  // included. `detail`: a detail prompt, which at a terminal takes one word a
+  // line. `too_many` and `several_words` give the line's words in `count`.
+  reply next(std::size_t needed, bool detail, word* reply_word, std::size_t* count) {
+    if (next_ < line_.size()) {
+      *reply_word = std::move(line_[next_++]);
+      return reply::accepted;
+    }
+    for (;;) {
+      drop_rest_of_line();
+      *count = 0;
+      if (!read_line(needed, count)) return reply::ended;
+      if (*count == 0) continue;
+      const bool several = detail && at_terminal_ && *count > 1;
+      if (several || *count > needed) {
+        drop_rest_of_line();
+        return several ? reply::several_words : reply::too_many;
+      }
+      *reply_word = std::move(line_[next_++]);
+      return reply::accepted;
     }
   }
-  return reply::accepted;
-}
 
-// Drops the rest of the line a rejected reply stands on, so that replies typed
-// ahead never slide onto the wrong prompt.
-void drop_rest_of_line(std::istream& in) {
-  std::streambuf* buf = in.rdbuf();
-  traits::int_type c = buf->sgetc();
-  while (c != traits::eof() && c != '\n') c = buf->snextc();
-  if (c == '\n') buf->sbumpc();
-}
+  // A refused reply takes the rest of its line with it, so that replies typed
+  // ahead never slide onto the wrong prompt.
+  void drop_rest_of_line() {
+    line_.clear();
+    next_ = 0;
+  }
+
+ private:
+  // The next byte; first puts everything written so far on the screen if the
+  // read would have to wait.
+  traits::int_type get() {
+    if (!carried_.empty()) {
+      const char c = carried_.front();
+      carried_.erase(0, 1);
+      return traits::to_int_type(c);
+    }
+    return get_from_input();
+  }
+
+  traits::int_type get_from_input() {
+    if (ended_) return traits::eof();
+    std::streambuf* buf = in_.rdbuf();
+    if (buf->in_avail() <= 0) out_.flush();
+    const traits::int_type c = buf->sbumpc();
+    if (traits::eq_int_type(c, traits::eof())) ended_ = true;
+    return c;
+  }
+
+  // Skips a byte-order mark at the very start of the input, as an editor may
+  // leave before the first reply of a saved file.
+  void skip_byte_order_mark() {
+    at_start_ = false;
+    for (char expected : byte_order_mark) {
+      const traits::int_type c = get_from_input();
+      if (traits::eq_int_type(c, traits::eof())) break;
+      carried_.push_back(traits::to_char_type(c));
+      if (carried_.back() != expected) return;
+    }
+    if (carried_ == byte_order_mark) carried_.clear();
+  }
+
+  // Reads one line, keeping at most `keep` + 1 of its words, and counts them.
+  // False at the end of the input when no word was read.
+  bool read_line(std::size_t keep, std::size_t* count) {
+    if (at_start_) skip_byte_order_mark();
+    bool in_word = false;
+    for (;;) {
+      const traits::int_type c = get();
+      if (traits::eq_int_type(c, traits::eof())) return *count > 0;
+      const char ch = traits::to_char_type(c);
+      if (is_line_end(ch)) return true;
+      if (is_blank(ch)) {
+        in_word = false;
+        continue;
+      }
+      if (!in_word) {
+        in_word = true;
+        ++*count;
+        if (*count <= keep + 1) line_.emplace_back();
+      }
+      if (*count > keep + 1) continue;
+      word& w = line_.back();
+      if (w.text.size() < max_word_size) {
+        w.text.push_back(ch);
+      } else {
+        w.too_long = true;
+      }
+    }
+  }
+
+  std::istream& in_;
+  std::ostream& out_;
+  bool at_terminal_;
+  std::vector<word> line_;  // the words of the line at hand
+  std::size_t next_ = 0;    // the next of them to use
+  std::string carried_;     // bytes read while looking for a byte-order mark
+  bool at_start_ = true;
+  bool ended_ = false;
+};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Three groups of 1 to 4 digits, separated both times by the same one of
-// "/", "-" or ".": 13/12/2026, 2026-12-13, 13.12.26.
-bool is_date(std::string_view word) {
+bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+bool is_day(int year, int month, int day) {
+  static constexpr int days_in_month[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1900 || year > 2099 || month < 1 || month > 12 || day < 1) return false;
+  const int last = days_in_month[month - 1] + (month == 2 && is_leap_year(year) ? 1 : 0);
+  return day <= last;
+}
+
+// A year as typed: four digits from 1900 to 2099, or one or two digits for
+// 2000 and after; three digits name no year. -1 when it is none.
+int year_of(std::string_view digits) {
+  if (digits.size() == 3) return -1;
+  const int value = std::stoi(std::string(digits));
+  return digits.size() <= 2 ? 2000 + value : value;
+}
+
+bool is_date(std::string_view text) {
+  // Three groups of 1 to 4 digits, separated both times by the same one of
+  // "/", "-" or ".": 13/12/2026, 2026-12-13, 13.12.26.
+  std::string_view groups[3];
   std::size_t at = 0;
   char separator = '\0';
   for (int group = 0; group < 3; ++group) {
     const std::size_t start = at;
-    while (at < word.size() && is_digit(word[at])) ++at;
+    while (at < text.size() && is_digit(text[at])) ++at;
     if (at == start || at - start > 4) return false;
+    groups[group] = text.substr(start, at - start);
     if (group == 2) break;
-    if (at == word.size()) return false;
-    const char c = word[at];
+    if (at == text.size()) return false;
+    const char c = text[at];
     if (c != '/' && c != '-' && c != '.') return false;
     if (group == 1 && c != separator) return false;
     separator = c;
     ++at;
   }
-  return at == word.size();
+  if (at != text.size()) return false;
+  // A day of the calendar in at least one reading: year first when the first
+  // group has four digits; otherwise day first or month first.
+  const auto number = [](std::string_view digits) { return std::stoi(std::string(digits)); };
+  if (groups[0].size() == 4) {
+    return groups[1].size() <= 2 && groups[2].size() <= 2 &&
+           is_day(number(groups[0]), number(groups[1]), number(groups[2]));
+  }
+  if (groups[0].size() > 2 || groups[1].size() > 2) return false;
+  const int year = year_of(groups[2]);
+  const int first = number(groups[0]);
+  const int second = number(groups[1]);
+  return is_day(year, second, first) || is_day(year, first, second);
+}
+
+// A name as a reader will see it: UTF-8 with no control, no space or
+// separator and no invisible format character.
+bool is_visible_name(std::string_view name) {
+  for (std::size_t at = 0; at < name.size();) {
+    std::uint32_t code_point = 0;
+    const std::size_t length = utf8_sequence(name, at, &code_point);
+    if (length == 0 || is_control(code_point) || is_space_or_invisible(code_point)) return false;
+    at += length;
+  }
+  return true;
 }
 
 enum class detail { name, date };
 
-// Prompts for one detail until the reply is acceptable. False when the input
-// ends first.
-bool ask_detail(std::istream& in, std::ostream& out, std::string_view prompt, detail kind,
-                std::string* word) {
-  for (;;) {
-    out << prompt;
-    flush_before_wait(in, out);
-    bool too_long = false;
-    if (read_word(in, max_detail_size, word, &too_long) == reply::ended) return false;
-    if (!too_long && (kind == detail::name || is_date(*word))) return true;
-    word->clear();
-    drop_rest_of_line(in);
-    out << (too_long ? detail_too_long : date_rejected);
+// Replies the assessment needs from the detail or the item at hand on.
+constexpr std::size_t needed_from_detail(int index) { return 3 - index + item_count; }
+constexpr std::size_t needed_from_item(int number) { return item_count - number + 1; }
+
+// Says why a line is refused, for the prompt to be asked again.
+void refuse_line(std::ostream& out, reply outcome, std::size_t count, std::size_t needed) {
+  if (outcome == reply::several_words) {
+    out << detail_too_long;
+  } else {
+    out << line_too_full_before << count << line_too_full_middle << needed << line_too_full_after;
   }
 }
 
-// Reads one word as an answer. A rejected word takes the rest of its line with
-// it, so answers typed ahead never slide onto the wrong item. Works on the
-// buffer a character at a time: a huge word is never held in memory.
-reply read_answer(std::istream& in, std::int32_t* answer) {
-  const auto& ctype = std::use_facet<std::ctype<char>>(in.getloc());
-  std::streambuf* buf = in.rdbuf();
-  const traits::int_type eof = traits::eof();
-  traits::int_type c = start_of_reply(in);
-  if (c == eof) return reply::ended;
-
-  bool first = true;
-  bool negative = false;
-  bool digits = false;
-  bool well_formed = true;
-  int value = 0;  // stops growing once past the scale, so it cannot overflow
-  for (; c != eof && !is_space(ctype, c); c = buf->snextc(), first = false) {
-    const char ch = traits::to_char_type(c);
-    if (first && (ch == '+' || ch == '-')) {
-      negative = ch == '-';
-    } else if (ch >= '0' && ch <= '9') {
-      digits = true;
-      if (value <= 5) value = value * 10 + (ch - '0');
-    } else {
-      well_formed = false;
+// Prompts for one detail until the reply is acceptable. False when the input
+// ends first.
+bool ask_detail(reply_source& replies, std::ostream& out, std::string_view prompt, detail kind,
+                int index, std::string* value) {
+  const std::size_t needed = needed_from_detail(index);
+  for (;;) {
+    out << prompt;
+    word reply_word;
+    std::size_t count = 0;
+    const reply outcome = replies.next(needed, true, &reply_word, &count);
+    if (outcome == reply::ended) return false;
+    if (outcome != reply::accepted) {
+      refuse_line(out, outcome, count, needed);
+      continue;
     }
+    std::string_view refusal;
+    std::string normalised;
+    if (reply_word.too_long || character_count(reply_word.text) > max_detail_size) {
+      refusal = detail_too_long;
+    } else if (kind == detail::date) {
+      if (!is_date(reply_word.text)) refusal = date_rejected;
+    } else if (!is_visible_name(reply_word.text) || !to_nfc(reply_word.text, &normalised)) {
+      refusal = name_rejected;
+    } else if (character_count(normalised) > max_detail_size) {
+      refusal = detail_too_long;
+    }
+    if (refusal.empty()) {
+      *value = kind == detail::name ? std::move(normalised) : std::move(reply_word.text);
+      return true;
+    }
+    replies.drop_rest_of_line();
+    out << refusal;
   }
-  if (well_formed && digits && !negative && value >= 1 && value <= 5) {
-    *answer = value;
-    return reply::accepted;
-  }
+}
 
-  drop_rest_of_line(in);
-  return reply::rejected;
+// An answer: a whole number from 1 to 5, with an optional "+".
+bool read_answer(const word& reply_word, std::int32_t* answer) {
+  std::string_view text = reply_word.text;
+  if (reply_word.too_long) return false;
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  int value = 0;  // stops growing once past the scale, so it cannot overflow
+  for (char c : text) {
+    if (!is_digit(c)) return false;
+    if (value <= 5) value = value * 10 + (c - '0');
+  }
+  if (text.empty() || value < 1 || value > 5) return false;
+  *answer = value;
+  return true;
+}
+
+bool ask_item(reply_source& replies, std::ostream& out, const question_item& item,
+              std::int32_t* answer) {
+  const std::size_t needed = needed_from_item(item.number);
+  for (;;) {
+    out << item.console_question << item.console_legend;
+    word reply_word;
+    std::size_t count = 0;
+    const reply outcome = replies.next(needed, false, &reply_word, &count);
+    if (outcome == reply::ended) return false;
+    if (outcome != reply::accepted) {
+      refuse_line(out, outcome, count, needed);
+      continue;
+    }
+    if (read_answer(reply_word, answer)) return true;
+    replies.drop_rest_of_line();
+    out << answer_rejected;
+  }
+}
+
+bool read_details(reply_source& replies, std::ostream& out, assessment* client) {
+  return ask_detail(replies, out, first_name_prompt, detail::name, 0, &client->first_name) &&
+         ask_detail(replies, out, last_name_prompt, detail::name, 1, &client->last_name) &&
+         ask_detail(replies, out, date_prompt, detail::date, 2, &client->todays_date);
 }
 
 }  // namespace
 
 bool read_client_details(std::istream& in, std::ostream& out, assessment* client) {
-  return ask_detail(in, out, first_name_prompt, detail::name, &client->first_name) &&
-         ask_detail(in, out, last_name_prompt, detail::name, &client->last_name) &&
-         ask_detail(in, out, date_prompt, detail::date, &client->todays_date);
+  reply_source replies(in, out, false);
+  return read_details(replies, out, client);
 }
 
 bool ask_item(std::istream& in, std::ostream& out, const question_item& item,
               std::int32_t* answer) {
-  for (;;) {
-    out << item.console_question << item.console_legend;
-    flush_before_wait(in, out);
-    switch (read_answer(in, answer)) {
-      case reply::accepted:
-        return true;
-      case reply::ended:
-        return false;
-      case reply::rejected:
-        out << answer_rejected;
-        break;
-    }
-  }
+  reply_source replies(in, out, false);
+  return ask_item(replies, out, item, answer);
 }
 
 bool run_interview(std::istream& in, std::ostream& out, const std::string& record_path,
-                   std::string* err) {
+                   std::string* err, bool at_terminal) {
   // Before the first question: a record that cannot be saved must not cost the
   // client a whole interview.
   if (!check_record_file(record_path, err)) return false;
+  reply_source replies(in, out, at_terminal);
   assessment client;
-  if (!read_client_details(in, out, &client)) {
+  if (!read_details(replies, out, &client)) {
     *err = input_ended;
     return false;
   }
   out << greeting_before_name << client.first_name << greeting_after_name;
   for (const question_item& item : item_catalogue) {
-    if (!ask_item(in, out, item, &client.answers[item.number - 1])) {
+    if (!ask_item(replies, out, item, &client.answers[item.number - 1])) {
       *err = input_ended;
       return false;
     }

@@ -9,9 +9,15 @@
 #include "interview/assessment.h"
 #include "interview/item_catalogue.h"
 
+// Replies are words, several to a line if need be; a line that holds more
+// words than the assessment still needs is refused whole and the prompt at
+// which it began is asked again. A refused reply takes the rest of its line.
+
 // Asks for first name, last name and date, one word each of at most
-// max_detail_size bytes, the date as three groups of digits such as 13/12/2026.
-// A rejected reply is asked again. False when the input ends first.
+// max_detail_size characters: the names visible UTF-8, stored in
+// normalisation form C; the date three groups of digits that name a day, such
+// as 13/12/2026. A rejected reply is asked again. False when the input ends
+// first.
 bool read_client_details(std::istream& in, std::ostream& out, assessment* client);
 
 // Asks one item until the reply is a whole number from 1 to 5 and stores it in
@@ -20,9 +26,10 @@ bool ask_item(std::istream& in, std::ostream& out, const question_item& item, st
 
 // One whole assessment: the dialogue on `in` and `out`, then the record appended to
 // the file at `record_path`. Nothing is asked when that file cannot be opened for
-// appending, and nothing is recorded when the input ends early. On failure, sets
-// `err` to a one-line reason and returns false.
+// appending, and nothing is recorded when the input ends early. `at_terminal`:
+// the replies are typed at a terminal, where a detail takes a line of its own.
+// On failure, sets `err` to a one-line reason and returns false.
 bool run_interview(std::istream& in, std::ostream& out, const std::string& record_path,
-                   std::string* err);
+                   std::string* err, bool at_terminal = false);
 
 #endif  // K10_INTERVIEW_INTERVIEW_H_

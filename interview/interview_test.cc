@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "interview/scoring.h"
+#include "record/record_file.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -142,16 +144,41 @@ TEST(Interview, DetailsAreCheckedAndAskedAgain) {
   }
 }
 
-TEST(Interview, ADateIsThreeGroupsOfDigitsWithOneSeparator) {
+// Three groups of digits with one separator, naming a day of the calendar in
+// at least one reading: year first when the first group has four digits,
+// otherwise day first or month first.
+TEST(Interview, ADateNamesADayOfTheCalendar) {
   const struct {
     const char* word;
     bool valid;
   } cases[] = {
       {"13/12/2026", true},
+      {"12/13/2026", true},
       {"2026-12-13", true},
       {"13.12.26", true},
+      {"29.02.24", true},
+      {"1/2/3", true},
       {"1/1/1", true},
-      {"0000/9999/0", true},
+      {"31/01/2026", true},
+      {"30/04/2026", true},
+      {"29/02/2000", true},  // a leap year, though divisible by 100
+      {"28/02/2026", true},
+      {"2099-12-31", true},
+      {"1900-01-01", true},
+      {"31/02/2026", false},
+      {"13/13/2026", false},
+      {"99/99/9999", false},
+      {"0.0.0", false},
+      {"2026-02-30", false},
+      {"29/02/2026", false},  // a common year
+      {"29/02/1900", false},  // divisible by 100, not by 400
+      {"31/04/2026", false},
+      {"32/01/2026", false},
+      {"1/1/123", false},  // a three-digit year
+      {"1/1/1899", false},
+      {"1/1/2100", false},
+      {"2026-1-123", false},
+      {"0000/9999/0", false},
       {"1/1", false},
       {"1/1/1/1", false},
       {"13/12-2026", false},
@@ -217,6 +244,175 @@ TEST(Interview, InputEndingEarlyRecordsNothing) {
     EXPECT_EQ(r.out, c.out) << c.input;
     EXPECT_FALSE(std::filesystem::exists(dir / "k10.txt")) << c.input;
   }
+}
+
+// A line that holds more replies than the assessment still needs is refused
+// whole, and the prompt at which it began is asked again; a refused reply
+// still takes the rest of its line with it.
+TEST(Interview, ALineIsTakenWholeOrNotAtAll) {
+  const std::string first = "Please enter the clients FIRST NAME \n";
+  const std::string q1 = std::string(catalogue_item(1).console_question) +
+                         std::string(catalogue_item(1).console_legend);
+  const std::string q3 = std::string(catalogue_item(3).console_question) +
+                         std::string(catalogue_item(3).console_legend);
+  const auto too_full = [](int count, int needed) {
+    return "\n That line holds " + std::to_string(count) + " replies, but only " +
+           std::to_string(needed) + " are still needed; please type it again\n";
+  };
+  const std::string rejected = "\n Please answer with a number from 1 to 5\n";
+  const struct {
+    const char* what;
+    std::string input;
+    std::string refused_then_asked;  // empty: the golden dialogue, unchanged
+    std::vector<int> answers;        // empty: nothing recorded
+  } cases[] = {
+      {"eleven answers at Q1",
+       "Ann\nLee\n13/12/2026\n1 3 3 3 3 3 3 3 3 3 3\n3 3 3 3 3 3 3 3 3 3\n",
+       too_full(11, 10) + q1,
+       {3, 3, 3, 3, 3, 3, 3, 3, 3, 3}},
+      {"nine answers at Q3",
+       "Ann Lee 13/12/2026\n3 1\n 1 2 3 4 5 1 2 3 9\n2 4 1 2 1 2 3 1\n",
+       too_full(9, 8) + q3,
+       {3, 1, 2, 4, 1, 2, 1, 2, 3, 1}},
+      {"fourteen replies at the first name",
+       "Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1 9\nAnn Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1\n",
+       too_full(14, 13) + first,
+       {3, 1, 2, 4, 1, 2, 1, 2, 3, 1}},
+      {"CR alone ends a line",
+       "Ann\rLee\r13/12/2026\r3 1 2 4 1\r2 1 2 3 1\r",
+       "",
+       {3, 1, 2, 4, 1, 2, 1, 2, 3, 1}},
+      {"CR ends a line that would be too full",
+       "Ann Lee 13/12/2026 3\r1 2 4 1 2 1 2 3 1\r",
+       "",
+       {3, 1, 2, 4, 1, 2, 1, 2, 3, 1}},
+      {"a refused reply after accepted ones",
+       "Ann Lee 13/12/2026\n3 1 9 4 1\n2 4 1 2 1 2 3 1\n",
+       rejected + q3,
+       {3, 1, 2, 4, 1, 2, 1, 2, 3, 1}},
+      {"the end after a refused line",
+       "Ann Lee 13/12/2026 1 2 3 4 5 1 2 3 4 5 1\n",
+       too_full(14, 13) + first,
+       {}},
+  };
+  for (const auto& c : cases) {
+    scratch_dir dir;
+    const run_result r = run(c.input, dir / "k10.txt");
+    EXPECT_EQ(r.ok, !c.answers.empty()) << c.what << ": " << r.err;
+    if (c.refused_then_asked.empty()) {
+      EXPECT_EQ(r.out, fixture("dialogue_ann_lee.out")) << c.what;
+    } else {
+      EXPECT_NE(r.out.find(c.refused_then_asked), std::string::npos) << c.what << "\n" << r.out;
+    }
+    if (c.answers.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(dir / "k10.txt")) << c.what;
+      continue;
+    }
+    assessment want{"Ann", "Lee", "13/12/2026", {}, 0};
+    for (int i = 0; i < item_count; ++i) want.answers[i] = c.answers[i];
+    want.total = total_score(want.answers);
+    EXPECT_EQ(read_file(dir / "k10.txt"), format_assessment_record(want)) << c.what;
+  }
+}
+
+// At a terminal, a detail takes a line of its own, so that "van der Berg"
+// can never be stored as "van"; piped input may still type details ahead.
+TEST(Interview, AtATerminalADetailTakesALineOfItsOwn) {
+  const std::string last = "Please Enter the clients LAST NAME \n";
+  const std::string one_word = "\n Please enter one word of at most 200 characters\n";
+  scratch_dir dir;
+  std::istringstream in("Maria\nvan der Berg\nvan-der-Berg\n13/12/2026\n3 1 2 4 1 2 1 2 3 1\n");
+  std::ostringstream out;
+  std::string err;
+  ASSERT_TRUE(run_interview(in, out, (dir / "k10.txt").string(), &err, true)) << err;
+  EXPECT_NE(out.str().find(last + one_word + last), std::string::npos) << out.str();
+  EXPECT_NE(read_file(dir / "k10.txt").find("LAST NAME:  van-der-Berg\t"), std::string::npos);
+
+  scratch_dir piped;
+  std::istringstream typed_ahead("Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1\n");
+  std::ostringstream piped_out;
+  ASSERT_TRUE(run_interview(typed_ahead, piped_out, (piped / "k10.txt").string(), &err, false));
+  EXPECT_EQ(piped_out.str(), fixture("dialogue_ann_lee.out"));
+}
+
+// A name is what a reader will see: no control, space, separator or invisible
+// character, and stored in normalisation form C.
+TEST(Interview, NamesAreVisibleAndNormalised) {
+  const std::string first = "Please enter the clients FIRST NAME \n";
+  const std::string not_visible =
+      "\n Please enter the name without spaces, control or invisible characters\n";
+  const std::string too_long = "\n Please enter one word of at most 200 characters\n";
+  std::string e_acute200;
+  for (int i = 0; i < 200; ++i) e_acute200 += "\xc3\xa9";
+  const struct {
+    const char* what;
+    std::string name;
+    std::string stored;  // empty: refused with `refusal`
+    std::string refusal;
+  } cases[] = {
+      {"plain", "Ann", "Ann", ""},
+      {"composed", "Zo\xc3\xab", "Zo\xc3\xab", ""},
+      {"decomposed, stored composed", "Zoe\xcc\x88", "Zo\xc3\xab", ""},
+      {"a zero-width joiner",
+       "a\xe2\x80\x8d"
+       "b",
+       "a\xe2\x80\x8d"
+       "b",
+       ""},
+      {"a zero-width non-joiner",
+       "a\xe2\x80\x8c"
+       "b",
+       "a\xe2\x80\x8c"
+       "b",
+       ""},
+      {"200 characters of two bytes", e_acute200, e_acute200, ""},
+      {"200 bytes", std::string(200, 'x'), std::string(200, 'x'), ""},
+      {"201 characters of two bytes", e_acute200 + "\xc3\xa9", "", too_long},
+      {"201 bytes", std::string(201, 'x'), "", too_long},
+      {"a byte-order mark inside", "A\xef\xbb\xbfnn", "", not_visible},
+      {"a no-break space", "Ann\xc2\xa0Lee", "", not_visible},
+      {"a zero-width space", "Ann\xe2\x80\x8bLee", "", not_visible},
+      {"a right-to-left override", "Ann\xe2\x80\xaeLee", "", not_visible},
+      {"a left-to-right mark", "Ann\xe2\x80\x8e", "", not_visible},
+      {"a first strong isolate",
+       "\xe2\x81\xa8"
+       "Ann",
+       "", not_visible},
+      {"a line separator", "Ann\xe2\x80\xa8", "", not_visible},
+      {"an ideographic space", "Ann\xe3\x80\x80", "", not_visible},
+      {"NUL", std::string("A\0nn", 4), "", not_visible},
+      {"an escape sequence", "\x1b[2JAnn", "", not_visible},
+      {"DEL", "Ann\x7f", "", not_visible},
+      {"a C1 control", "Ann\xc2\x85", "", not_visible},
+      {"not UTF-8", "Ann\xff", "", not_visible},
+      {"not UTF-8 and too long", std::string(201, '\xff'), "", too_long},
+  };
+  for (const auto& c : cases) {
+    for (bool as_last_name : {false, true}) {
+      const std::string input = as_last_name ? "Ann " + c.name + " 1/1/1\nLee 1/1/1\n"
+                                             : c.name + " Lee 1/1/1\nAnn Lee 1/1/1\n";
+      std::istringstream in(input);
+      std::ostringstream out;
+      assessment got;
+      EXPECT_TRUE(read_client_details(in, out, &got)) << c.what;
+      const std::string& stored = as_last_name ? got.last_name : got.first_name;
+      if (c.refusal.empty()) {
+        EXPECT_EQ(stored, c.stored) << c.what;
+        EXPECT_EQ(out.str().find("\n Please"), std::string::npos) << c.what;
+      } else {
+        EXPECT_EQ(stored, as_last_name ? "Lee" : "Ann") << c.what;
+        EXPECT_NE(out.str().find(c.refusal), std::string::npos) << c.what << ": " << out.str();
+      }
+    }
+  }
+  // A byte-order mark at the very start of the input, as Notepad saves it.
+  std::istringstream in(
+      "\xef\xbb\xbf"
+      "Ann Lee 1/1/1\n");
+  std::ostringstream out;
+  assessment got;
+  EXPECT_TRUE(read_client_details(in, out, &got));
+  EXPECT_EQ(got.first_name, "Ann");
 }
 
 // Input typed a line at a time: each time the reader would have to wait for the

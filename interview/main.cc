@@ -53,7 +53,7 @@ int run(int argc, char** argv) {
       console_input_buffer input;
       std::istream in(&input);
       std::string err;
-      ok = run_interview(in, out, std::string(record_file_name), &err);
+      ok = run_interview(in, out, std::string(record_file_name), &err, is_terminal(stdin));
       // Input that could not be read did not end: say what happened to it.
       if (!ok) {
         report_error(input.failure().empty() ? err

@@ -64,21 +64,30 @@ class cursor {
     return step::ok;
   }
 
-  // A detail: a run of non-blank bytes, possibly empty. When an editor has
-  // turned the blanks around an empty detail into one run, the text that
-  // follows the detail in the layout stands where the detail would.
+  // A detail: a run of non-blank bytes, possibly empty, that the layout's
+  // next text follows. When an editor has turned the blanks around an empty
+  // detail into one run, that next text stands where the detail would; a
+  // name that merely looks like it (LASTNAME:x) is still a name, since the
+  // layout's text follows it.
   step word(std::string* out, std::string_view text_after) {
-    while (!text_after.empty() && is_inline_blank(text_after.front())) text_after.remove_prefix(1);
     out->clear();
-    if (!text_after.empty()) {
-      cursor ahead(at_, end_);
-      const step s = ahead.expect(text_after);
-      if (s == step::short_of_data) return s;
-      if (s == step::ok) return step::ok;
-    }
     const char* p = at_;
     while (p != end_ && !is_blank(*p)) ++p;
     if (p == end_) return step::short_of_data;
+    if (!text_after.empty() && p != at_) {
+      cursor after_word(p, end_);
+      const step follows = after_word.expect(text_after);
+      if (follows == step::short_of_data) return follows;
+      if (follows == step::mismatch) {
+        while (!text_after.empty() && is_inline_blank(text_after.front())) {
+          text_after.remove_prefix(1);
+        }
+        cursor here(at_, end_);
+        const step empty = here.expect(text_after);
+        if (empty == step::short_of_data) return empty;
+        if (empty == step::ok) return step::ok;
+      }
+    }
     out->append(at_, static_cast<std::size_t>(p - at_));
     at_ = p;
     return step::ok;

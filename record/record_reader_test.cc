@@ -65,6 +65,11 @@ TEST(RecordReader, WrittenRecordsReadBackInOrder) {
       make("", "", "", {0, -3, 7, 0, 0, 0, 0, 0, 0, 0}),
       make("Max", "Min", "1/1", {int_max, int_min, 5, 5, 5, 5, 5, 5, 5, 5}),
       make("Over", "Fifty", "1/1", {7, 5, 5, 5, 5, 5, 5, 5, 5, 5}),
+      // Details that look like the labels around them.
+      make("LASTNAME:x", "TODAYSDATE:", "1/1/1", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
+      make("LAST", "NAME:", "1/1/1", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
+      make("FIRST", "TODAYS", "1/1/1", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
+      make("", "TODAYS", "DATE:", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
   };
   // Enough records to run over the reader's blocks several times.
   constexpr int rounds = 150;
@@ -248,14 +253,14 @@ TEST(RecordReader, RecordsLargerThanTheLimitAreDamaged) {
     EXPECT_EQ(results[2].record.offset, small.size() + large.size()) << c.limit;
   }
   // The limit that the report uses: a record just over 64 MiB is damaged.
-  const std::string huge = format_assessment_record(
-      make(std::string(std::size_t{64} << 20, 'x'), "Lee", "1/1/1", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+  const std::string huge = format_assessment_record(make(
+      std::string(std::size_t{64} << 20, 'x'), "Lee", "1/1/1", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
   write_file(dir / "k10.txt", huge + small);
   std::string err;
   std::vector<read_result> got;
   for (const read_back& r : read_all(dir / "k10.txt", &err)) got.push_back(r.result);
-  EXPECT_EQ(got, (std::vector<read_result>{read_result::damaged, read_result::record,
-                                           read_result::end}));
+  EXPECT_EQ(
+      got, (std::vector<read_result>{read_result::damaged, read_result::record, read_result::end}));
 }
 
 TEST(RecordReader, FlagsNumbersThatDoNotAgree) {

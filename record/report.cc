@@ -20,17 +20,10 @@
 
 namespace {
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = ascii_lower(c);
-  return lowered;
-}
-
-// A client is the pair of names, whatever their ASCII letter case.
+// A client is the pair of names, equal after normalisation and case folding.
 std::string client_key(std::string_view first_name, std::string_view last_name) {
-  return lower(first_name) + '\t' + lower(last_name);  // a tab is never part of a name
+  // A tab is never part of a name.
+  return matching_key(first_name) + '\t' + matching_key(last_name);
 }
 
 enum class align { left, right };
@@ -283,8 +276,9 @@ class report_writer {
     std::vector<std::pair<std::string, const client_summary*>> order;
     order.reserve(clients_.size());
     for (const auto& [key, client] : clients_) {
-      order.emplace_back(lower(client.last_name) + '\t' + lower(client.first_name) + '\t' + key,
-                         &client);
+      order.emplace_back(
+          matching_key(client.last_name) + '\t' + matching_key(client.first_name) + '\t' + key,
+          &client);
     }
     std::sort(order.begin(), order.end());
 

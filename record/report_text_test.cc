@@ -46,9 +46,15 @@ TEST(ReportText, CsvCellsThatLookLikeFormulasStayText) {
     std::string text;
     std::string cell;
   } cases[] = {
-      {"Ann", "Ann"},         {"=cmd", "'=cmd"},  {"+1", "'+1"},
-      {"-dash", "'-dash"},    {"@at", "'@at"},    {"\tx", "'\tx"},
-      {"\rx", "\"'\rx\""},    {"a=b", "a=b"},     {"Smith,Jr", "\"Smith,Jr\""},
+      {"Ann", "Ann"},
+      {"=cmd", "'=cmd"},
+      {"+1", "'+1"},
+      {"-dash", "'-dash"},
+      {"@at", "'@at"},
+      {"\tx", "'\tx"},
+      {"\rx", "\"'\rx\""},
+      {"a=b", "a=b"},
+      {"Smith,Jr", "\"Smith,Jr\""},
       {"\"Q\"", "\"\"\"Q\"\"\""},
   };
   for (const auto& c : cases) {

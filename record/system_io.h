@@ -74,6 +74,23 @@ bool cut_back(system_file file, std::uint64_t size, std::string* reason);
 // Closes the file, which also gives up its lock.
 bool close_file(system_file file, std::string* reason);
 
+// Unicode, from the system's own library: utf8proc on POSIX systems, the
+// Windows API on Windows.
+
+// `text` in Unicode normalisation form C, so that a name typed composed or
+// decomposed is stored as the same bytes. False when `text` is not UTF-8.
+bool to_nfc(std::string_view text, std::string* nfc);
+
+// The form under which two names are the same client: NFC with full case
+// folding ("ZOË", "zoë" and a decomposed "Zoë" are one). Text that is not
+// UTF-8 has only its ASCII letters folded.
+std::string matching_key(std::string_view text);
+
+// True for a character that a reader cannot see or that parts words: a space
+// or separator (categories Zs, Zl, Zp) or a format character (Cf) other than
+// the joiners U+200C and U+200D, which some scripts need.
+bool is_space_or_invisible(std::uint32_t code_point);
+
 // For a reader: waits until no run holds the append lock on `stream`'s file and
 // keeps writers out until end_shared_lock. False when the file takes no lock.
 bool take_shared_lock(std::FILE* stream);

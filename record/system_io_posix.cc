@@ -4,9 +4,12 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utf8proc.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include "interview/system_reason.h"
 #include "record/system_io.h"
@@ -210,4 +213,49 @@ bool take_shared_lock(std::FILE* stream) {
 void end_shared_lock(std::FILE* stream) {
   const int fd = fileno(stream);
   if (fd >= 0) flock(fd, LOCK_UN);
+}
+
+namespace {
+
+// The text mapped by utf8proc with `options`; false when it is not UTF-8.
+bool utf8proc_mapped(std::string_view text, int options, std::string* mapped) {
+  utf8proc_uint8_t* result = nullptr;
+  const utf8proc_ssize_t size = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                                             static_cast<utf8proc_ssize_t>(text.size()), &result,
+                                             static_cast<utf8proc_option_t>(options));
+  const std::unique_ptr<utf8proc_uint8_t, void (*)(void*)> owner(result, &std::free);
+  if (size < 0) return false;
+  mapped->assign(reinterpret_cast<const char*>(result), static_cast<std::size_t>(size));
+  return true;
+}
+
+}  // namespace
+
+bool to_nfc(std::string_view text, std::string* nfc) {
+  return utf8proc_mapped(text, UTF8PROC_STABLE | UTF8PROC_COMPOSE, nfc);
+}
+
+std::string matching_key(std::string_view text) {
+  std::string key;
+  if (utf8proc_mapped(text, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD, &key)) {
+    return key;
+  }
+  key.assign(text);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+bool is_space_or_invisible(std::uint32_t code_point) {
+  if (code_point == 0x200c || code_point == 0x200d) return false;
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(code_point))) {
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+    case UTF8PROC_CATEGORY_CF:
+      return true;
+    default:
+      return false;
+  }
 }

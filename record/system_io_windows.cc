@@ -295,3 +295,98 @@ void end_shared_lock(std::FILE* stream) {
   OVERLAPPED where = lock_place();
   UnlockFileEx(reinterpret_cast<HANDLE>(file), 0, 1, 0, &where);
 }
+
+namespace {
+
+// UTF-8 as UTF-16; false when it is not UTF-8.
+bool widened(std::string_view text, std::wstring* wide) {
+  wide->clear();
+  if (text.empty()) return true;
+  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                       static_cast<int>(text.size()), nullptr, 0);
+  if (size <= 0) return false;
+  wide->resize(static_cast<std::size_t>(size));
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                             static_cast<int>(text.size()), wide->data(), size) == size;
+}
+
+std::string narrowed(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
+                        nullptr, nullptr);
+  }
+  return text;
+}
+
+bool nfc_wide(const std::wstring& text, std::wstring* nfc) {
+  nfc->clear();
+  if (text.empty()) return true;
+  int size =
+      NormalizeString(NormalizationC, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  // The estimate may be short; the call says so, with the size it needs.
+  for (int attempt = 0; attempt < 8 && size > 0; ++attempt) {
+    nfc->resize(static_cast<std::size_t>(size));
+    size = NormalizeString(NormalizationC, text.data(), static_cast<int>(text.size()), nfc->data(),
+                           size);
+    if (size > 0) {
+      nfc->resize(static_cast<std::size_t>(size));
+      return true;
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+    size = -size;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool to_nfc(std::string_view text, std::string* nfc) {
+  std::wstring wide;
+  std::wstring composed;
+  if (!widened(text, &wide) || !nfc_wide(wide, &composed)) return false;
+  *nfc = narrowed(composed);
+  return true;
+}
+
+std::string matching_key(std::string_view text) {
+  std::wstring wide;
+  std::wstring composed;
+  if (widened(text, &wide) && nfc_wide(wide, &composed) && !composed.empty()) {
+    const int size =
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, composed.data(),
+                      static_cast<int>(composed.size()), nullptr, 0, nullptr, nullptr, 0);
+    std::wstring folded(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0 && LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, composed.data(),
+                                  static_cast<int>(composed.size()), folded.data(), size, nullptr,
+                                  nullptr, 0) == size) {
+      return narrowed(folded);
+    }
+  }
+  std::string key(text);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+bool is_space_or_invisible(std::uint32_t code_point) {
+  if (code_point == 0x200c || code_point == 0x200d) return false;
+  wchar_t units[2];
+  int count = 1;
+  if (code_point >= 0x10000) {
+    units[0] = static_cast<wchar_t>(0xd800 + ((code_point - 0x10000) >> 10));
+    units[1] = static_cast<wchar_t>(0xdc00 + ((code_point - 0x10000) & 0x3ff));
+    count = 2;
+  } else {
+    units[0] = static_cast<wchar_t>(code_point);
+  }
+  WORD types[2] = {};
+  if (!GetStringTypeW(CT_CTYPE1, units, count, types)) return false;
+  // Windows counts spaces and separators as C1_SPACE, and controls and format
+  // characters as C1_CNTRL.
+  return (types[0] & (C1_SPACE | C1_CNTRL)) != 0;
+}

@@ -39,7 +39,8 @@ k10_result run_k10_in(const std::filesystem::path& cwd, const scratch_dir& io,
                       const std::vector<std::string>& args = {});
 
 // Runs k10 in `dir`, on the files there, as the user `user` (the test runs as root).
-k10_result run_k10_as(uid_t user, const scratch_dir& dir, const std::vector<std::string>& args = {});
+k10_result run_k10_as(uid_t user, const scratch_dir& dir,
+                      const std::vector<std::string>& args = {});
 
 // Mounts a new tmpfs with `options` (such as "ro,size=64k") on `dir`; false when
 // this process may not mount.

@@ -37,6 +37,10 @@ wait_for() {
 type_reply() { tmux -L "$socket" send-keys -l -- "$1"; tmux -L "$socket" send-keys Enter; }
 
 wait_for "FIRST NAME"
+# At a terminal a detail takes a line of its own: two words are asked again.
+type_reply "Ann Lee"
+wait_for "Please enter one word of at most 200 characters"
+wait_for "FIRST NAME" 2
 type_reply Ann
 wait_for "LAST NAME"
 type_reply Lee

@@ -1,0 +1,55 @@
+// Reading UTF-8 a character at a time, for checking names and showing text.
+#ifndef K10_INTERVIEW_UTF8_H_
+#define K10_INTERVIEW_UTF8_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+inline bool is_utf8_continuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
+
+// The length of the valid UTF-8 sequence at `at` and its code point; 0 when
+// the byte there starts none (overlong forms, surrogates and values past
+// U+10FFFF included).
+inline std::size_t utf8_sequence(std::string_view text, std::size_t at, std::uint32_t* code_point) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  std::size_t length = 0;
+  std::uint32_t lowest = 0;
+  std::uint32_t value = 0;
+  if (byte < 0x80) {
+    *code_point = byte;
+    return 1;
+  } else if (byte >= 0xc2 && byte <= 0xdf) {
+    length = 2, lowest = 0x80, value = byte & 0x1f;
+  } else if (byte >= 0xe0 && byte <= 0xef) {
+    length = 3, lowest = 0x800, value = byte & 0x0f;
+  } else if (byte >= 0xf0 && byte <= 0xf4) {
+    length = 4, lowest = 0x10000, value = byte & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if (!is_utf8_continuation(next)) return 0;
+    value = (value << 6) | (next & 0x3f);
+  }
+  if (value < lowest || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return 0;
+  *code_point = value;
+  return length;
+}
+
+// C0 controls, DEL and C1 controls.
+inline bool is_control(std::uint32_t code_point) {
+  return code_point < 0x20 || (code_point >= 0x7f && code_point <= 0x9f);
+}
+
+// Characters as a reader counts them: a byte that is not part of valid UTF-8
+// counts as one.
+inline std::size_t character_count(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) count += !is_utf8_continuation(static_cast<unsigned char>(c));
+  return count;
+}
+
+#endif  // K10_INTERVIEW_UTF8_H_
