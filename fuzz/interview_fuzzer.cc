@@ -1,9 +1,11 @@
 // Drives the whole dialogue with arbitrary input and checks that the run ends
-// in one of two ways: one well-formed record whose answers are 1 to 5 and whose
-// total and band agree with them, or no record at all and a reason.
+// in one of two ways: one well-formed record whose answers are 1 to 5, whose
+// total and band agree with them and whose details the reader gives back as
+// stored, or no record at all and a reason.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +17,7 @@
 #include "interview/item_catalogue.h"
 #include "interview/scoring.h"
 #include "record/record_file.h"
+#include "record/record_reader.h"
 
 namespace {
 
@@ -55,6 +58,20 @@ void check_record(const std::string& record, const std::string& console) {
   const std::string shown = std::string(total_label) + std::to_string(parsed.total) +
                             std::string(band_message(classify_total(parsed.total)));
   require(console.find(shown) != std::string::npos, "the console shows another total or band");
+
+  // Whatever the interview accepts, the report reads back as the bytes stored.
+  std::FILE* file = std::fopen(scratch_record_path().c_str(), "rb");
+  require(file != nullptr, "cannot open the record file");
+  record_reader reader(file);
+  stored_record stored;
+  std::string err;
+  const read_result result = reader.next(&stored, &err);
+  std::fclose(file);
+  require(result == read_result::record, "the record does not read back");
+  require(stored.fields.first_name == parsed.first_name &&
+              stored.fields.last_name == parsed.last_name &&
+              stored.fields.todays_date == parsed.todays_date,
+          "the details read back differ from those stored");
 }
 
 }  // namespace
@@ -66,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   std::ostringstream out;
   std::string err;
-  const bool ok = run_interview(in, out, path.string(), &err);
+  // Some inputs as typed at a terminal, where a detail takes a line of its own.
+  const bool ok = run_interview(in, out, path.string(), &err, size % 3 == 0);
 
   if (!ok) {
     require(!err.empty() && err.find('\n') == std::string::npos, "no one-line reason");

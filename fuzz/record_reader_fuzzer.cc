@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the record reader and to every form of the report:
-// no crash, no sanitizer report, and records numbered and placed in order.
+// no crash, no sanitizer report, records numbered in order, and records and
+// stretches of damage placed in order without overlap.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,15 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   stored_record record;
   std::string err;
   std::uint64_t count = 0;
-  std::uint64_t last_offset = 0;
+  std::uint64_t end_of_last = 0;
   for (;;) {
     const read_result result = reader.next(&record, &err);
-    if (result == read_result::end) break;
+    if (result == read_result::end || result == read_result::utf16) break;
     require(result != read_result::failed, "a readable file failed");
-    require(record.number == ++count, "records are not numbered in order");
-    require(record.offset < size && (count == 1 || record.offset > last_offset),
+    if (result == read_result::record) {
+      require(record.number == ++count, "records are not numbered in order");
+    }
+    // Records and stretches of damage follow one another without overlap.
+    require(record.size > 0 && record.offset >= end_of_last && record.offset + record.size <= size,
             "records are not placed in order");
-    last_offset = record.offset;
+    end_of_last = record.offset + record.size;
   }
   std::fclose(file);
 

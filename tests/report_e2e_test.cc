@@ -158,6 +158,40 @@ TEST(ReportEndToEnd, HtmlShowsDatesAsText) {
   }
 }
 
+// A client is the same client however the names were typed: composed or
+// decomposed, in any letter case, records written before names were
+// normalised included.
+TEST(ReportEndToEnd, ClientsMatchAfterNormalisationAndCaseFolding) {
+  const auto record = [](const std::string& first, const std::string& last) {
+    assessment client;
+    client.first_name = first;
+    client.last_name = last;
+    client.todays_date = "13/12/2026";
+    client.answers = {3, 1, 2, 4, 1, 2, 1, 2, 3, 1};
+    client.total = 20;
+    return format_assessment_record(client);
+  };
+  scratch_dir dir;
+  write_file(dir / "k10.txt", record("Zo\xc3\xab", "Lee") + record("ZO\xc3\x8b", "LEE") +
+                                  record("Zoe\xcc\x88", "lee") + record("Zoe", "Lee"));
+  for (const char* first : {"zo\xc3\xab", "ZOE\xcc\x88", "Zo\xc3\xab"}) {
+    const k10_result r = run_with(dir, {"report", "--client", first, "LEE", "--csv"});
+    EXPECT_EQ(r.status, 0) << first;
+    std::istringstream rows(r.out);
+    std::string line;
+    std::vector<std::string> numbers;
+    std::getline(rows, line);
+    while (std::getline(rows, line)) numbers.push_back(line.substr(0, line.find(',')));
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3"})) << first;
+  }
+  const k10_result r = run_with(dir, {"report", "--clients", "--csv"});
+  EXPECT_EQ(r.out,
+            "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
+            "latest_band,change\r\n"
+            "Zoe,Lee,1,13/12/2026,20,13/12/2026,20,mild,0\r\n"
+            "Zo\xc3\xab,Lee,3,13/12/2026,20,13/12/2026,20,mild,0\r\n");
+}
+
 TEST(ReportEndToEnd, DamagedRecordsAreSkippedAndReported) {
   scratch_dir dir;
   write_file(dir / "records.txt", fixture("records_damaged.txt"));

@@ -162,6 +162,22 @@ grep -q $'Please enter the date as one word, such as 13/12/2026\r$' "$work/rejec
   fail "rejected date: no reason given"
 same "rejected date: the record" "$work/record.crlf" "$work/rejected/k10.txt"
 
+echo "== names: invisible characters refused, the joiner kept, stored composed"
+mkdir "$work/names"
+for name in $'Ann\u00a0x' $'Ann\u200bx' $'Ann\u202ex' $'Ann\u200ex' $'Ann\ufeffx' $'\u2066Ann'; do
+  rm -f "$work/names/k10.txt"
+  k10 "$work/names" "$name Lee 1/1/1"$'\n'"Ann Lee 1/1/1 3 1 2 4 1 2 1 2 3 1"$'\n'
+  grep -q "Please enter the name without spaces, control or invisible characters" \
+    "$work/names/stdout" || fail "the name $(printf '%q' "$name") was not refused"
+  head -c 16 "$work/names/k10.txt" | grep -q "^FIRST NAME:  Ann" || fail "no record after $(printf '%q' "$name")"
+done
+for name in $'a\u200db:a\u200db' $'Zoe\u0308:Zo\u00eb'; do
+  rm -f "$work/names/k10.txt"
+  k10 "$work/names" "${name%%:*} Lee 1/1/1 3 1 2 4 1 2 1 2 3 1"$'\n'
+  head -c 40 "$work/names/k10.txt" | grep -qF "FIRST NAME:  ${name#*:}"$'\t' ||
+    fail "the name $(printf '%q' "${name%%:*}") was not stored as $(printf '%q' "${name#*:}")"
+done
+
 echo "== a k10.txt that cannot be opened"
 mkdir -p "$work/blocked/k10.txt"
 k10 "$work/blocked" "$ann_lee"
