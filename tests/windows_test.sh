@@ -186,6 +186,39 @@ expect_status "$work/blocked" 1 "k10.txt a folder"
 printf 'k10: cannot save the record to k10.txt: Is a directory\r\n' >"$work/blocked/expected"
 same "k10.txt a folder: the message" "$work/blocked/expected" "$work/blocked/stderr"
 
+echo "== the console: letters outside ASCII typed at a real terminal (tmux)"
+# The probe sets the console's input code page to 850 and reads as k10 does:
+# read as UTF-16, "Zoë" arrives as UTF-8 whatever the code page.
+socket="k10-wine-$$"
+console_run() {
+  tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 40 -c "$1" \
+    "$(printf '%q ' "$wine" "${@:2}") >console.out 2>&1; echo ended >>console.out; sleep 600"
+}
+console_wait() {
+  for _ in $(seq 1 600); do grep -qF -- "$2" "$1/console.out" 2>/dev/null && return 0; sleep 0.1; done
+  fail "the console never showed \"$2\": $(cat "$1/console.out" 2>/dev/null)"
+  return 1
+}
+console_type() { tmux -L "$socket" send-keys -l -- "$1"; tmux -L "$socket" send-keys Enter; }
+mkdir "$work/console"
+console_run "$work/console" "$probe" console
+sleep 2
+console_type "Zoë"
+console_wait "$work/console" ended &&
+  { grep -q "^console: 5a 6f c3 ab" "$work/console/console.out" ||
+    fail "the console read other bytes: $(cat "$work/console/console.out")"; }
+tmux -L "$socket" kill-server 2>/dev/null || true
+mkdir "$work/console-run"
+console_run "$work/console-run" "$exe"
+console_wait "$work/console-run" "FIRST NAME" && console_type "Zoë"
+console_wait "$work/console-run" "LAST NAME" && console_type "Lee"
+console_wait "$work/console-run" "DATE" && console_type "13/12/2026"
+console_wait "$work/console-run" "Q1:" && console_type "3 1 2 4 1 2 1 2 3 1"
+console_wait "$work/console-run" ended
+tmux -L "$socket" kill-server 2>/dev/null || true
+head -c 20 "$work/console-run/k10.txt" 2>/dev/null | grep -qF "FIRST NAME:  Zoë"$'\t' ||
+  fail "the name typed at the console was stored as $(head -c 20 "$work/console-run/k10.txt" | od -c)"
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures Windows checks failed" >&2
   exit 1

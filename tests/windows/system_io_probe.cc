@@ -3,6 +3,8 @@
 //   system_io_probe hold FILE MILLISECONDS TEXT  takes the append lock on FILE,
 //       waits, appends the contents of the file TEXT and lets go
 //   system_io_probe acl FILE                     prints FILE's access list
+//   system_io_probe console                      switches the console's input code page
+//       to 850, reads what is typed as k10 reads it and prints its bytes in hex
 #include <windows.h>
 // After windows.h:
 #include <sddl.h>
@@ -49,12 +51,30 @@ int acl(const char* path) {
   return 0;
 }
 
+int console() {
+  DWORD mode = 0;
+  const bool is_console = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+  SetConsoleCP(850);
+  char buffer[256];
+  std::string reason;
+  const long got = read_standard_input(buffer, sizeof buffer, &reason);
+  if (got < 0) {
+    std::fprintf(stderr, "system_io_probe: %s\n", reason.c_str());
+    return 1;
+  }
+  std::printf("%s:", is_console ? "console" : "not a console");
+  for (long i = 0; i < got; ++i) std::printf(" %02x", static_cast<unsigned char>(buffer[i]));
+  std::printf("\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "hold" && argc == 5) return hold(argv[2], std::atoi(argv[3]), argv[4]);
   if (command == "acl" && argc == 3) return acl(argv[2]);
-  std::fprintf(stderr, "usage: system_io_probe hold FILE MILLISECONDS TEXT | acl FILE\n");
+  if (command == "console" && argc == 2) return console();
+  std::fprintf(stderr, "usage: system_io_probe hold FILE MILLISECONDS TEXT | acl FILE | console\n");
   return 2;
 }
