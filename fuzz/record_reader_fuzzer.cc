@@ -10,7 +10,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "record/record_reader.h"
-#include "record/report.h"
+#include "report/report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::filesystem::path& path = scratch_record_path();

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "record/report.h"
+#include "report/report.h"
 
 enum class command { interview, report, help, version, usage_error };
 

@@ -1,6 +1,6 @@
 #include "interview/console_input.h"
 
-#include "record/system_io.h"
+#include "platform/system_io.h"
 
 console_input_buffer::int_type console_input_buffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "interview/system_reason.h"
+#include "platform/system_reason.h"
 
 void console_output_buffer::fail() {
   if (!failure_.empty()) return;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "interview/scoring.h"
-#include "interview/utf8.h"
+#include "platform/utf8.h"
 #include "record/record_file.h"
-#include "record/system_io.h"
+#include "platform/system_io.h"
 
 namespace {
 

@@ -41,7 +41,7 @@ TEST(Interview, FullRunMatchesTheGoldenDialogueAndRecord) {
     scratch_dir dir;
     const run_result r = run(c.input, dir / "k10.txt");
     EXPECT_TRUE(r.ok) << c.what << ": " << r.err;
-    EXPECT_EQ(r.out, fixture("dialogue_ann_lee.out")) << c.what;
+    EXPECT_EQ(r.out, golden("dialogue_ann_lee.out", r.out)) << c.what;
     EXPECT_EQ(read_file(dir / "k10.txt"), fixture("record_ann_lee.txt")) << c.what;
   }
 }
@@ -53,7 +53,7 @@ TEST(Interview, RejectedAnswersAreAskedAgain) {
   const run_result r =
       run("Ann Lee 13/12/2026\n7 3 1\n3 1 2 0 x\nthree\n4 1 2 1 2 3 1\n", dir / "k10.txt");
   EXPECT_TRUE(r.ok) << r.err;
-  EXPECT_EQ(r.out, fixture("dialogue_ann_lee_rejected.out"));
+  EXPECT_EQ(r.out, golden("dialogue_ann_lee_rejected.out", r.out));
   EXPECT_EQ(read_file(dir / "k10.txt"), fixture("record_ann_lee.txt"));
 }
 

@@ -11,8 +11,8 @@
 #include "interview/console_output.h"
 #include "interview/interview.h"
 #include "record/record_file.h"
-#include "record/report.h"
-#include "record/system_io.h"
+#include "report/report.h"
+#include "platform/system_io.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "interview/scoring.h"
 #include "record/record_layout.h"
-#include "record/system_io.h"
+#include "platform/system_io.h"
 
 std::string format_assessment_record(const assessment& finished) {
   std::string record;

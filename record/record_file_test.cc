@@ -23,7 +23,8 @@ assessment ann_lee() {
 }
 
 TEST(RecordFile, RecordMatchesTheGoldenFile) {
-  EXPECT_EQ(format_assessment_record(ann_lee()), fixture("record_ann_lee.txt"));
+  EXPECT_EQ(format_assessment_record(ann_lee()),
+            golden("record_ann_lee.txt", format_assessment_record(ann_lee())));
 }
 
 TEST(RecordFile, AppendsWholeRecordsOneAfterAnother) {

@@ -6,9 +6,9 @@
 #include <limits>
 #include <string_view>
 
-#include "interview/system_reason.h"
+#include "platform/system_reason.h"
 #include "record/record_layout.h"
-#include "record/system_io.h"
+#include "platform/system_io.h"
 
 namespace {
 

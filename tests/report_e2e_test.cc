@@ -61,7 +61,7 @@ TEST(ReportEndToEnd, OutputsMatchTheGoldenFiles) {
     const k10_result r = run_k10(dir, fixture(c.records), k10_stdout::file, c.args);
     EXPECT_EQ(r.status, 0) << c.golden;
     EXPECT_EQ(r.err, "") << c.golden;
-    EXPECT_TRUE(r.out == fixture(c.golden)) << c.golden << ":\n" << r.out;
+    EXPECT_TRUE(r.out == golden(c.golden, r.out)) << c.golden << ":\n" << r.out;
     EXPECT_EQ(read_file(dir / "k10.txt"), fixture(c.records)) << "the file was changed";
   }
 }

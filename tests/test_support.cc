@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -20,6 +21,14 @@ void write_file(const std::filesystem::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
   if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string golden(const std::string& name, const std::string& actual) {
+  // A deliberate change of output: rewrite the golden file, then review its diff.
+  if (const char* update = std::getenv("K10_UPDATE_GOLDEN"); update != nullptr && *update != '\0') {
+    write_file(std::filesystem::path(K10_FIXTURES) / name, actual);
+  }
+  return fixture(name);
 }
 
 std::string fixture(const std::string& name) {

@@ -13,6 +13,11 @@ void write_file(const std::filesystem::path& path, const std::string& content);
 // A fixture file under tests/fixtures.
 std::string fixture(const std::string& name);
 
+// The golden file `name` under tests/fixtures, for comparing with `actual`.
+// With K10_UPDATE_GOLDEN=1 in the environment, it is first rewritten with
+// `actual`: the one way to change a golden file, followed by a review of its diff.
+std::string golden(const std::string& name, const std::string& actual);
+
 // A fresh empty directory, removed with everything in it when the object goes.
 class scratch_dir {
  public:

@@ -14,7 +14,7 @@
 #include <iterator>
 #include <string>
 
-#include "record/system_io.h"
+#include "platform/system_io.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "record/report_html.h"
+#include "report/report_html.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "interview/item_catalogue.h"
-#include "record/report_text.h"
+#include "report/report_text.h"
 
 namespace {
 

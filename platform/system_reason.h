@@ -1,6 +1,6 @@
 // The system's description of an error number, for one-line messages.
-#ifndef K10_INTERVIEW_SYSTEM_REASON_H_
-#define K10_INTERVIEW_SYSTEM_REASON_H_
+#ifndef K10_PLATFORM_SYSTEM_REASON_H_
+#define K10_PLATFORM_SYSTEM_REASON_H_
 
 #include <cstring>
 #include <string>
@@ -9,4 +9,4 @@ inline std::string system_reason(int error_number) {
   return error_number != 0 ? std::strerror(error_number) : "unknown error";
 }
 
-#endif  // K10_INTERVIEW_SYSTEM_REASON_H_
+#endif  // K10_PLATFORM_SYSTEM_REASON_H_

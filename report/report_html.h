@@ -1,6 +1,6 @@
 // The report as one self-contained HTML page, to open offline and print.
-#ifndef K10_RECORD_REPORT_HTML_H_
-#define K10_RECORD_REPORT_HTML_H_
+#ifndef K10_REPORT_REPORT_HTML_H_
+#define K10_REPORT_REPORT_HTML_H_
 
 #include <cstdint>
 #include <string>
@@ -30,4 +30,4 @@ std::string client_page(std::string_view file, std::string_view first_name,
 // The caseload: a row per client, in the order given.
 std::string caseload_page(std::string_view file, const std::vector<client_summary>& clients);
 
-#endif  // K10_RECORD_REPORT_HTML_H_
+#endif  // K10_REPORT_REPORT_HTML_H_

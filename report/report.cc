@@ -1,4 +1,4 @@
-#include "record/report.h"
+#include "report/report.h"
 
 #include <algorithm>
 #include <array>
@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "interview/scoring.h"
-#include "interview/system_reason.h"
+#include "platform/system_io.h"
+#include "platform/system_reason.h"
 #include "record/record_reader.h"
-#include "record/report_html.h"
-#include "record/report_text.h"
-#include "record/system_io.h"
+#include "report/report_html.h"
+#include "report/report_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "record/report_text.h"
+#include "report/report_text.h"
 
-#include "interview/utf8.h"
+#include "platform/utf8.h"
 
 std::string printable(std::string_view text) {
   std::string shown;

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "interview/system_reason.h"
-#include "record/system_io.h"
+#include "platform/system_io.h"
+#include "platform/system_reason.h"
 
 namespace {
 

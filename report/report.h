@@ -1,7 +1,7 @@
 // The report: the records of a record file read back as a table, as one
 // client's history, or as the list of every client; as text, CSV or HTML.
-#ifndef K10_RECORD_REPORT_H_
-#define K10_RECORD_REPORT_H_
+#ifndef K10_REPORT_REPORT_H_
+#define K10_REPORT_REPORT_H_
 
 #include <cstdio>
 #include <functional>
@@ -32,4 +32,4 @@ struct report_options {
 bool run_report(const report_options& options, std::ostream& out,
                 const std::function<void(const std::string&)>& warn);
 
-#endif  // K10_RECORD_REPORT_H_
+#endif  // K10_REPORT_REPORT_H_

@@ -3,8 +3,8 @@
 // record with one checked system call, and cut a file back after a failed
 // write. There is one form for POSIX systems and one for Windows; the program's
 // logic calls only these functions.
-#ifndef K10_RECORD_SYSTEM_IO_H_
-#define K10_RECORD_SYSTEM_IO_H_
+#ifndef K10_PLATFORM_SYSTEM_IO_H_
+#define K10_PLATFORM_SYSTEM_IO_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -96,4 +96,4 @@ bool is_space_or_invisible(std::uint32_t code_point);
 bool take_shared_lock(std::FILE* stream);
 void end_shared_lock(std::FILE* stream);
 
-#endif  // K10_RECORD_SYSTEM_IO_H_
+#endif  // K10_PLATFORM_SYSTEM_IO_H_

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "interview/system_reason.h"
-#include "record/system_io.h"
+#include "platform/system_io.h"
+#include "platform/system_reason.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Reading UTF-8 a character at a time, for checking names and showing text.
-#ifndef K10_INTERVIEW_UTF8_H_
-#define K10_INTERVIEW_UTF8_H_
+#ifndef K10_PLATFORM_UTF8_H_
+#define K10_PLATFORM_UTF8_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -52,4 +52,4 @@ inline std::size_t character_count(std::string_view text) {
   return count;
 }
 
-#endif  // K10_INTERVIEW_UTF8_H_
+#endif  // K10_PLATFORM_UTF8_H_

@@ -1,4 +1,4 @@
-#include "record/report_text.h"
+#include "report/report_text.h"
 
 #include <gtest/gtest.h>
 
