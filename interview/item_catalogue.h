@@ -8,6 +8,8 @@
 
 #include "interview/assessment.h"
 
+// The record_ texts are part of every stored record (record/record_layout.h
+// lists all such texts): stored files depend on them, byte for byte.
 struct question_item {
   int number;  // 1 to 10
   std::string_view console_question;

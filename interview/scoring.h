@@ -14,7 +14,9 @@
 enum class score_band { well, mild, moderate, severe, out_of_range };
 
 // One row of the band table: the band, the highest total in it, its name in
-// reports and the message that the console and the record show.
+// reports and the message that the console and the record show. Every stored
+// record holds a band message: before mending one, list its old text in
+// record/record_layout.cc so that stored records still read.
 struct band_row {
   score_band band;
   std::int32_t highest;
@@ -39,7 +41,8 @@ constexpr std::array<band_row, 5> band_table{{
 constexpr std::int32_t lowest_total = 10;
 constexpr std::int32_t highest_total = 50;
 
-// Written right before the total; the total follows with no blank.
+// Written right before the total; the total follows with no blank. Part of
+// every stored record (record/record_layout.h): stored files depend on it.
 constexpr std::string_view total_label = "\n\n the total score is ...";
 
 // The sum of the answers, saturated to the 32-bit range so that any answers give

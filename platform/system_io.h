@@ -91,6 +91,29 @@ std::string matching_key(std::string_view text);
 // the joiners U+200C and U+200D, which some scripts need.
 bool is_space_or_invisible(std::uint32_t code_point);
 
+// Owns an open file and closes it when it goes out of scope, unless close()
+// closed it first and reported how that went.
+class owned_file {
+ public:
+  explicit owned_file(system_file file) : file_(file) {}
+  ~owned_file() {
+    std::string ignored;
+    if (file_ != no_file) close_file(file_, &ignored);
+  }
+  owned_file(const owned_file&) = delete;
+  owned_file& operator=(const owned_file&) = delete;
+
+  system_file get() const { return file_; }
+  bool close(std::string* reason) {
+    const system_file file = file_;
+    file_ = no_file;
+    return close_file(file, reason);
+  }
+
+ private:
+  system_file file_;
+};
+
 // For a reader: waits until no run holds the append lock on `stream`'s file and
 // keeps writers out until end_shared_lock. False when the file takes no lock.
 bool take_shared_lock(std::FILE* stream);

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "interview/scoring.h"
-#include "record/record_layout.h"
 #include "platform/system_io.h"
+#include "record/record_layout.h"
 
 std::string format_assessment_record(const assessment& finished) {
   std::string record;
@@ -68,8 +68,8 @@ bool append_assessment_record(const assessment& finished, const std::string& pat
                               std::string* err) {
   const std::string record = format_assessment_record(finished);
   std::string reason;
-  const system_file file = open_for_append(path, &reason);
-  if (file == no_file) {
+  owned_file file(open_for_append(path, &reason));
+  if (file.get() == no_file) {
     *err = cannot_save(path, reason);
     return false;
   }
@@ -77,18 +77,18 @@ bool append_assessment_record(const assessment& finished, const std::string& pat
   // Without the size before the write, a failed write could not be cut back
   // without risking what was there: then nothing is written.
   std::uint64_t size_before = 0;
-  bool saved = lock_for_append(file, &reason) && file_size(file, &size_before, &reason);
+  bool saved = lock_for_append(file.get(), &reason) && file_size(file.get(), &size_before, &reason);
   if (saved) {
-    saved = write_once_at_end(file, record, &reason);
+    saved = write_once_at_end(file.get(), record, &reason);
     std::uint64_t size_after = 0;
     std::string cut_reason;
-    if (!saved && file_size(file, &size_after, &cut_reason) && size_after > size_before &&
-        !cut_back(file, size_before, &cut_reason)) {
+    if (!saved && file_size(file.get(), &size_after, &cut_reason) && size_after > size_before &&
+        !cut_back(file.get(), size_before, &cut_reason)) {
       reason += "; the unfinished record could not be removed: " + cut_reason;
     }
   }
   std::string close_reason;
-  if (!close_file(file, &close_reason) && saved) {
+  if (!file.close(&close_reason) && saved) {
     saved = false;
     reason = close_reason;
   }

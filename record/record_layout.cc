@@ -46,6 +46,16 @@ std::vector<record_piece> build_grammar() {
 
 }  // namespace
 
+const std::vector<stored_band_message>& stored_band_messages() {
+  static const std::vector<stored_band_message> messages = [] {
+    std::vector<stored_band_message> all;
+    for (const band_row& row : band_table) all.push_back({row.band, row.message});
+    // When a band message is mended, its earlier text goes here, with its band.
+    return all;
+  }();
+  return messages;
+}
+
 const std::vector<record_piece>& record_grammar() {
   static const std::vector<record_piece> grammar = build_grammar();
   return grammar;

@@ -1,6 +1,9 @@
 // The layout of a record, written once: its fixed texts and the order of its
 // pieces. The writer and the reader both walk `record_grammar`, so the two
-// cannot drift apart.
+// cannot drift apart. Every text a stored record holds is listed here or in
+// record_grammar(), which takes the item texts from the item catalogue and
+// the total label and band messages from scoring; stored files depend on each
+// of them byte for byte.
 #ifndef K10_RECORD_RECORD_LAYOUT_H_
 #define K10_RECORD_RECORD_LAYOUT_H_
 
@@ -8,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "interview/scoring.h"
 
 namespace record_layout {
 
@@ -43,5 +48,16 @@ struct record_piece {
 
 // A record's pieces, in order.
 const std::vector<record_piece>& record_grammar();
+
+// A band message that a record may hold, and the band it names.
+struct stored_band_message {
+  score_band band;
+  std::string_view message;
+};
+
+// Every band message that any version of the program has written: today's
+// message of each band, and older texts of mended messages, so that mending
+// a displayed text never makes a stored record unreadable.
+const std::vector<stored_band_message>& stored_band_messages();
 
 #endif  // K10_RECORD_RECORD_LAYOUT_H_

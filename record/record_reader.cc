@@ -6,9 +6,9 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/system_io.h"
 #include "platform/system_reason.h"
 #include "record/record_layout.h"
-#include "platform/system_io.h"
 
 namespace {
 
@@ -124,15 +124,14 @@ class cursor {
     return step::ok;
   }
 
-  // One of the five band messages.
+  // One of the band messages that any version has written.
   step band(score_band* out) {
     bool short_of_data = false;
-    for (score_band b : {score_band::well, score_band::mild, score_band::moderate,
-                         score_band::severe, score_band::out_of_range}) {
+    for (const stored_band_message& stored : stored_band_messages()) {
       const char* saved = at_;
-      switch (expect(band_message(b))) {
+      switch (expect(stored.message)) {
         case step::ok:
-          *out = b;
+          *out = stored.band;
           return step::ok;
         case step::short_of_data:
           short_of_data = true;
@@ -172,9 +171,9 @@ record_reader::record_reader(std::FILE* file, std::size_t max_record_size)
       max_record_size_(max_record_size),
       buffer_(std::min(first_block_size, std::max<std::size_t>(max_record_size, 1))) {}
 
-record_reader::parse record_reader::parse_record(stored_record* record, std::size_t* size) const {
+parse_result parse_record(std::string_view bytes, stored_record* record, std::size_t* size) {
   using step = cursor::step;
-  cursor in(data(), data() + unread());
+  cursor in(bytes.data(), bytes.data() + bytes.size());
   assessment& fields = record->fields;
 
   const std::vector<record_piece>& grammar = record_grammar();
@@ -215,13 +214,13 @@ record_reader::parse record_reader::parse_record(stored_record* record, std::siz
   switch (s) {
     case step::ok:
       *size = in.consumed();
-      return parse::ok;
+      return parse_result::record;
     case step::short_of_data:
-      return parse::incomplete;
+      return parse_result::needs_more;
     case step::mismatch:
       break;
   }
-  return parse::damaged;
+  return parse_result::damaged;
 }
 
 bool record_reader::fill() {
@@ -273,17 +272,17 @@ void record_reader::skip_blanks() {
   }
 }
 
-record_reader::parse record_reader::parse_at_front(stored_record* record) {
+parse_result record_reader::parse_at_front(stored_record* record) {
   bool waited = false;
-  parse result = parse::incomplete;
+  parse_result result = parse_result::needs_more;
   for (;;) {
     std::size_t size = 0;
-    result = parse_record(record, &size);
-    if (result == parse::ok) {
+    result = parse_record(std::string_view(data(), unread()), record, &size);
+    if (result == parse_result::record) {
       consume(size);
       break;
     }
-    if (result == parse::damaged) break;
+    if (result == parse_result::damaged) break;
     if (fill()) continue;
     // Cut short at the end of the file: another run may be appending it. Once
     // it lets go of the lock, the record is whole or still cut short for good.
@@ -295,7 +294,7 @@ record_reader::parse record_reader::parse_at_front(stored_record* record) {
     if (std::fseek(file_, 0, SEEK_CUR) != 0) std::clearerr(file_);
   }
   if (waited) end_shared_lock(file_);
-  return result == parse::ok ? parse::ok : parse::damaged;
+  return result == parse_result::record ? result : parse_result::damaged;
 }
 
 void record_reader::skip_to_next_start() {
@@ -348,7 +347,7 @@ read_result record_reader::next(stored_record* record, std::string* err) {
   }
 
   const std::uint64_t offset = offset_;
-  if (parse_at_front(record) == parse::ok) {
+  if (parse_at_front(record) == parse_result::record) {
     record->number = ++count_;
     record->offset = offset;
     record->size = offset_ - offset;
@@ -361,7 +360,7 @@ read_result record_reader::next(stored_record* record, std::string* err) {
     skip_to_next_start();
     if (unread() == 0) break;
     const std::uint64_t candidate = offset_;
-    if (parse_at_front(&pending_) == parse::ok) {
+    if (parse_at_front(&pending_) == parse_result::record) {
       pending_.number = ++count_;
       pending_.offset = candidate;
       pending_.size = offset_ - candidate;

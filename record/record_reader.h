@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interview/assessment.h"
@@ -28,6 +29,18 @@ enum class read_result { record, damaged, end, failed, utf16 };
 // WELL). Empty when the numbers agree.
 std::string record_problem(const stored_record& record);
 
+enum class parse_result { record, damaged, needs_more };
+
+// Parses the record at the start of `bytes`, which are in memory: `record`,
+// with its fields and band set and its length in `size`; `damaged` when the
+// bytes cannot begin a record; `needs_more` when they end before the record
+// does. A detail is a word of non-blank bytes, possibly empty; every line end
+// may be LF or CR LF, and runs of blanks may be as an editor left them.
+parse_result parse_record(std::string_view bytes, stored_record* record, std::size_t* size);
+
+// Reads a file through parse_record: it reads the file in growing blocks,
+// waits for the append lock when a record is cut short at the end, and skips
+// to the next record start after damage.
 class record_reader {
  public:
   // A record larger than this is taken as damaged, so memory stays bounded.
@@ -48,12 +61,10 @@ class record_reader {
   read_result next(stored_record* record, std::string* err);
 
  private:
-  enum class parse { ok, damaged, incomplete };
-
-  parse parse_record(stored_record* record, std::size_t* size) const;
   // Parses the record at the front of the unread data, reading more of the
-  // file, or waiting for a writer, as it needs; `ok` consumes it.
-  parse parse_at_front(stored_record* record);
+  // file, or waiting for a writer, as it needs; a record is consumed, and a
+  // record still cut short at the end of the file is damaged.
+  parse_result parse_at_front(stored_record* record);
   void skip_to_next_start();
   void skip_blanks();
   // True, having consumed it, when only the end-of-file mark is left.

@@ -54,6 +54,51 @@ void expect_fields(const assessment& got, const assessment& want, const std::str
   EXPECT_EQ(got.total, want.total) << where;
 }
 
+// The parser works on bytes in memory: a record, damage, or a record that the
+// bytes end too soon to tell, at every cut of a whole record.
+TEST(RecordParser, TellsARecordDamageAndTooFewBytesApart) {
+  const std::string record = fixture("record_ann_lee.txt");
+  std::string crlf;
+  for (char c : record) {
+    if (c == '\n') crlf.push_back('\r');
+    crlf.push_back(c);
+  }
+  const struct {
+    const char* what;
+    std::string bytes;
+    parse_result result;
+    std::size_t size;
+  } cases[] = {
+      {"a record", record, parse_result::record, record.size()},
+      {"a record and more", record + "FIRST", parse_result::record, record.size()},
+      {"CR LF line ends", crlf, parse_result::record, crlf.size()},
+      {"no record start", "junk" + record, parse_result::damaged, 0},
+      {"an answer that is no number",
+       std::string(record).replace(record.find("Answer:     3") + 12, 1, "x"),
+       parse_result::damaged, 0},
+      {"nothing", "", parse_result::needs_more, 0},
+  };
+  for (const auto& c : cases) {
+    stored_record parsed;
+    std::size_t size = 0;
+    EXPECT_EQ(parse_record(c.bytes, &parsed, &size), c.result) << c.what;
+    if (c.result == parse_result::record) {
+      EXPECT_EQ(size, c.size) << c.what;
+      expect_fields(parsed.fields, make("Ann", "Lee", "13/12/2026", {3, 1, 2, 4, 1, 2, 1, 2, 3, 1}),
+                    c.what);
+      EXPECT_EQ(parsed.band, score_band::mild) << c.what;
+    }
+  }
+  // Every cut of a record needs more bytes, never calls it damaged.
+  for (std::size_t cut = 0; cut < record.size(); ++cut) {
+    stored_record parsed;
+    std::size_t size = 0;
+    ASSERT_EQ(parse_record(std::string_view(record).substr(0, cut), &parsed, &size),
+              parse_result::needs_more)
+        << "cut at " << cut;
+  }
+}
+
 TEST(RecordReader, WrittenRecordsReadBackInOrder) {
   constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
   constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
