@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "interview/scoring.h"
+#include "platform/system_io.h"
 #include "platform/utf8.h"
 #include "record/record_file.h"
-#include "platform/system_io.h"
 
 namespace {
 
@@ -242,13 +242,18 @@ enum class detail { name, date };
 constexpr std::size_t needed_from_detail(int index) { return 3 - index + item_count; }
 constexpr std::size_t needed_from_item(int number) { return item_count - number + 1; }
 
-// Says why a line is refused, for the prompt to be asked again.
-void refuse_line(std::ostream& out, reply outcome, std::size_t count, std::size_t needed) {
+// The next reply for the prompt just written. A line refused whole is said
+// to be so, for the prompt to be asked again.
+reply take_reply(reply_source& replies, std::ostream& out, std::size_t needed, bool detail,
+                 word* reply_word) {
+  std::size_t count = 0;
+  const reply outcome = replies.next(needed, detail, reply_word, &count);
   if (outcome == reply::several_words) {
     out << detail_too_long;
-  } else {
+  } else if (outcome == reply::too_many) {
     out << line_too_full_before << count << line_too_full_middle << needed << line_too_full_after;
   }
+  return outcome;
 }
 
 // Prompts for one detail until the reply is acceptable. False when the input
@@ -259,13 +264,9 @@ bool ask_detail(reply_source& replies, std::ostream& out, std::string_view promp
   for (;;) {
     out << prompt;
     word reply_word;
-    std::size_t count = 0;
-    const reply outcome = replies.next(needed, true, &reply_word, &count);
+    const reply outcome = take_reply(replies, out, needed, true, &reply_word);
     if (outcome == reply::ended) return false;
-    if (outcome != reply::accepted) {
-      refuse_line(out, outcome, count, needed);
-      continue;
-    }
+    if (outcome != reply::accepted) continue;
     std::string_view refusal;
     std::string normalised;
     if (reply_word.too_long || character_count(reply_word.text) > max_detail_size) {
@@ -307,13 +308,9 @@ bool ask_item(reply_source& replies, std::ostream& out, const question_item& ite
   for (;;) {
     out << item.console_question << item.console_legend;
     word reply_word;
-    std::size_t count = 0;
-    const reply outcome = replies.next(needed, false, &reply_word, &count);
+    const reply outcome = take_reply(replies, out, needed, false, &reply_word);
     if (outcome == reply::ended) return false;
-    if (outcome != reply::accepted) {
-      refuse_line(out, outcome, count, needed);
-      continue;
-    }
+    if (outcome != reply::accepted) continue;
     if (read_answer(reply_word, answer)) return true;
     replies.drop_rest_of_line();
     out << answer_rejected;
