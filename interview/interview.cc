@@ -41,8 +41,6 @@ using traits = std::char_traits<char>;
 // The longest word kept: a name of max_detail_size characters of four bytes.
 constexpr std::size_t max_word_size = 4 * max_detail_size;
 
-constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
-
 // Blanks part the words of a line; CR and LF end the line.
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
@@ -123,13 +121,13 @@ class reply_source {
   // leave before the first reply of a saved file.
   void skip_byte_order_mark() {
     at_start_ = false;
-    for (char expected : byte_order_mark) {
+    for (char expected : utf8_byte_order_mark) {
       const traits::int_type c = get_from_input();
       if (traits::eq_int_type(c, traits::eof())) break;
       carried_.push_back(traits::to_char_type(c));
       if (carried_.back() != expected) return;
     }
-    if (carried_ == byte_order_mark) carried_.clear();
+    if (carried_ == utf8_byte_order_mark) carried_.clear();
   }
 
   // Reads one line, keeping at most `keep` + 1 of its words, and counts them.

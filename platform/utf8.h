@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
+// What some editors put before the first byte of a UTF-8 file.
+constexpr std::string_view utf8_byte_order_mark = "\xef\xbb\xbf";
+
 inline bool is_utf8_continuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
 
 // The length of the valid UTF-8 sequence at `at` and its code point; 0 when

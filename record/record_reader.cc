@@ -8,6 +8,7 @@
 
 #include "platform/system_io.h"
 #include "platform/system_reason.h"
+#include "platform/utf8.h"
 #include "record/record_layout.h"
 
 namespace {
@@ -16,7 +17,6 @@ namespace {
 constexpr std::size_t block_size = std::size_t{1} << 17;
 constexpr std::size_t first_block_size = std::size_t{1} << 12;
 
-constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
 constexpr char end_of_file_mark = '\x1a';
 
 bool is_inline_blank(char c) { return c == ' ' || c == '\t'; }
@@ -325,7 +325,7 @@ read_result record_reader::next(stored_record* record, std::string* err) {
 
   if (at_start_) {
     at_start_ = false;
-    while (unread() < byte_order_mark.size() && fill()) {
+    while (unread() < utf8_byte_order_mark.size() && fill()) {
     }
     const std::string_view head(data(), unread());
     // A file saved as UTF-16 holds no record this reader could see.
@@ -333,8 +333,8 @@ read_result record_reader::next(stored_record* record, std::string* err) {
       return read_result::utf16;
     }
     // Some editors put a byte-order mark before the first record.
-    if (head.substr(0, byte_order_mark.size()) == byte_order_mark) {
-      consume(byte_order_mark.size());
+    if (head.substr(0, utf8_byte_order_mark.size()) == utf8_byte_order_mark) {
+      consume(utf8_byte_order_mark.size());
     }
   }
 
