@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""Times `k10 report --csv` on a record file of about 200 MB against
-`grep -c "TODAYS DATE"` on the same file, and shows the report's peak memory.
+"""Times `k10 report --csv` and `k10 report` (the table) on a record file of
+about 200 MB against `grep -c "TODAYS DATE"` on the same file, and shows the
+report's peak memory. Every command writes to a pipe that this script drains,
+and the time compared is the CPU time the command itself used (user plus
+system), the median of several runs.
 
-Target: the report takes at most twice as long as grep, in under 16 MB.
+Targets: the CSV takes no more CPU than grep, the table at most 1.5 times as
+much, and the report stays under 16 MB.
 Usage: bench/report_bench.py [build directory] [megabytes]
 """
 import os
@@ -10,34 +14,28 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 MEGABYTES = sys.argv[2] if len(sys.argv) > 2 else "200"
 RUNS = 9
 
 
-def timed(command, to_pipe):
-    """Runs `command` with its output thrown away: seconds.
-
-    GNU grep stops at the first match when its output is /dev/null, so its
-    output goes to a pipe instead.
-    """
-    with open(os.devnull, "wb") as devnull:
-        start = time.perf_counter()
-        child = subprocess.Popen(command, stdout=subprocess.PIPE if to_pipe else devnull)
-        if to_pipe:
-            child.stdout.read()
-            child.stdout.close()
-        _, status = os.waitpid(child.pid, 0)
-        elapsed = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{command[0]} failed")
-    return elapsed
+def cpu_seconds(command):
+    """Runs `command` with its output drained from a pipe (GNU grep stops at
+    the first match when its output is /dev/null): the CPU seconds it used."""
+    child = subprocess.Popen(command, stdout=subprocess.PIPE)
+    while child.stdout.read(1 << 16):
+        pass
+    child.stdout.close()
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        sys.exit(f"{' '.join(command)} failed")
+    return usage.ru_utime + usage.ru_stime
 
 
-def median_time(command, to_pipe=False):
-    return statistics.median(timed(command, to_pipe) for _ in range(RUNS))
+def median_cpu(command):
+    return statistics.median(cpu_seconds(command) for _ in range(RUNS))
 
 
 def peak_memory_kib(command):
@@ -57,18 +55,21 @@ def main():
         records = os.path.join(work, "k10.txt")
         subprocess.run([os.path.join(BUILD, "make_records"), records, MEGABYTES], check=True)
         size = os.path.getsize(records) / (1 << 20)
-        report = [os.path.join(BUILD, "k10"), "report", "--csv", records]
-        grep_time = median_time(["grep", "-c", "TODAYS DATE", records], to_pipe=True)
-        report_time = median_time(report)
-        report_memory = peak_memory_kib(report)
-    print(f"record file: {size:.0f} MiB; median of {RUNS} runs each")
-    print(f"grep -c 'TODAYS DATE': {grep_time * 1000:.1f} ms")
-    print(f"k10 report --csv:      {report_time * 1000:.1f} ms")
-    if report_memory is None:
+        k10 = os.path.join(BUILD, "k10")
+        grep_cpu = median_cpu(["grep", "-c", "TODAYS DATE", records])
+        csv_cpu = median_cpu([k10, "report", "--csv", records])
+        table_cpu = median_cpu([k10, "report", records])
+        memory = [peak_memory_kib([k10, "report", *form, records]) for form in (["--csv"], [])]
+    print(f"record file: {size:.0f} MiB; CPU time, median of {RUNS} runs each")
+    print(f"grep -c 'TODAYS DATE': {grep_cpu * 1000:.1f} ms")
+    print(f"k10 report --csv:      {csv_cpu * 1000:.1f} ms")
+    print(f"k10 report:            {table_cpu * 1000:.1f} ms")
+    if None in memory:
         print("peak memory: unknown (install Debian's package \"time\" to see it)")
     else:
-        print(f"peak memory of the report: {report_memory / 1024:.1f} MiB (target: under 16)")
-    print(f"ratio report / grep:   {report_time / grep_time:.2f} (target: at most 2)")
+        print(f"peak memory of the report: {max(memory) / 1024:.1f} MiB (target: under 16)")
+    print(f"ratio CSV / grep:      {csv_cpu / grep_cpu:.2f} (target: at most 1)")
+    print(f"ratio table / grep:    {table_cpu / grep_cpu:.2f} (target: at most 1.5)")
 
 
 if __name__ == "__main__":

@@ -45,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.file = path.string();
   options.first_name = "ann";
   options.last_name = "LEE";
-  for (report_form form : {report_form::table, report_form::client, report_form::clients}) {
+  for (report_view view : {report_view::table, report_view::history, report_view::caseload}) {
     for (report_format format : {report_format::text, report_format::csv, report_format::html}) {
-      if (form == report_form::table && format == report_format::html) continue;
-      options.form = form;
+      if (view == report_view::table && format == report_format::html) continue;
+      options.view = view;
       options.format = format;
       options.csv_to_terminal = size % 2 == 1;
       std::ostringstream out;

@@ -52,7 +52,7 @@ command_line parse_report(const std::vector<std::string_view>& args) {
   report_options& report = line.report;
   bool file_given = false;
   bool options_done = false;
-  bool form_given = false;
+  bool view_given = false;
   bool format_given = false;
   const auto set_format = [&](report_format format, std::string_view arg) {
     if (format_given) {
@@ -73,13 +73,13 @@ command_line parse_report(const std::vector<std::string_view>& args) {
     } else if (!options_done && arg == "--html") {
       error = set_format(report_format::html, arg);
     } else if (!options_done && (arg == "--client" || arg == "--clients")) {
-      if (form_given) return usage_error("only one of --client and --clients can be given");
-      form_given = true;
+      if (view_given) return usage_error("only one of --client and --clients can be given");
+      view_given = true;
       if (arg == "--clients") {
-        report.form = report_form::clients;
+        report.view = report_view::caseload;
         continue;
       }
-      report.form = report_form::client;
+      report.view = report_view::history;
       std::string* names[] = {&report.first_name, &report.last_name};
       for (std::string* name : names) {
         if (i + 1 < args.size() && !options_done && args[i + 1] == "--") {
@@ -101,7 +101,7 @@ command_line parse_report(const std::vector<std::string_view>& args) {
     }
     if (!error.empty()) return usage_error(error);
   }
-  if (report.format == report_format::html && report.form == report_form::table) {
+  if (report.format == report_format::html && report.view == report_view::table) {
     return usage_error("--html goes with --client or --clients");
   }
   return line;

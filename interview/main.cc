@@ -10,9 +10,9 @@
 #include "interview/console_input.h"
 #include "interview/console_output.h"
 #include "interview/interview.h"
+#include "platform/system_io.h"
 #include "record/record_file.h"
 #include "report/report.h"
-#include "platform/system_io.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-// The report: the records of a record file read back as a table, as one
-// client's history, or as the list of every client; as text, CSV or HTML.
+// The report: the records of a record file read back in one of three views
+// (the table of every assessment, one client's history, the caseload of every
+// client) and in one of three formats (text, CSV, HTML).
 #ifndef K10_REPORT_REPORT_H_
 #define K10_REPORT_REPORT_H_
 
@@ -10,15 +11,15 @@
 
 #include "record/record_file.h"
 
-enum class report_form { table, client, clients };
+enum class report_view { table, history, caseload };
 enum class report_format { text, csv, html };
 
 struct report_options {
   std::string file{record_file_name};  // "-" reads standard input
   bool file_named = false;             // given on the command line, so it may be a pipe
-  report_form form = report_form::table;
+  report_view view = report_view::table;
   report_format format = report_format::text;
-  std::string first_name;  // for report_form::client
+  std::string first_name;  // the client of report_view::history
   std::string last_name;
   // CSV keeps the bytes as stored unless it goes to a terminal, where control
   // bytes and bytes that are not UTF-8 show as "?", as in text.

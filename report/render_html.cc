@@ -1,10 +1,12 @@
-#include "report/report_html.h"
-
+// The report as one self-contained HTML page, to open offline and print: a
+// client's history with a chart of the totals and the answers to each
+// question, or the caseload.
 #include <algorithm>
 #include <cstdio>
 
 #include "interview/item_catalogue.h"
-#include "report/report_text.h"
+#include "report/renderer.h"
+#include "report/safe_text.h"
 
 namespace {
 
@@ -66,16 +68,16 @@ std::string format_number(double value) {
   return text;
 }
 
-// The totals in record order on the scale of the questionnaire, over the
-// zones of the bands.
-std::string chart(const std::vector<stored_record>& records) {
+// The totals in the order of the rows on the scale of the questionnaire, over
+// the zones of the bands.
+std::string chart(const std::vector<assessment_row>& rows) {
   constexpr double width = 720, height = 330;
   constexpr double left = 44, right = 590, top = 14, bottom = 280;
   const auto y = [](double total) {
     const double clamped = std::clamp(total, double{lowest_total}, double{highest_total});
     return bottom - (clamped - lowest_total) / (highest_total - lowest_total) * (bottom - top);
   };
-  const std::size_t count = records.size();
+  const std::size_t count = rows.size();
   const auto x = [count](std::size_t i) {
     if (count < 2) return (left + right) / 2;
     return left + 24 +
@@ -117,12 +119,12 @@ std::string chart(const std::vector<stored_record>& records) {
     svg += "<polyline class=\"line\" points=\"";
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) svg += ' ';
-      svg += format_number(x(i)) + "," + format_number(y(records[i].fields.total));
+      svg += format_number(x(i)) + "," + format_number(y(rows[i].record->fields.total));
     }
     svg += "\"/>\n";
   }
   for (std::size_t i = 0; i < count; ++i) {
-    const assessment& fields = records[i].fields;
+    const assessment& fields = rows[i].record->fields;
     const std::string date = html_escaped(fields.todays_date);
     const std::string total = std::to_string(fields.total);
     const double px = x(i);
@@ -182,84 +184,104 @@ The questionnaire: Kessler RC et al. Short screening scales to monitor populatio
 and trends in non-specific psychological distress. Psychol Med 2002;32:959&ndash;976.</p>
 )";
 
-}  // namespace
-
-std::string client_page(std::string_view file, std::string_view first_name,
-                        std::string_view last_name, const std::vector<stored_record>& records) {
-  const std::string names = records.empty()
-                                ? html_escaped(first_name) + " " + html_escaped(last_name)
-                                : html_escaped(records.front().fields.first_name) + " " +
-                                      html_escaped(records.front().fields.last_name);
-  std::string page = page_start("K10 history of " + names);
-  page += "<h1>K10 history of <span class=\"client-name\">" + names + "</span></h1>\n";
-  page += "<p class=\"meta\">From <span class=\"file-name\">" + html_escaped(file) + "</span>";
-  if (records.empty()) {
-    page += ": no records for this client.</p>\n";
-    return page.append(notes).append(page_end);
-  }
-  page += ", " + std::to_string(records.size()) +
-          (records.size() == 1 ? " assessment" : " assessments") + ", " +
-          html_escaped(records.front().fields.todays_date) + " to " +
-          html_escaped(records.back().fields.todays_date) + ".</p>\n";
-  page += "<section class=\"chart-section\">\n" + chart(records) + "</section>\n";
-
-  page +=
-      "<h2>Assessments</h2>\n<table class=\"assessments\">\n<thead><tr><th class=\"number\">"
-      "Record</th><th>Date</th><th class=\"number\">Total</th><th>Band</th><th "
-      "class=\"number\">K6</th><th class=\"number\">Change from previous</th><th "
-      "class=\"number\">Change from first</th></tr></thead>\n<tbody>\n";
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const assessment& fields = records[i].fields;
-    const std::optional<int> k6 = k6_score(fields.answers);
-    page +=
-        "<tr>" + cell(std::to_string(records[i].number), true) +
-        cell(html_escaped(fields.todays_date)) + cell(std::to_string(fields.total), true) +
-        cell(band_name(records[i].band)) + k6_cell(k6) +
-        cell(i == 0 ? "" : signed_change(std::int64_t{fields.total} - records[i - 1].fields.total),
-             true) +
-        cell(i == 0 ? "" : signed_change(std::int64_t{fields.total} - records[0].fields.total),
-             true) +
-        "</tr>\n";
-  }
-  page += "</tbody>\n</table>\n";
-
-  page +=
-      "<h2>Answers to each question</h2>\n<table class=\"items\">\n<thead><tr><th>Question</th>";
-  for (const stored_record& record : records) {
-    page += "<th class=\"number\">" + breakable_date(record.fields.todays_date) + "</th>";
-  }
-  page += "</tr></thead>\n<tbody>\n";
-  for (const question_item& item : item_catalogue) {
-    page += "<tr>" + cell(item_wording(item));
-    for (const stored_record& record : records) {
-      page += cell(std::to_string(record.fields.answers[static_cast<std::size_t>(item.number - 1)]),
-                   true);
-    }
-    page += "</tr>\n";
-  }
-  page += "</tbody>\n</table>\n";
-  return page.append(notes).append(page_end);
+std::string change_cell(const std::optional<std::int64_t>& change) {
+  return cell(change ? signed_change(*change) : std::string(), true);
 }
 
-std::string caseload_page(std::string_view file, const std::vector<client_summary>& clients) {
-  std::string page = page_start("K10 caseload");
-  page += "<h1>K10 caseload</h1>\n<p class=\"meta\">From <span class=\"file-name\">" +
-          html_escaped(file) + "</span>, " + std::to_string(clients.size()) +
-          (clients.size() == 1 ? " client" : " clients") + ".</p>\n";
-  page +=
-      "<table class=\"clients\">\n<thead><tr><th>First name</th><th>Last name</th><th "
-      "class=\"number\">Assessments</th><th>First date</th><th class=\"number\">First "
-      "total</th><th>Latest date</th><th class=\"number\">Latest total</th><th>Latest "
-      "band</th><th class=\"number\">Change</th></tr></thead>\n<tbody>\n";
-  for (const client_summary& client : clients) {
-    page += "<tr>" + cell(html_escaped(client.first_name)) + cell(html_escaped(client.last_name)) +
-            cell(std::to_string(client.count), true) + cell(html_escaped(client.first_date)) +
-            cell(std::to_string(client.first_total), true) +
-            cell(html_escaped(client.latest_date)) +
-            cell(std::to_string(client.latest_total), true) + cell(band_name(client.latest_band)) +
-            cell(signed_change(std::int64_t{client.latest_total} - client.first_total), true) +
-            "</tr>\n";
+class html_renderer : public renderer {
+ public:
+  explicit html_renderer(report_output& out) : out_(out) {}
+
+  // The table has no page: the command line refuses --html without --client
+  // or --clients, so these are never called.
+  void table_start() override {}
+  void table_row(const assessment_row&) override {}
+
+  void history(const client_history& history) override {
+    const std::vector<assessment_row>& rows = history.rows;
+    const std::string names =
+        html_escaped(history.first_name) + " " + html_escaped(history.last_name);
+    std::string& page = out_.text();
+    page += page_start("K10 history of " + names);
+    page += "<h1>K10 history of <span class=\"client-name\">" + names + "</span></h1>\n";
+    page += "<p class=\"meta\">From <span class=\"file-name\">" + html_escaped(history.file) +
+            "</span>";
+    if (rows.empty()) {
+      page += ": no records for this client.</p>\n";
+      page.append(notes).append(page_end);
+      return;
+    }
+    page += ", " + std::to_string(rows.size()) +
+            (rows.size() == 1 ? " assessment" : " assessments") + ", " +
+            html_escaped(rows.front().record->fields.todays_date) + " to " +
+            html_escaped(rows.back().record->fields.todays_date) + ".</p>\n";
+    page += "<section class=\"chart-section\">\n" + chart(rows) + "</section>\n";
+
+    page +=
+        "<h2>Assessments</h2>\n<table class=\"assessments\">\n<thead><tr><th class=\"number\">"
+        "Record</th><th>Date</th><th class=\"number\">Total</th><th>Band</th><th "
+        "class=\"number\">K6</th><th class=\"number\">Change from previous</th><th "
+        "class=\"number\">Change from first</th></tr></thead>\n<tbody>\n";
+    for (const assessment_row& row : rows) {
+      const stored_record& record = *row.record;
+      page += "<tr>" + cell(std::to_string(record.number), true) +
+              cell(html_escaped(record.fields.todays_date)) +
+              cell(std::to_string(record.fields.total), true) + cell(band_name(record.band)) +
+              k6_cell(row.k6) + change_cell(row.change_from_previous) +
+              change_cell(row.change_from_first) + "</tr>\n";
+    }
+    page += "</tbody>\n</table>\n";
+
+    page +=
+        "<h2>Answers to each question</h2>\n<table class=\"items\">\n<thead><tr><th>Question</th>";
+    for (const assessment_row& row : rows) {
+      page += "<th class=\"number\">" + breakable_date(row.record->fields.todays_date) + "</th>";
+    }
+    page += "</tr></thead>\n<tbody>\n";
+    for (const question_item& item : item_catalogue) {
+      page += "<tr>" + cell(item_wording(item));
+      for (const assessment_row& row : rows) {
+        page += cell(
+            std::to_string(row.record->fields.answers[static_cast<std::size_t>(item.number - 1)]),
+            true);
+      }
+      page += "</tr>\n";
+    }
+    page += "</tbody>\n</table>\n";
+    page.append(notes).append(page_end);
   }
-  page += "</tbody>\n</table>\n";
-  return page.append(notes).append(page_end);
+
+  void caseload(const ::caseload& caseload) override {
+    const std::vector<client_row>& clients = caseload.rows;
+    std::string& page = out_.text();
+    page += page_start("K10 caseload");
+    page += "<h1>K10 caseload</h1>\n<p class=\"meta\">From <span class=\"file-name\">" +
+            html_escaped(caseload.file) + "</span>, " + std::to_string(clients.size()) +
+            (clients.size() == 1 ? " client" : " clients") + ".</p>\n";
+    page +=
+        "<table class=\"clients\">\n<thead><tr><th>First name</th><th>Last name</th><th "
+        "class=\"number\">Assessments</th><th>First date</th><th class=\"number\">First "
+        "total</th><th>Latest date</th><th class=\"number\">Latest total</th><th>Latest "
+        "band</th><th class=\"number\">Change</th></tr></thead>\n<tbody>\n";
+    for (const client_row& client : clients) {
+      page +=
+          "<tr>" + cell(html_escaped(client.first_name)) + cell(html_escaped(client.last_name)) +
+          cell(std::to_string(client.count), true) + cell(html_escaped(client.first_date)) +
+          cell(std::to_string(client.first_total), true) + cell(html_escaped(client.latest_date)) +
+          cell(std::to_string(client.latest_total), true) + cell(band_name(client.latest_band)) +
+          cell(signed_change(client.change), true) + "</tr>\n";
+      out_.flush_when_full();
+    }
+    page += "</tbody>\n</table>\n";
+    page.append(notes).append(page_end);
+  }
+
+ private:
+  report_output& out_;
+};
+
+}  // namespace
+
+std::unique_ptr<renderer> make_html_renderer(report_output& out) {
+  return std::make_unique<html_renderer>(out);
 }

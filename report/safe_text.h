@@ -1,6 +1,6 @@
 // Text taken from a record file, made safe for where it is shown.
-#ifndef K10_REPORT_REPORT_TEXT_H_
-#define K10_REPORT_REPORT_TEXT_H_
+#ifndef K10_REPORT_SAFE_TEXT_H_
+#define K10_REPORT_SAFE_TEXT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -29,4 +29,4 @@ std::string k6_text(std::optional<int> k6);
 // Plain decimal, with a "+" before a rise.
 std::string signed_change(std::int64_t change);
 
-#endif  // K10_REPORT_REPORT_TEXT_H_
+#endif  // K10_REPORT_SAFE_TEXT_H_

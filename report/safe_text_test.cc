@@ -1,4 +1,4 @@
-#include "report/report_text.h"
+#include "report/safe_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(ReportText, OnlyPrintableUtf8ReachesTheTerminal) {
+TEST(SafeText, OnlyPrintableUtf8ReachesTheTerminal) {
   const struct {
     std::string text;
     std::string shown;
@@ -33,7 +33,7 @@ TEST(ReportText, OnlyPrintableUtf8ReachesTheTerminal) {
   EXPECT_EQ(display_width(printable("Zo\xc3\xab\xe2\x82\xac")), 4u);
 }
 
-TEST(ReportText, HtmlShowsMarkupAsText) {
+TEST(SafeText, HtmlShowsMarkupAsText) {
   EXPECT_EQ(html_escaped("<script>alert(1)</script>"), "&lt;script&gt;alert(1)&lt;/script&gt;");
   EXPECT_EQ(html_escaped("\"><img/src=x/onerror=alert('x')>&"),
             "&quot;&gt;&lt;img/src=x/onerror=alert(&#39;x&#39;)&gt;&amp;");
@@ -41,7 +41,7 @@ TEST(ReportText, HtmlShowsMarkupAsText) {
 }
 
 // A spreadsheet runs a cell that starts with any of = + - @ or a tab or CR.
-TEST(ReportText, CsvCellsThatLookLikeFormulasStayText) {
+TEST(SafeText, CsvCellsThatLookLikeFormulasStayText) {
   const struct {
     std::string text;
     std::string cell;
@@ -64,7 +64,7 @@ TEST(ReportText, CsvCellsThatLookLikeFormulasStayText) {
   }
 }
 
-TEST(ReportText, ChangesShowTheirDirection) {
+TEST(SafeText, ChangesShowTheirDirection) {
   EXPECT_EQ(signed_change(5), "+5");
   EXPECT_EQ(signed_change(1), "+1");
   EXPECT_EQ(signed_change(0), "0");

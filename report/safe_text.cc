@@ -1,4 +1,4 @@
-#include "report/report_text.h"
+#include "report/safe_text.h"
 
 #include "platform/utf8.h"
 

@@ -1,0 +1,87 @@
+// The report as comma-separated values (RFC 4180), one header line and a line
+// for each row, each ended by CR LF.
+#include <string>
+#include <string_view>
+
+#include "report/renderer.h"
+#include "report/safe_text.h"
+
+namespace {
+
+constexpr std::string_view line_end = "\r\n";
+constexpr std::string_view assessments_header =
+    "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6";
+constexpr std::string_view caseload_header =
+    "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
+    "latest_band,change";
+
+class csv_renderer : public renderer {
+ public:
+  csv_renderer(report_output& out, bool to_terminal)
+      : out_(out), text_(out.text()), to_terminal_(to_terminal) {}
+
+  void table_start() override { text_.append(assessments_header).append(line_end); }
+
+  void table_row(const assessment_row& row) override {
+    const stored_record& record = *row.record;
+    const assessment& fields = record.fields;
+    text_.append(std::to_string(record.number));
+    add_text(fields.first_name);
+    add_text(fields.last_name);
+    add_text(fields.todays_date);
+    for (std::int32_t answer : fields.answers) add_number(answer);
+    add_number(fields.total);
+    text_.append(",").append(band_name(record.band)).append(",");
+    if (row.k6) text_.append(std::to_string(*row.k6));
+    text_.append(line_end);
+    out_.flush_when_full();
+  }
+
+  void history(const client_history& history) override {
+    table_start();
+    for (const assessment_row& row : history.rows) table_row(row);
+  }
+
+  void caseload(const ::caseload& caseload) override {
+    text_.append(caseload_header).append(line_end);
+    for (const client_row& client : caseload.rows) {
+      append_csv_text(&text_, shown(client.first_name));
+      add_text(client.last_name);
+      add_number(client.count);
+      add_text(client.first_date);
+      add_number(client.first_total);
+      add_text(client.latest_date);
+      add_number(client.latest_total);
+      text_.append(",").append(band_name(client.latest_band));
+      text_.append(",").append(signed_change(client.change)).append(line_end);
+      out_.flush_when_full();
+    }
+  }
+
+ private:
+  // CSV keeps the bytes as stored unless it goes to a terminal.
+  std::string shown(std::string_view text) const {
+    return to_terminal_ ? printable(text) : std::string(text);
+  }
+
+  void add_text(std::string_view text) {
+    text_.push_back(',');
+    append_csv_text(&text_, shown(text));
+  }
+
+  template <typename number>
+  void add_number(number value) {
+    text_.push_back(',');
+    text_.append(std::to_string(value));
+  }
+
+  report_output& out_;
+  std::string& text_;
+  const bool to_terminal_;
+};
+
+}  // namespace
+
+std::unique_ptr<renderer> make_csv_renderer(report_output& out, bool to_terminal) {
+  return std::make_unique<csv_renderer>(out, to_terminal);
+}

@@ -1,0 +1,51 @@
+// A format of the report: it renders the rows a view computed, and nothing
+// more. The text, CSV and HTML forms each live in a file of their own.
+#ifndef K10_REPORT_RENDERER_H_
+#define K10_REPORT_RENDERER_H_
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "report/report.h"
+#include "report/rows.h"
+
+// Where a renderer writes: text gathers in memory and goes to the stream in
+// large writes; once the stream fails, the report stops.
+class report_output {
+ public:
+  explicit report_output(std::ostream& out) : out_(out) {}
+
+  std::string& text() { return text_; }
+  void flush_when_full() {
+    if (text_.size() >= flush_size) flush();
+  }
+  void flush();
+  bool failed() const;
+
+ private:
+  static constexpr std::size_t flush_size = std::size_t{1} << 16;
+  std::ostream& out_;
+  std::string text_;
+};
+
+class renderer {
+ public:
+  virtual ~renderer() = default;
+
+  // Every assessment of a file in file order, streamed: a start, then a row
+  // at a time.
+  virtual void table_start() = 0;
+  virtual void table_row(const assessment_row& row) = 0;
+  // One client's assessments, all at once.
+  virtual void history(const client_history& history) = 0;
+  // A row for each client.
+  virtual void caseload(const caseload& caseload) = 0;
+};
+
+// The formats, one file each.
+std::unique_ptr<renderer> make_text_renderer(report_output& out);
+std::unique_ptr<renderer> make_csv_renderer(report_output& out, bool to_terminal);
+std::unique_ptr<renderer> make_html_renderer(report_output& out);
+
+#endif  // K10_REPORT_RENDERER_H_

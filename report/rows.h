@@ -1,0 +1,62 @@
+// What the views compute and the formats render: one row for each assessment
+// shown, one row for each client in the caseload.
+#ifndef K10_REPORT_ROWS_H_
+#define K10_REPORT_ROWS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interview/scoring.h"
+#include "record/record_reader.h"
+
+// Who a record is about: the pair of names, equal after normalisation and
+// case folding, so that "ann LEE" and "Ann Lee" are one client.
+std::string client_key(std::string_view first_name, std::string_view last_name);
+
+// How far a total moved from an earlier one; the one place a change is taken.
+std::int64_t total_change(std::int32_t earlier, std::int32_t later);
+
+// One assessment as a view shows it. `record` holds the number, the details,
+// the answers, the total and the band as stored; it outlives the row.
+struct assessment_row {
+  const stored_record* record = nullptr;
+  std::optional<int> k6;
+  std::optional<std::int64_t> change_from_previous;  // the same client's previous assessment
+  std::optional<std::int64_t> change_from_first;     // the same client's first assessment
+};
+
+// The row of a record, with its K6 and no changes.
+assessment_row row_of(const stored_record& record);
+
+// One client's assessments. The names are those of the first record, or those
+// asked for when no record matched.
+struct client_history {
+  std::string_view file;
+  std::string_view first_name;
+  std::string_view last_name;
+  std::vector<assessment_row> rows;
+};
+
+// One client of the caseload: names as first stored, the first and latest
+// assessment, and the change from one to the other.
+struct client_row {
+  std::string first_name;
+  std::string last_name;
+  std::uint64_t count = 0;
+  std::string first_date;
+  std::int32_t first_total = 0;
+  std::string latest_date;
+  std::int32_t latest_total = 0;
+  score_band latest_band = score_band::well;
+  std::int64_t change = 0;
+};
+
+struct caseload {
+  std::string_view file;
+  std::vector<client_row> rows;  // sorted by last name, then first name
+};
+
+#endif  // K10_REPORT_ROWS_H_
