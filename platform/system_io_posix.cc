@@ -13,6 +13,7 @@
 
 #include "platform/system_io.h"
 #include "platform/system_reason.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -236,15 +237,13 @@ bool to_nfc(std::string_view text, std::string* nfc) {
 }
 
 std::string matching_key(std::string_view text) {
+  // ASCII is already composed, and folds by its letters alone.
+  if (is_ascii(text)) return ascii_lowercase(text);
   std::string key;
   if (utf8proc_mapped(text, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD, &key)) {
     return key;
   }
-  key.assign(text);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+  return ascii_lowercase(text);
 }
 
 bool is_space_or_invisible(std::uint32_t code_point) {

@@ -12,6 +12,7 @@
 
 #include "platform/system_io.h"
 #include "platform/system_reason.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -413,6 +414,8 @@ bool to_nfc(std::string_view text, std::string* nfc) {
 }
 
 std::string matching_key(std::string_view text) {
+  // ASCII is already composed, and folds by its letters alone.
+  if (is_ascii(text)) return ascii_lowercase(text);
   std::wstring wide;
   std::wstring composed;
   if (widened(text, &wide) && nfc_wide(wide, &composed) && !composed.empty()) {
@@ -426,11 +429,7 @@ std::string matching_key(std::string_view text) {
       return narrowed(folded);
     }
   }
-  std::string key(text);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+  return ascii_lowercase(text);
 }
 
 bool is_space_or_invisible(std::uint32_t code_point) {

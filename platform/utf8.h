@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // What some editors put before the first byte of a UTF-8 file.
@@ -53,6 +54,30 @@ inline std::size_t character_count(std::string_view text) {
   std::size_t count = 0;
   for (char c : text) count += !is_utf8_continuation(static_cast<unsigned char>(c));
   return count;
+}
+
+inline bool is_ascii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The text with its ASCII capitals made small, every other byte kept: full
+// case folding of ASCII text, and all that is folded of text that is not UTF-8.
+inline void append_ascii_lowercase(std::string* out, std::string_view text) {
+  const std::size_t start = out->size();
+  out->append(text);
+  for (std::size_t i = start; i < out->size(); ++i) {
+    char& c = (*out)[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+inline std::string ascii_lowercase(std::string_view text) {
+  std::string folded;
+  append_ascii_lowercase(&folded, text);
+  return folded;
 }
 
 #endif  // K10_PLATFORM_UTF8_H_

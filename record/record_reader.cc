@@ -69,8 +69,8 @@ class cursor {
   // detail into one run, that next text stands where the detail would; a
   // name that merely looks like it (LASTNAME:x) is still a name, since the
   // layout's text follows it.
-  step word(std::string* out, std::string_view text_after) {
-    out->clear();
+  step word(std::string* out, std::string_view text_after, bool* text_after_read) {
+    *text_after_read = false;
     const char* p = at_;
     while (p != end_ && !is_blank(*p)) ++p;
     if (p == end_) return step::short_of_data;
@@ -78,17 +78,25 @@ class cursor {
       cursor after_word(p, end_);
       const step follows = after_word.expect(text_after);
       if (follows == step::short_of_data) return follows;
-      if (follows == step::mismatch) {
-        while (!text_after.empty() && is_inline_blank(text_after.front())) {
-          text_after.remove_prefix(1);
-        }
-        cursor here(at_, end_);
-        const step empty = here.expect(text_after);
-        if (empty == step::short_of_data) return empty;
-        if (empty == step::ok) return step::ok;
+      if (follows == step::ok) {
+        // The usual case: the word, then the text after it, both read here.
+        assign(out, p);
+        at_ = after_word.at_;
+        *text_after_read = true;
+        return step::ok;
+      }
+      while (!text_after.empty() && is_inline_blank(text_after.front())) {
+        text_after.remove_prefix(1);
+      }
+      cursor here(at_, end_);
+      const step empty = here.expect(text_after);
+      if (empty == step::short_of_data) return empty;
+      if (empty == step::ok) {
+        out->clear();
+        return step::ok;
       }
     }
-    out->append(at_, static_cast<std::size_t>(p - at_));
+    assign(out, p);
     at_ = p;
     return step::ok;
   }
@@ -116,16 +124,32 @@ class cursor {
 
   // The one-line credit and the ")" that closes the record.
   step credit() {
-    const char* p = at_;
-    while (p != end_ && *p != ')' && *p != '\n' && *p != '\r') ++p;
-    if (p == end_) return step::short_of_data;
-    if (*p != ')') return step::mismatch;
-    at_ = p + 1;
+    const auto left = static_cast<std::size_t>(end_ - at_);
+    const auto* line_feed = static_cast<const char*>(std::memchr(at_, '\n', left));
+    const char* line_end = line_feed != nullptr ? line_feed : end_;
+    const auto* close =
+        static_cast<const char*>(std::memchr(at_, ')', static_cast<std::size_t>(line_end - at_)));
+    const char* text_end = close != nullptr ? close : line_end;
+    if (std::memchr(at_, '\r', static_cast<std::size_t>(text_end - at_)) != nullptr) {
+      return step::mismatch;
+    }
+    if (close == nullptr) return line_feed != nullptr ? step::mismatch : step::short_of_data;
+    at_ = close + 1;
     return step::ok;
   }
 
   // One of the band messages that any version has written.
   step band(score_band* out) {
+    // Exact bytes first: the messages differ early, so a mismatch costs little.
+    const auto left = static_cast<std::size_t>(end_ - at_);
+    for (const stored_band_message& stored : stored_band_messages()) {
+      const std::string_view message = stored.message;
+      if (left >= message.size() && std::memcmp(at_, message.data(), message.size()) == 0) {
+        at_ += message.size();
+        *out = stored.band;
+        return step::ok;
+      }
+    }
     bool short_of_data = false;
     for (const stored_band_message& stored : stored_band_messages()) {
       const char* saved = at_;
@@ -145,6 +169,13 @@ class cursor {
   }
 
  private:
+  // The bytes from here to `end` into `out`, reusing its memory.
+  void assign(std::string* out, const char* end) const {
+    const auto size = static_cast<std::size_t>(end - at_);
+    out->resize(size);
+    if (size > 0) std::memcpy(out->data(), at_, size);
+  }
+
   const char* start_;
   const char* at_;
   const char* end_;
@@ -155,13 +186,13 @@ class cursor {
 std::string record_problem(const stored_record& record) {
   const assessment& fields = record.fields;
   const std::int32_t sum = total_score(fields.answers);
-  const std::string total = std::to_string(fields.total);
   if (sum != fields.total) {
-    return "the total " + total + " is not the sum of its answers, " + std::to_string(sum);
+    return "the total " + std::to_string(fields.total) + " is not the sum of its answers, " +
+           std::to_string(sum);
   }
   const bool older_cut_off = fields.total == 20 && record.band == score_band::well;
   if (record.band != classify_total(fields.total) && !older_cut_off) {
-    return "the band does not match the total " + total;
+    return "the band does not match the total " + std::to_string(fields.total);
   }
   return std::string();
 }
@@ -180,21 +211,22 @@ parse_result parse_record(std::string_view bytes, stored_record* record, std::si
   step s = step::ok;
   for (std::size_t i = 0; i < grammar.size() && s == step::ok; ++i) {
     const record_piece& piece = grammar[i];
-    // Every detail is followed by a fixed text.
+    // Every detail is followed by a fixed text, which its word may read too.
     std::string_view text_after;
     if (i + 1 < grammar.size()) text_after = grammar[i + 1].text;
+    bool text_after_read = false;
     switch (piece.kind) {
       case piece_kind::text:
         s = in.expect(piece.text);
         break;
       case piece_kind::first_name:
-        s = in.word(&fields.first_name, text_after);
+        s = in.word(&fields.first_name, text_after, &text_after_read);
         break;
       case piece_kind::last_name:
-        s = in.word(&fields.last_name, text_after);
+        s = in.word(&fields.last_name, text_after, &text_after_read);
         break;
       case piece_kind::todays_date:
-        s = in.word(&fields.todays_date, text_after);
+        s = in.word(&fields.todays_date, text_after, &text_after_read);
         break;
       case piece_kind::answer:
         s = in.integer(&fields.answers[static_cast<std::size_t>(piece.item - 1)]);
@@ -209,6 +241,7 @@ parse_result parse_record(std::string_view bytes, stored_record* record, std::si
         s = in.credit();
         break;
     }
+    if (text_after_read) ++i;
   }
 
   switch (s) {

@@ -76,6 +76,12 @@ TEST(RecordParser, TellsARecordDamageAndTooFewBytesApart) {
       {"an answer that is no number",
        std::string(record).replace(record.find("Answer:     3") + 12, 1, "x"),
        parse_result::damaged, 0},
+      {"a credit broken over two lines", std::string(record).insert(record.rfind("edition"), "\n"),
+       parse_result::damaged, 0},
+      {"a credit broken by a lone CR", std::string(record).insert(record.rfind("edition"), "\r"),
+       parse_result::damaged, 0},
+      {"a credit cut short by a lone CR at the end",
+       record.substr(0, record.rfind("edition")) + "\r", parse_result::damaged, 0},
       {"nothing", "", parse_result::needs_more, 0},
   };
   for (const auto& c : cases) {

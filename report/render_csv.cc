@@ -1,5 +1,7 @@
 // The report as comma-separated values (RFC 4180), one header line and a line
 // for each row, each ended by CR LF.
+#include <charconv>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -20,19 +22,20 @@ class csv_renderer : public renderer {
   csv_renderer(report_output& out, bool to_terminal)
       : out_(out), text_(out.text()), to_terminal_(to_terminal) {}
 
+  bool table_shows_changes() const override { return false; }
   void table_start() override { text_.append(assessments_header).append(line_end); }
 
   void table_row(const assessment_row& row) override {
     const stored_record& record = *row.record;
     const assessment& fields = record.fields;
-    text_.append(std::to_string(record.number));
+    append_number(record.number);
     add_text(fields.first_name);
     add_text(fields.last_name);
     add_text(fields.todays_date);
     for (std::int32_t answer : fields.answers) add_number(answer);
     add_number(fields.total);
     text_.append(",").append(band_name(record.band)).append(",");
-    if (row.k6) text_.append(std::to_string(*row.k6));
+    if (row.k6) append_number(*row.k6);
     text_.append(line_end);
     out_.flush_when_full();
   }
@@ -45,7 +48,7 @@ class csv_renderer : public renderer {
   void caseload(const ::caseload& caseload) override {
     text_.append(caseload_header).append(line_end);
     for (const client_row& client : caseload.rows) {
-      append_csv_text(&text_, shown(client.first_name));
+      append_text(client.first_name);
       add_text(client.last_name);
       add_number(client.count);
       add_text(client.first_date);
@@ -60,19 +63,30 @@ class csv_renderer : public renderer {
 
  private:
   // CSV keeps the bytes as stored unless it goes to a terminal.
-  std::string shown(std::string_view text) const {
-    return to_terminal_ ? printable(text) : std::string(text);
+  void append_text(std::string_view text) {
+    if (to_terminal_) {
+      append_csv_text(&text_, printable(text));
+    } else {
+      append_csv_text(&text_, text);
+    }
   }
 
   void add_text(std::string_view text) {
     text_.push_back(',');
-    append_csv_text(&text_, shown(text));
+    append_text(text);
+  }
+
+  template <typename number>
+  void append_number(number value) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
+    text_.append(digits, static_cast<std::size_t>(end.ptr - digits));
   }
 
   template <typename number>
   void add_number(number value) {
     text_.push_back(',');
-    text_.append(std::to_string(value));
+    append_number(value);
   }
 
   report_output& out_;

@@ -1,5 +1,6 @@
 // The report as text for an 80-column terminal: aligned columns, and a bar
 // chart of a client's totals.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -23,18 +24,24 @@ template <std::size_t count>
 void append_row(std::string* out, const std::array<column, count>& columns,
                 const std::array<std::string_view, count>& cells) {
   const std::size_t line_start = out->size();
-  auto cell = cells.begin();
-  for (const column& c : columns) {
-    if (out->size() > line_start) out->push_back(' ');
-    const std::size_t width = display_width(*cell);
-    const std::size_t pad = width < c.width ? c.width - width : 0;
-    if (c.side == align::right) out->append(pad, ' ');
-    out->append(*cell);
-    if (c.side == align::left) out->append(pad, ' ');
-    ++cell;
+  // Room for the longest the line can be, written in place.
+  std::size_t room = 1;
+  for (std::size_t i = 0; i < count; ++i) room += 1 + columns[i].width + cells[i].size();
+  out->resize(line_start + room);
+  char* const begin = out->data() + line_start;
+  char* at = begin;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view cell = cells[i];
+    if (at != begin) *at++ = ' ';
+    const std::size_t width = display_width(cell);
+    const std::size_t pad = width < columns[i].width ? columns[i].width - width : 0;
+    if (columns[i].side == align::right) at = std::fill_n(at, pad, ' ');
+    at = std::copy(cell.begin(), cell.end(), at);
+    if (columns[i].side == align::left) at = std::fill_n(at, pad, ' ');
   }
-  while (out->size() > line_start && out->back() == ' ') out->pop_back();
-  out->push_back('\n');
+  while (at != begin && at[-1] == ' ') --at;
+  *at++ = '\n';
+  out->resize(static_cast<std::size_t>(at - out->data()));
 }
 
 // The chart of a client's history: one bar a record, a column for each point

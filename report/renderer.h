@@ -34,7 +34,9 @@ class renderer {
   virtual ~renderer() = default;
 
   // Every assessment of a file in file order, streamed: a start, then a row
-  // at a time.
+  // at a time. A format that shows no change in the table spares the view
+  // from following each client through the file.
+  virtual bool table_shows_changes() const { return true; }
   virtual void table_start() = 0;
   virtual void table_row(const assessment_row& row) = 0;
   // One client's assessments, all at once.

@@ -66,6 +66,9 @@ bool run_report(const report_options& options, std::ostream& out,
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(from_input ? nullptr : file,
                                                                &std::fclose);
   if (from_input) use_binary_mode(stdin);
+  // The reader reads in large blocks of its own; the stream's buffer would
+  // only copy each of them once more.
+  std::setvbuf(file, nullptr, _IONBF, 0);
 
   report_output output(out);
   const std::unique_ptr<renderer> format = make_renderer(options, output);

@@ -1,10 +1,76 @@
 #include "report/rows.h"
 
+#include <functional>
+
 #include "platform/system_io.h"
+#include "platform/utf8.h"
+
+namespace {
+
+void append_matching_key(std::string* key, std::string_view name) {
+  // Most names are ASCII: their key is made in place, as matching_key would make it.
+  if (is_ascii(name)) {
+    append_ascii_lowercase(key, name);
+  } else {
+    key->append(matching_key(name));
+  }
+}
+
+// A tab is never part of a name.
+void append_client_key(std::string* key, std::string_view first_name, std::string_view last_name) {
+  append_matching_key(key, first_name);
+  key->push_back('\t');
+  append_matching_key(key, last_name);
+}
+
+}  // namespace
 
 std::string client_key(std::string_view first_name, std::string_view last_name) {
-  // A tab is never part of a name.
-  return matching_key(first_name) + '\t' + matching_key(last_name);
+  std::string key;
+  append_client_key(&key, first_name, last_name);
+  return key;
+}
+
+std::string_view client_index::key(std::size_t client) const {
+  const std::size_t begin = client == 0 ? 0 : key_ends_[client - 1];
+  return std::string_view(keys_).substr(begin, key_ends_[client] - begin);
+}
+
+std::size_t client_index::find_or_add(std::string_view first_name, std::string_view last_name,
+                                      bool* added) {
+  scratch_.clear();
+  append_client_key(&scratch_, first_name, last_name);
+  const std::size_t hash = std::hash<std::string_view>{}(scratch_);
+  if (slots_.empty()) grow();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    const std::size_t client = slots_[slot] - 1;
+    if (hashes_[client] == hash && key(client) == scratch_) {
+      *added = false;
+      return client;
+    }
+  }
+  const std::size_t client = size();
+  keys_.append(scratch_);
+  key_ends_.push_back(keys_.size());
+  hashes_.push_back(hash);
+  slots_[slot] = static_cast<std::uint32_t>(client + 1);
+  // At most half full, so that a search meets an empty slot soon.
+  if (size() * 2 > slots_.size()) grow();
+  *added = true;
+  return client;
+}
+
+void client_index::grow() {
+  std::vector<std::uint32_t> slots(slots_.empty() ? 64 : slots_.size() * 2, 0);
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t client = 0; client < size(); ++client) {
+    std::size_t slot = hashes_[client] & mask;
+    while (slots[slot] != 0) slot = (slot + 1) & mask;
+    slots[slot] = static_cast<std::uint32_t>(client + 1);
+  }
+  slots_.swap(slots);
 }
 
 std::int64_t total_change(std::int32_t earlier, std::int32_t later) {

@@ -16,6 +16,28 @@
 // case folding, so that "ann LEE" and "Ann Lee" are one client.
 std::string client_key(std::string_view first_name, std::string_view last_name);
 
+// Numbers the clients of a file from 0 in the order they first appear, so
+// that a view keeps what it knows of each client in a vector. Memory grows
+// with the clients and their names, never with the records.
+class client_index {
+ public:
+  // The number of the client of these names; `added` tells whether the
+  // client is new.
+  std::size_t find_or_add(std::string_view first_name, std::string_view last_name, bool* added);
+  std::size_t size() const { return hashes_.size(); }
+  // The client's key, as client_key() gives it.
+  std::string_view key(std::size_t client) const;
+
+ private:
+  void grow();
+
+  std::string scratch_;
+  std::string keys_;                   // every client's key, one after another
+  std::vector<std::size_t> key_ends_;  // where each client's key ends in keys_
+  std::vector<std::size_t> hashes_;    // the hash of each client's key
+  std::vector<std::uint32_t> slots_;   // open addressing: a client's number + 1, or 0
+};
+
 // How far a total moved from an earlier one; the one place a change is taken.
 std::int64_t total_change(std::int32_t earlier, std::int32_t later);
 

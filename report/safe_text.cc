@@ -3,6 +3,10 @@
 #include "platform/utf8.h"
 
 std::string printable(std::string_view text) {
+  // Printable ASCII, the usual case, is shown as it is.
+  bool plain = true;
+  for (char c : text) plain &= c >= 0x20 && c < 0x7f;
+  if (plain) return std::string(text);
   std::string shown;
   shown.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
@@ -55,13 +59,16 @@ void append_csv_text(std::string* out, std::string_view text) {
   const bool formula = first == '=' || first == '+' || first == '-' || first == '@' ||
                        first == '\t' || first == '\r';
   bool quoted = false;
-  for (char c : text) quoted = quoted || c == ',' || c == '"' || c == '\r' || c == '\n';
+  for (char c : text) quoted |= c == ',' || c == '"' || c == '\r' || c == '\n';
   if (quoted) out->push_back('"');
   if (formula) out->push_back('\'');
-  for (char c : text) {
-    if (c == '"') out->push_back('"');
-    out->push_back(c);
+  // Each quote inside is written twice.
+  for (std::size_t quote = text.find('"'); quote != std::string_view::npos;
+       quote = text.find('"')) {
+    out->append(text.substr(0, quote + 1)).push_back('"');
+    text.remove_prefix(quote + 1);
   }
+  out->append(text);
   if (quoted) out->push_back('"');
 }
 

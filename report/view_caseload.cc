@@ -2,7 +2,6 @@
 // assessment, sorted by last name, then first name.
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,15 +16,16 @@ class caseload_view : public view {
 
   void add(const stored_record& record) override {
     const assessment& fields = record.fields;
-    const auto [entry, first] =
-        clients_.try_emplace(client_key(fields.first_name, fields.last_name));
-    client_row& client = entry->second;
-    if (first) {
+    bool added = false;
+    const std::size_t number = index_.find_or_add(fields.first_name, fields.last_name, &added);
+    if (added) {
+      client_row& client = clients_.emplace_back();
       client.first_name = fields.first_name;
       client.last_name = fields.last_name;
       client.first_date = fields.todays_date;
       client.first_total = fields.total;
     }
+    client_row& client = clients_[number];
     ++client.count;
     client.latest_date = fields.todays_date;
     client.latest_total = fields.total;
@@ -33,19 +33,20 @@ class caseload_view : public view {
   }
 
   void end() override {
-    std::vector<std::pair<std::string, client_row*>> order;
+    std::vector<std::pair<std::string, std::size_t>> order;
     order.reserve(clients_.size());
-    for (auto& [key, client] : clients_) {
-      order.emplace_back(
-          matching_key(client.last_name) + '\t' + matching_key(client.first_name) + '\t' + key,
-          &client);
+    for (std::size_t number = 0; number < clients_.size(); ++number) {
+      const client_row& client = clients_[number];
+      order.emplace_back(matching_key(client.last_name) + '\t' + matching_key(client.first_name) +
+                             '\t' + std::string(index_.key(number)),
+                         number);
     }
     std::sort(order.begin(), order.end());
 
     caseload rows{file_, {}};
     rows.rows.reserve(order.size());
     for (const auto& entry : order) {
-      client_row& client = *entry.second;
+      client_row& client = clients_[entry.second];
       client.change = total_change(client.first_total, client.latest_total);
       rows.rows.push_back(std::move(client));
     }
@@ -56,7 +57,8 @@ class caseload_view : public view {
  private:
   renderer& out_;
   std::string_view file_;
-  std::unordered_map<std::string, client_row> clients_;
+  client_index index_;
+  std::vector<client_row> clients_;  // by client number
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 // same client's previous one.
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "report/view.h"
 
@@ -10,26 +10,33 @@ namespace {
 
 class table_view : public view {
  public:
-  explicit table_view(renderer& out) : out_(out) {}
+  explicit table_view(renderer& out) : out_(out), with_changes_(out.table_shows_changes()) {}
 
   void start() override { out_.table_start(); }
 
   void add(const stored_record& record) override {
     assessment_row row = row_of(record);
+    if (!with_changes_) {
+      out_.table_row(row);
+      return;
+    }
     const assessment& fields = record.fields;
-    // One entry a client: memory grows with clients, not records.
-    const auto [previous, first] =
-        previous_totals_.try_emplace(client_key(fields.first_name, fields.last_name), fields.total);
-    if (!first) {
-      row.change_from_previous = total_change(previous->second, fields.total);
-      previous->second = fields.total;
+    bool added = false;
+    const std::size_t client = clients_.find_or_add(fields.first_name, fields.last_name, &added);
+    if (added) {
+      previous_totals_.push_back(fields.total);
+    } else {
+      row.change_from_previous = total_change(previous_totals_[client], fields.total);
+      previous_totals_[client] = fields.total;
     }
     out_.table_row(row);
   }
 
  private:
   renderer& out_;
-  std::unordered_map<std::string, std::int32_t> previous_totals_;
+  const bool with_changes_;
+  client_index clients_;
+  std::vector<std::int32_t> previous_totals_;  // by client
 };
 
 }  // namespace

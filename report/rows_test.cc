@@ -1,0 +1,44 @@
+#include "report/rows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(ClientIndex, NumbersClientsInOrderOfFirstAppearance) {
+  client_index clients;
+  bool added = false;
+  EXPECT_EQ(clients.find_or_add("Ann", "Lee", &added), 0u);
+  EXPECT_TRUE(added);
+  EXPECT_EQ(clients.find_or_add("Bob", "Lee", &added), 1u);
+  EXPECT_TRUE(added);
+  // The same names, however they are cased or composed, are the same client.
+  EXPECT_EQ(clients.find_or_add("ANN", "lee", &added), 0u);
+  EXPECT_FALSE(added);
+  EXPECT_EQ(clients.find_or_add("Zo\xc3\xab", "Lee", &added), 2u);
+  EXPECT_EQ(clients.find_or_add("ZOe\xcc\x88", "LEE", &added), 2u);
+  EXPECT_FALSE(added);
+  // A tab keeps the two names apart: "Ann Lee" is not "AnnL ee".
+  EXPECT_EQ(clients.find_or_add("AnnL", "ee", &added), 3u);
+  EXPECT_TRUE(added);
+  EXPECT_EQ(clients.key(0), client_key("Ann", "Lee"));
+  EXPECT_EQ(clients.key(3), client_key("annl", "EE"));
+}
+
+TEST(ClientIndex, FindsEveryClientAfterGrowing) {
+  client_index clients;
+  bool added = false;
+  constexpr std::size_t count = 5000;
+  for (std::size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(clients.find_or_add("Client" + std::to_string(i), "Lee", &added), i);
+    ASSERT_TRUE(added);
+  }
+  for (std::size_t i = count; i-- > 0;) {
+    ASSERT_EQ(clients.find_or_add("client" + std::to_string(i), "LEE", &added), i);
+    ASSERT_FALSE(added);
+  }
+  EXPECT_EQ(clients.size(), count);
+}
+
+}  // namespace
