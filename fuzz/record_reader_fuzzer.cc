@@ -52,9 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       options.format = format;
       options.csv_to_terminal = size % 2 == 1;
       std::ostringstream out;
-      run_report(options, out, [](const std::string& line) {
+      std::size_t warnings = 0;
+      const bool complete = run_report(options, out, [&warnings](const std::string& line) {
         require(!line.empty() && line.find('\n') == std::string::npos, "a warning is not one line");
+        ++warnings;
       });
+      require(complete == (warnings == 0),
+              "a report is complete exactly when it warned of nothing");
       if (format == report_format::html) {
         require(out.str().find("<script") == std::string::npos, "a page holds a script");
       }

@@ -29,7 +29,8 @@ bool ask_item(std::istream& in, std::ostream& out, const question_item& item, st
 // appending, and nothing is recorded when the input ends early. `at_terminal`:
 // the replies are typed at a terminal, where a detail takes a line of its own.
 // On failure, sets `err` to a one-line reason and returns false.
-bool run_interview(std::istream& in, std::ostream& out, const std::string& record_path,
-                   std::string* err, bool at_terminal = false);
+[[nodiscard]] bool run_interview(std::istream& in, std::ostream& out,
+                                 const std::string& record_path, std::string* err,
+                                 bool at_terminal = false);
 
 #endif  // K10_INTERVIEW_INTERVIEW_H_

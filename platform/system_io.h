@@ -29,7 +29,7 @@ bool is_terminal(std::FILE* stream);
 
 // Reads what standard input has ready, waiting only while it has nothing:
 // the number of bytes read, 0 at the end of the input, or -1 with the reason.
-long read_standard_input(char* buffer, std::size_t size, std::string* reason);
+[[nodiscard]] long read_standard_input(char* buffer, std::size_t size, std::string* reason);
 
 // The reason given when a file may not be opened, as the functions here word it.
 extern const std::string_view permission_denied;
@@ -45,41 +45,42 @@ std::string other_owner(const std::string& path);
 // True when the file at `path` could be opened for appending: it is a regular
 // file (or a link to one) and writable, or it is missing and could be created.
 // Leaves no file behind.
-bool check_appendable(const std::string& path, std::string* reason);
+[[nodiscard]] bool check_appendable(const std::string& path, std::string* reason);
 
 // Opens the file at `path` for appending, creating it readable and writable by
 // its owner only when it is missing. An existing file keeps its permissions.
 // Anything but a regular file is refused, and opening never waits on a pipe.
-system_file open_for_append(const std::string& path, std::string* reason);
+[[nodiscard]] system_file open_for_append(const std::string& path, std::string* reason);
 
 // Opens the file at `path` for reading records: a regular file, or a pipe when
 // `pipe_allowed` (a name given on the command line may stand for the output of
 // another command). Opening never waits on a pipe that has no writer yet.
-std::FILE* open_for_reading(const std::string& path, bool pipe_allowed, std::string* reason);
+[[nodiscard]] std::FILE* open_for_reading(const std::string& path, bool pipe_allowed,
+                                          std::string* reason);
 
 // Waits for the exclusive append lock that every writing run takes, then holds it.
-bool lock_for_append(system_file file, std::string* reason);
+[[nodiscard]] bool lock_for_append(system_file file, std::string* reason);
 
 // The file's size in bytes; false, with the reason, when it cannot be told.
-bool file_size(system_file file, std::uint64_t* size, std::string* reason);
+[[nodiscard]] bool file_size(system_file file, std::uint64_t* size, std::string* reason);
 
 // Writes `text` at the end of the file with one system call, as text: on
 // Windows each "\n" is stored as CR LF. False, with the reason, when the call
 // failed or wrote only part of the text.
-bool write_once_at_end(system_file file, std::string_view text, std::string* reason);
+[[nodiscard]] bool write_once_at_end(system_file file, std::string_view text, std::string* reason);
 
 // Cuts the file back to `size` bytes.
-bool cut_back(system_file file, std::uint64_t size, std::string* reason);
+[[nodiscard]] bool cut_back(system_file file, std::uint64_t size, std::string* reason);
 
 // Closes the file, which also gives up its lock.
-bool close_file(system_file file, std::string* reason);
+[[nodiscard]] bool close_file(system_file file, std::string* reason);
 
 // Unicode, from the system's own library: utf8proc on POSIX systems, the
 // Windows API on Windows.
 
 // `text` in Unicode normalisation form C, so that a name typed composed or
 // decomposed is stored as the same bytes. False when `text` is not UTF-8.
-bool to_nfc(std::string_view text, std::string* nfc);
+[[nodiscard]] bool to_nfc(std::string_view text, std::string* nfc);
 
 // The form under which two names are the same client: NFC with full case
 // folding ("ZOË", "zoë" and a decomposed "Zoë" are one). Text that is not
@@ -96,15 +97,16 @@ bool is_space_or_invisible(std::uint32_t code_point);
 class owned_file {
  public:
   explicit owned_file(system_file file) : file_(file) {}
+  // Closing here follows an earlier failure, which is the one reported.
   ~owned_file() {
     std::string ignored;
-    if (file_ != no_file) close_file(file_, &ignored);
+    if (file_ != no_file) static_cast<void>(close_file(file_, &ignored));
   }
   owned_file(const owned_file&) = delete;
   owned_file& operator=(const owned_file&) = delete;
 
   system_file get() const { return file_; }
-  bool close(std::string* reason) {
+  [[nodiscard]] bool close(std::string* reason) {
     const system_file file = file_;
     file_ = no_file;
     return close_file(file, reason);

@@ -17,14 +17,14 @@ std::string format_assessment_record(const assessment& finished);
 
 // Makes sure that the file at `path` can be opened for appending, without
 // creating it. On failure, sets `err` to a one-line reason and returns false.
-bool check_record_file(const std::string& path, std::string* err);
+[[nodiscard]] bool check_record_file(const std::string& path, std::string* err);
 
 // Appends the record to the file at `path` in a single write under the append
 // lock, creating the file readable by its owner only if it is missing. A write
 // that fails leaves the file as it was. On failure, sets `err` to a one-line
 // reason and returns false.
-bool append_assessment_record(const assessment& finished, const std::string& path,
-                              std::string* err);
+[[nodiscard]] bool append_assessment_record(const assessment& finished, const std::string& path,
+                                            std::string* err);
 
 // `reason`, and when it is "Permission denied" on a file that another user
 // owns, who that is and where the README tells how to share the file.

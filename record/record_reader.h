@@ -36,7 +36,8 @@ enum class parse_result { record, damaged, needs_more };
 // bytes cannot begin a record; `needs_more` when they end before the record
 // does. A detail is a word of non-blank bytes, possibly empty; every line end
 // may be LF or CR LF, and runs of blanks may be as an editor left them.
-parse_result parse_record(std::string_view bytes, stored_record* record, std::size_t* size);
+[[nodiscard]] parse_result parse_record(std::string_view bytes, stored_record* record,
+                                        std::size_t* size);
 
 // Reads a file through parse_record: it reads the file in growing blocks,
 // waits for the append lock when a record is cut short at the end, and skips
@@ -58,7 +59,7 @@ class record_reader {
   // calls it damaged. A Ctrl-Z as the last byte, or before a final line end,
   // ends the file. `utf16`: the file starts with a UTF-16 byte-order mark, and
   // nothing of it is read. `failed` sets `err` to the system's reason.
-  read_result next(stored_record* record, std::string* err);
+  [[nodiscard]] read_result next(stored_record* record, std::string* err);
 
  private:
   // Parses the record at the front of the unread data, reading more of the

@@ -30,7 +30,7 @@ struct report_options {
 // Calls `warn` with a one-line message for each damaged record, each record
 // whose numbers do not agree, and a file that cannot be read. Stops early when
 // `out` fails. True when every record was read and agreed with itself.
-bool run_report(const report_options& options, std::ostream& out,
-                const std::function<void(const std::string&)>& warn);
+[[nodiscard]] bool run_report(const report_options& options, std::ostream& out,
+                              const std::function<void(const std::string&)>& warn);
 
 #endif  // K10_REPORT_REPORT_H_

@@ -31,8 +31,9 @@ int hold(const char* path, int milliseconds, const char* text_path) {
   std::fflush(stdout);
   Sleep(static_cast<DWORD>(milliseconds));
   const bool written = write_once_at_end(file, text, &reason);
-  close_file(file, &reason);
-  return written ? 0 : 1;
+  const bool closed = close_file(file, &reason);
+  if (!written || !closed) std::fprintf(stderr, "system_io_probe: %s\n", reason.c_str());
+  return written && closed ? 0 : 1;
 }
 
 int acl(const char* path) {
