@@ -4,7 +4,8 @@
 
 const std::string_view usage_text =
     "Usage: k10\n"
-    "       k10 report [--client FIRST LAST | --clients] [--csv | --html] [FILE]\n"
+    "       k10 report [--client FIRST LAST | --clients] [--csv | --html]\n"
+    "                  [--dates dmy | --dates mdy] [FILE]\n"
     "       k10 --help | --version\n"
     "\n"
     "With no arguments, k10 runs one K10 assessment at the console and appends\n"
@@ -19,6 +20,8 @@ const std::string_view usage_text =
     "  --csv                comma-separated values, for a spreadsheet\n"
     "  --html               a page to open in a browser and print (with --client\n"
     "                       or --clients)\n"
+    "  --dates dmy|mdy      read 05/01/2026 as 5 January (dmy) or May 1 (mdy);\n"
+    "                       without it, as the file's own dates show\n"
     "A name that starts with - goes after --, as in: k10 report --client -- -Ann Lee\n"
     "\n"
     "Examples:\n"
@@ -72,6 +75,17 @@ command_line parse_report(const std::vector<std::string_view>& args) {
       error = set_format(report_format::csv, arg);
     } else if (!options_done && arg == "--html") {
       error = set_format(report_format::html, arg);
+    } else if (!options_done && arg == "--dates") {
+      const std::string_view order = i + 1 < args.size() ? args[++i] : std::string_view();
+      if (report.dates) {
+        error = "--dates is given twice";
+      } else if (order == "dmy") {
+        report.dates = date_order::day_first;
+      } else if (order == "mdy") {
+        report.dates = date_order::month_first;
+      } else {
+        error = "--dates takes dmy or mdy";
+      }
     } else if (!options_done && (arg == "--client" || arg == "--clients")) {
       if (view_given) return usage_error("only one of --client and --clients can be given");
       view_given = true;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "interview/calendar.h"
 #include "interview/scoring.h"
 #include "platform/system_io.h"
 #include "platform/utf8.h"
@@ -170,57 +171,6 @@ class reply_source {
 };
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-bool is_day(int year, int month, int day) {
-  static constexpr int days_in_month[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year < 1900 || year > 2099 || month < 1 || month > 12 || day < 1) return false;
-  const int last = days_in_month[month - 1] + (month == 2 && is_leap_year(year) ? 1 : 0);
-  return day <= last;
-}
-
-// A year as typed: four digits from 1900 to 2099, or one or two digits for
-// 2000 and after; three digits name no year. -1 when it is none.
-int year_of(std::string_view digits) {
-  if (digits.size() == 3) return -1;
-  const int value = std::stoi(std::string(digits));
-  return digits.size() <= 2 ? 2000 + value : value;
-}
-
-bool is_date(std::string_view text) {
-  // Three groups of 1 to 4 digits, separated both times by the same one of
-  // "/", "-" or ".": 13/12/2026, 2026-12-13, 13.12.26.
-  std::string_view groups[3];
-  std::size_t at = 0;
-  char separator = '\0';
-  for (int group = 0; group < 3; ++group) {
-    const std::size_t start = at;
-    while (at < text.size() && is_digit(text[at])) ++at;
-    if (at == start || at - start > 4) return false;
-    groups[group] = text.substr(start, at - start);
-    if (group == 2) break;
-    if (at == text.size()) return false;
-    const char c = text[at];
-    if (c != '/' && c != '-' && c != '.') return false;
-    if (group == 1 && c != separator) return false;
-    separator = c;
-    ++at;
-  }
-  if (at != text.size()) return false;
-  // A day of the calendar in at least one reading: year first when the first
-  // group has four digits; otherwise day first or month first.
-  const auto number = [](std::string_view digits) { return std::stoi(std::string(digits)); };
-  if (groups[0].size() == 4) {
-    return groups[1].size() <= 2 && groups[2].size() <= 2 &&
-           is_day(number(groups[0]), number(groups[1]), number(groups[2]));
-  }
-  if (groups[0].size() > 2 || groups[1].size() > 2) return false;
-  const int year = year_of(groups[2]);
-  const int first = number(groups[0]);
-  const int second = number(groups[1]);
-  return is_day(year, second, first) || is_day(year, first, second);
-}
 
 // A name as a reader will see it: UTF-8 with no control, no space or
 // separator and no invisible format character.

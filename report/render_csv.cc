@@ -12,10 +12,10 @@ namespace {
 
 constexpr std::string_view line_end = "\r\n";
 constexpr std::string_view assessments_header =
-    "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6";
+    "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date";
 constexpr std::string_view caseload_header =
     "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
-    "latest_band,change";
+    "latest_band,change,first_iso_date,latest_iso_date";
 
 class csv_renderer : public renderer {
  public:
@@ -23,6 +23,7 @@ class csv_renderer : public renderer {
       : out_(out), text_(out.text()), to_terminal_(to_terminal) {}
 
   bool table_shows_changes() const override { return false; }
+  bool table_shows_days() const override { return true; }
   void table_start() override { text_.append(assessments_header).append(line_end); }
 
   void table_row(const assessment_row& row) override {
@@ -36,6 +37,7 @@ class csv_renderer : public renderer {
     add_number(fields.total);
     text_.append(",").append(band_name(record.band)).append(",");
     if (row.k6) append_number(*row.k6);
+    add_day(row.day);
     text_.append(line_end);
     out_.flush_when_full();
   }
@@ -56,7 +58,10 @@ class csv_renderer : public renderer {
       add_text(client.latest_date);
       add_number(client.latest_total);
       text_.append(",").append(band_name(client.latest_band));
-      text_.append(",").append(signed_change(client.change)).append(line_end);
+      text_.append(",").append(signed_change(client.change));
+      add_day(client.first_day);
+      add_day(client.latest_day);
+      text_.append(line_end);
       out_.flush_when_full();
     }
   }
@@ -74,6 +79,13 @@ class csv_renderer : public renderer {
   void add_text(std::string_view text) {
     text_.push_back(',');
     append_text(text);
+  }
+
+  // A day as YYYY-MM-DD, which every spreadsheet and database reads as a
+  // date; an empty cell for a date that stays text.
+  void add_day(const std::optional<calendar_day>& day) {
+    text_.push_back(',');
+    if (day) text_.append(day->iso());
   }
 
   template <typename number>

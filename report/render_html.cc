@@ -226,7 +226,7 @@ class html_renderer : public renderer {
       const stored_record& record = *row.record;
       page += "<tr>" + cell(std::to_string(record.number), true) +
               cell(html_escaped(record.fields.todays_date)) +
-              cell(std::to_string(record.fields.total), true) + cell(band_name(record.band)) +
+              cell(std::to_string(record.fields.total), true) + cell(shown_band(record.band)) +
               k6_cell(row.k6) + change_cell(row.change_from_previous) +
               change_cell(row.change_from_first) + "</tr>\n";
     }
@@ -268,7 +268,7 @@ class html_renderer : public renderer {
           "<tr>" + cell(html_escaped(client.first_name)) + cell(html_escaped(client.last_name)) +
           cell(std::to_string(client.count), true) + cell(html_escaped(client.first_date)) +
           cell(std::to_string(client.first_total), true) + cell(html_escaped(client.latest_date)) +
-          cell(std::to_string(client.latest_total), true) + cell(band_name(client.latest_band)) +
+          cell(std::to_string(client.latest_total), true) + cell(shown_band(client.latest_band)) +
           cell(signed_change(client.change), true) + "</tr>\n";
       out_.flush_when_full();
     }

@@ -133,7 +133,7 @@ class text_renderer : public renderer {
     append_row<8>(
         &text_, table_columns,
         {std::to_string(record.number), printable(fields.todays_date), printable(fields.first_name),
-         printable(fields.last_name), std::to_string(fields.total), band_name(record.band),
+         printable(fields.last_name), std::to_string(fields.total), shown_band(record.band),
          k6_text(row.k6), change_text(row.change_from_previous)});
     out_.flush_when_full();
   }
@@ -147,7 +147,10 @@ class text_renderer : public renderer {
     }
     text_.append("History of ").append(printable(history.first_name)).append(" ");
     text_.append(printable(history.last_name)).append(" in ");
-    text_.append(printable(history.file)).append("\n\n");
+    text_.append(printable(history.file)).append("\n");
+    if (history.order_differs)
+      text_.append("Listed by date; the file holds them in another order.\n");
+    text_.append("\n");
     append_row<6>(&text_, history_columns,
                   {"record", "date", "total", "band", "k6", chart_scale_labels()});
     append_row<6>(&text_, history_columns, {"", "", "", "", "", chart_scale()});
@@ -156,7 +159,7 @@ class text_renderer : public renderer {
       const assessment& fields = record.fields;
       append_row<6>(&text_, history_columns,
                     {std::to_string(record.number), printable(fields.todays_date),
-                     std::to_string(fields.total), band_name(record.band), k6_text(row.k6),
+                     std::to_string(fields.total), shown_band(record.band), k6_text(row.k6),
                      chart_bar(fields.total)});
       out_.flush_when_full();
     }
@@ -177,7 +180,7 @@ class text_renderer : public renderer {
           &text_, caseload_columns,
           {printable(client.first_name), printable(client.last_name), std::to_string(client.count),
            date_and_total(client.first_date, client.first_total),
-           date_and_total(client.latest_date, client.latest_total), band_name(client.latest_band),
+           date_and_total(client.latest_date, client.latest_total), shown_band(client.latest_band),
            signed_change(client.change)});
       out_.flush_when_full();
     }

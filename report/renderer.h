@@ -37,6 +37,9 @@ class renderer {
   // at a time. A format that shows no change in the table spares the view
   // from following each client through the file.
   virtual bool table_shows_changes() const { return true; }
+  // A format that shows the table's dates as days needs the order of day and
+  // month before its first row.
+  virtual bool table_shows_days() const { return false; }
   virtual void table_start() = 0;
   virtual void table_row(const assessment_row& row) = 0;
   // One client's assessments, all at once.

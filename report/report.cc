@@ -33,16 +33,37 @@ std::unique_ptr<renderer> make_renderer(const report_options& options, report_ou
 
 // Where views are chosen.
 std::unique_ptr<view> make_view(const report_options& options, renderer& out,
-                                std::string_view file) {
+                                const date_reading& dates, std::string_view file) {
   switch (options.view) {
     case report_view::table:
-      return make_table_view(out);
+      return make_table_view(out, dates);
     case report_view::history:
-      return make_history_view(out, file, options);
+      return make_history_view(out, dates, file, options);
     case report_view::caseload:
-      return make_caseload_view(out, file);
+      return make_caseload_view(out, dates, file);
   }
   return nullptr;
+}
+
+// Reads every date of the file ahead of the report, then goes back to where
+// the file stood. False, having read nothing, when the file cannot be read
+// twice, as a pipe cannot.
+bool learn_dates(std::FILE* file, date_reading* dates) {
+  std::fpos_t start;
+  if (std::fgetpos(file, &start) != 0) return false;
+  record_reader reader(file);
+  stored_record record;
+  std::string err;
+  for (;;) {
+    const read_result result = reader.next(&record, &err);
+    if (result == read_result::record) {
+      dates->see(record.fields.todays_date);
+    } else if (result != read_result::damaged) {
+      break;
+    }
+  }
+  std::clearerr(file);
+  return std::fsetpos(file, &start) == 0;
 }
 
 std::string at_record(std::string_view file, const stored_record& record) {
@@ -72,7 +93,11 @@ bool run_report(const report_options& options, std::ostream& out,
 
   report_output output(out);
   const std::unique_ptr<renderer> format = make_renderer(options, output);
-  const std::unique_ptr<view> shown = make_view(options, *format, file_name);
+  date_reading dates(options.dates);
+  const std::unique_ptr<view> shown = make_view(options, *format, dates, file_name);
+  // A streamed view reads the dates once ahead; a pipe can be read only once.
+  const bool dates_first = shown->needs_dates_first() && !options.dates;
+  const bool dates_learned = dates_first && learn_dates(file, &dates);
   record_reader reader(file);
   stored_record record;
   std::string err;
@@ -107,12 +132,24 @@ bool run_report(const report_options& options, std::ostream& out,
       warn(at_record(file_name, record) + ": " + problem);
       complete = false;
     }
+    if (!dates_learned) dates.see(record.fields.todays_date);
     shown->add(record);
     output.flush_when_full();
   }
   if (begun && !output.failed()) {
     shown->end();
     output.flush();
+  }
+  // Said once the report is out, and no failure: the dates are shown as typed.
+  if (begun && !output.failed() && shown->reads_days()) {
+    if (dates_first && !dates_learned && dates.needs_order()) {
+      warn(file_name +
+           ": a pipe is read only once, so its dates stay text; give --dates dmy or "
+           "--dates mdy");
+    } else if (dates.undecided()) {
+      warn(file_name +
+           ": the dates can be read day first or month first; give --dates dmy or --dates mdy");
+    }
   }
   return complete;
 }

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
+#include "interview/calendar.h"
 #include "record/record_file.h"
 
 enum class report_view { table, history, caseload };
@@ -19,6 +21,9 @@ struct report_options {
   bool file_named = false;             // given on the command line, so it may be a pipe
   report_view view = report_view::table;
   report_format format = report_format::text;
+  // How dates that do not start with the year are read; without it, as the
+  // file's own dates show.
+  std::optional<date_order> dates;
   std::string first_name;  // the client of report_view::history
   std::string last_name;
   // CSV keeps the bytes as stored unless it goes to a terminal, where control

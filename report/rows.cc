@@ -83,3 +83,9 @@ assessment_row row_of(const stored_record& record) {
   row.k6 = k6_score(record.fields.answers);
   return row;
 }
+
+static_assert(highest_total == 50, "the band shown for a total beyond the scale names it");
+
+std::string_view shown_band(score_band band) {
+  return band == score_band::out_of_range ? "over 50" : band_name(band);
+}

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "interview/calendar.h"
 #include "interview/scoring.h"
 #include "record/record_reader.h"
 
@@ -45,6 +46,7 @@ std::int64_t total_change(std::int32_t earlier, std::int32_t later);
 // the answers, the total and the band as stored; it outlives the row.
 struct assessment_row {
   const stored_record* record = nullptr;
+  std::optional<calendar_day> day;  // the date as a day, when it reads as one
   std::optional<int> k6;
   std::optional<std::int64_t> change_from_previous;  // the same client's previous assessment
   std::optional<std::int64_t> change_from_first;     // the same client's first assessment
@@ -54,23 +56,29 @@ struct assessment_row {
 assessment_row row_of(const stored_record& record);
 
 // One client's assessments. The names are those of the first record, or those
-// asked for when no record matched.
+// asked for when no record matched. When every date reads as a day, the rows
+// are in order of date (file order for the same day); otherwise in file order.
 struct client_history {
   std::string_view file;
   std::string_view first_name;
   std::string_view last_name;
   std::vector<assessment_row> rows;
+  bool by_date = false;
+  bool order_differs = false;  // by date, and not in the order of the file
 };
 
 // One client of the caseload: names as first stored, the first and latest
-// assessment, and the change from one to the other.
+// assessment (by date when every date of the client reads as a day, otherwise
+// in file order), and the change from one to the other.
 struct client_row {
   std::string first_name;
   std::string last_name;
   std::uint64_t count = 0;
   std::string first_date;
+  std::optional<calendar_day> first_day;
   std::int32_t first_total = 0;
   std::string latest_date;
+  std::optional<calendar_day> latest_day;
   std::int32_t latest_total = 0;
   score_band latest_band = score_band::well;
   std::int64_t change = 0;
@@ -80,5 +88,9 @@ struct caseload {
   std::string_view file;
   std::vector<client_row> rows;  // sorted by last name, then first name
 };
+
+// A band as the report shows it: its name, and "over 50" for a total that
+// ten answers cannot give (CSV keeps the name).
+std::string_view shown_band(score_band band);
 
 #endif  // K10_REPORT_ROWS_H_

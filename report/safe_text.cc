@@ -59,7 +59,8 @@ void append_csv_text(std::string* out, std::string_view text) {
   const bool formula = first == '=' || first == '+' || first == '-' || first == '@' ||
                        first == '\t' || first == '\r';
   bool quoted = false;
-  for (char c : text) quoted |= c == ',' || c == '"' || c == '\r' || c == '\n';
+  // A semicolon too: some spreadsheets split on it as well as on commas.
+  for (char c : text) quoted |= c == ',' || c == ';' || c == '"' || c == '\r' || c == '\n';
   if (quoted) out->push_back('"');
   if (formula) out->push_back('\'');
   // Each quote inside is written twice.

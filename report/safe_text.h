@@ -19,8 +19,9 @@ std::size_t display_width(std::string_view printable_text);
 // Printable text with &, <, >, " and ' written as HTML references.
 std::string html_escaped(std::string_view text);
 
-// A CSV cell (RFC 4180). A text that a spreadsheet would take for a formula
-// gets a leading single quote.
+// A CSV cell (RFC 4180), quoted when it holds a comma, a semicolon, a quote
+// or a line end. A text that a spreadsheet would take for a formula gets a
+// leading single quote.
 void append_csv_text(std::string* out, std::string_view text);
 
 // A K6 as shown in text and HTML: "-" for a record that cannot give one.

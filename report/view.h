@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "record/record_reader.h"
+#include "report/dates.h"
 #include "report/renderer.h"
 #include "report/report.h"
 
@@ -15,6 +16,11 @@ class view {
  public:
   virtual ~view() = default;
 
+  // True when the view reads dates as days.
+  virtual bool reads_days() const { return true; }
+  // True when it needs the order of day and month before the first record;
+  // other views learn it from the file as they read it.
+  virtual bool needs_dates_first() const { return false; }
   // Called once before the first record, when the file proves readable.
   virtual void start() {}
   // Each readable record, in file order; `record` lives only for the call.
@@ -23,10 +29,12 @@ class view {
   virtual void end() {}
 };
 
-// The views, one file each. `file` is the name the report shows for the file.
-std::unique_ptr<view> make_table_view(renderer& out);
-std::unique_ptr<view> make_history_view(renderer& out, std::string_view file,
-                                        const report_options& options);
-std::unique_ptr<view> make_caseload_view(renderer& out, std::string_view file);
+// The views, one file each. `file` is the name the report shows for the file;
+// `dates` has seen every date of the file by the time a view ends.
+std::unique_ptr<view> make_table_view(renderer& out, const date_reading& dates);
+std::unique_ptr<view> make_history_view(renderer& out, const date_reading& dates,
+                                        std::string_view file, const report_options& options);
+std::unique_ptr<view> make_caseload_view(renderer& out, const date_reading& dates,
+                                         std::string_view file);
 
 #endif  // K10_REPORT_VIEW_H_

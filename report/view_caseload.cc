@@ -10,33 +10,37 @@
 
 namespace {
 
+// What the caseload keeps of each assessment until the order of the dates is known.
+struct kept_assessment {
+  std::uint64_t number;
+  std::string date;
+  std::int32_t total;
+  score_band band;
+};
+
 class caseload_view : public view {
  public:
-  caseload_view(renderer& out, std::string_view file) : out_(out), file_(file) {}
+  caseload_view(renderer& out, const date_reading& dates, std::string_view file)
+      : out_(out), dates_(dates), file_(file) {}
 
   void add(const stored_record& record) override {
     const assessment& fields = record.fields;
     bool added = false;
     const std::size_t number = index_.find_or_add(fields.first_name, fields.last_name, &added);
     if (added) {
-      client_row& client = clients_.emplace_back();
-      client.first_name = fields.first_name;
-      client.last_name = fields.last_name;
-      client.first_date = fields.todays_date;
-      client.first_total = fields.total;
+      clients_.emplace_back();
+      clients_.back().row.first_name = fields.first_name;
+      clients_.back().row.last_name = fields.last_name;
     }
-    client_row& client = clients_[number];
-    ++client.count;
-    client.latest_date = fields.todays_date;
-    client.latest_total = fields.total;
-    client.latest_band = record.band;
+    clients_[number].assessments.push_back(
+        {record.number, fields.todays_date, fields.total, record.band});
   }
 
   void end() override {
     std::vector<std::pair<std::string, std::size_t>> order;
     order.reserve(clients_.size());
     for (std::size_t number = 0; number < clients_.size(); ++number) {
-      const client_row& client = clients_[number];
+      const client_row& client = clients_[number].row;
       order.emplace_back(matching_key(client.last_name) + '\t' + matching_key(client.first_name) +
                              '\t' + std::string(index_.key(number)),
                          number);
@@ -46,23 +50,57 @@ class caseload_view : public view {
     caseload rows{file_, {}};
     rows.rows.reserve(order.size());
     for (const auto& entry : order) {
-      client_row& client = clients_[entry.second];
-      client.change = total_change(client.first_total, client.latest_total);
-      rows.rows.push_back(std::move(client));
+      rows.rows.push_back(summed_up(&clients_[entry.second]));
     }
     clients_.clear();
     out_.caseload(rows);
   }
 
  private:
+  struct client {
+    client_row row;
+    std::vector<kept_assessment> assessments;  // in file order
+  };
+
+  // The client's first and latest assessment: by date when every date reads
+  // as a day (file order for one day), otherwise in file order.
+  client_row summed_up(client* c) const {
+    std::vector<kept_assessment>& kept = c->assessments;
+    std::vector<std::optional<calendar_day>> days;
+    days.reserve(kept.size());
+    for (const kept_assessment& a : kept) days.push_back(dates_.day(a.date));
+    std::size_t first = 0;
+    std::size_t latest = kept.size() - 1;
+    if (std::all_of(days.begin(), days.end(), [](const auto& day) { return day.has_value(); })) {
+      latest = 0;
+      for (std::size_t i = 1; i < kept.size(); ++i) {
+        if (days[i]->serial() < days[first]->serial()) first = i;
+        if (days[i]->serial() >= days[latest]->serial()) latest = i;
+      }
+    }
+    client_row row = std::move(c->row);
+    row.count = kept.size();
+    row.first_date = std::move(kept[first].date);
+    row.first_day = days[first];
+    row.first_total = kept[first].total;
+    row.latest_date = first == latest ? row.first_date : std::move(kept[latest].date);
+    row.latest_day = days[latest];
+    row.latest_total = kept[latest].total;
+    row.latest_band = kept[latest].band;
+    row.change = total_change(row.first_total, row.latest_total);
+    return row;
+  }
+
   renderer& out_;
+  const date_reading& dates_;
   std::string_view file_;
   client_index index_;
-  std::vector<client_row> clients_;  // by client number
+  std::vector<client> clients_;  // by client number
 };
 
 }  // namespace
 
-std::unique_ptr<view> make_caseload_view(renderer& out, std::string_view file) {
-  return std::make_unique<caseload_view>(out, file);
+std::unique_ptr<view> make_caseload_view(renderer& out, const date_reading& dates,
+                                         std::string_view file) {
+  return std::make_unique<caseload_view>(out, dates, file);
 }

@@ -10,12 +10,24 @@ namespace {
 
 class table_view : public view {
  public:
-  explicit table_view(renderer& out) : out_(out), with_changes_(out.table_shows_changes()) {}
+  table_view(renderer& out, const date_reading& dates)
+      : out_(out),
+        dates_(dates),
+        with_changes_(out.table_shows_changes()),
+        with_days_(out.table_shows_days()) {}
 
-  void start() override { out_.table_start(); }
+  bool reads_days() const override { return with_days_; }
+  bool needs_dates_first() const override { return with_days_; }
+
+  void start() override {
+    // Rows stream out, so the order is what is known now, for every row.
+    order_ = dates_.order();
+    out_.table_start();
+  }
 
   void add(const stored_record& record) override {
     assessment_row row = row_of(record);
+    if (with_days_) row.day = day_of(record.fields.todays_date, order_);
     if (!with_changes_) {
       out_.table_row(row);
       return;
@@ -34,11 +46,16 @@ class table_view : public view {
 
  private:
   renderer& out_;
+  const date_reading& dates_;
   const bool with_changes_;
+  const bool with_days_;
+  std::optional<date_order> order_;
   client_index clients_;
   std::vector<std::int32_t> previous_totals_;  // by client
 };
 
 }  // namespace
 
-std::unique_ptr<view> make_table_view(renderer& out) { return std::make_unique<table_view>(out); }
+std::unique_ptr<view> make_table_view(renderer& out, const date_reading& dates) {
+  return std::make_unique<table_view>(out, dates);
+}

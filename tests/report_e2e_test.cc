@@ -30,37 +30,60 @@ k10_result run_with(const scratch_dir& dir, const std::vector<std::string>& args
 TEST(ReportEndToEnd, OutputsMatchTheGoldenFiles) {
   const std::string html_first = "<script>alert(1)</script>";
   const std::string html_last = "\"><img/src=x/onerror=alert(2)>";
+  // report_records.txt has only dates such as 01/10/2026, which read either way.
+  const std::string either_way =
+      "k10: k10.txt: the dates can be read day first or month first; give --dates dmy or "
+      "--dates mdy\n";
   const struct {
     const char* records;
     std::vector<std::string> args;
     const char* golden;
+    std::string err;
   } cases[] = {
-      {"report_records.txt", {"report"}, "report_table.out"},
-      {"report_records.txt", {"report", "--client", "ann", "lee"}, "report_client.out"},
-      {"report_records.txt", {"report", "--csv"}, "report_csv.out"},
+      {"report_records.txt", {"report"}, "report_table.out", ""},
+      {"report_records.txt", {"report", "--client", "ann", "lee"}, "report_client.out", either_way},
+      {"report_records.txt", {"report", "--csv"}, "report_csv.out", either_way},
       {"report_records.txt",
        {"report", "--client", "zoë", "\"Q\"", "--csv"},
-       "report_client_csv.out"},
-      {"report_caseload.txt", {"report"}, "report_caseload_table.out"},
-      {"report_caseload.txt", {"report", "--client", "ANN", "lee"}, "report_caseload_client.out"},
-      {"report_caseload.txt", {"report", "--client", "Bob", "Ray"}, "report_caseload_bob.out"},
-      {"report_caseload.txt", {"report", "--clients"}, "report_caseload_clients.out"},
-      {"report_caseload.txt", {"report", "--clients", "--csv"}, "report_caseload_clients_csv.out"},
-      {"report_caseload.txt", {"report", "--csv"}, "report_caseload_csv.out"},
+       "report_client_csv.out",
+       either_way},
+      {"report_caseload.txt", {"report"}, "report_caseload_table.out", ""},
       {"report_caseload.txt",
-       {"report", "--client", "ann", "lee", "--html"},
-       "report_caseload_client.html"},
-      {"report_caseload.txt", {"report", "--clients", "--html"}, "report_caseload_clients.html"},
+       {"report", "--client", "ANN", "lee", "--dates", "dmy"},
+       "report_caseload_client.out",
+       ""},
       {"report_caseload.txt",
-       {"report", "--client", html_first, html_last, "--html"},
-       "report_caseload_html_names.html"},
+       {"report", "--client", "Bob", "Ray", "--dates", "dmy"},
+       "report_caseload_bob.out",
+       ""},
+      {"report_caseload.txt",
+       {"report", "--clients", "--dates", "dmy"},
+       "report_caseload_clients.out",
+       ""},
+      {"report_caseload.txt",
+       {"report", "--clients", "--csv", "--dates", "dmy"},
+       "report_caseload_clients_csv.out",
+       ""},
+      {"report_caseload.txt", {"report", "--csv", "--dates", "dmy"}, "report_caseload_csv.out", ""},
+      {"report_caseload.txt",
+       {"report", "--client", "ann", "lee", "--html", "--dates", "dmy"},
+       "report_caseload_client.html",
+       ""},
+      {"report_caseload.txt",
+       {"report", "--clients", "--html", "--dates", "dmy"},
+       "report_caseload_clients.html",
+       ""},
+      {"report_caseload.txt",
+       {"report", "--client", html_first, html_last, "--html", "--dates", "dmy"},
+       "report_caseload_html_names.html",
+       ""},
   };
   for (const auto& c : cases) {
     scratch_dir dir;
     write_file(dir / "k10.txt", fixture(c.records));
     const k10_result r = run_k10(dir, fixture(c.records), k10_stdout::file, c.args);
     EXPECT_EQ(r.status, 0) << c.golden;
-    EXPECT_EQ(r.err, "") << c.golden;
+    EXPECT_EQ(r.err, c.err) << c.golden;
     EXPECT_TRUE(r.out == golden(c.golden, r.out)) << c.golden << ":\n" << r.out;
     EXPECT_EQ(read_file(dir / "k10.txt"), fixture(c.records)) << "the file was changed";
   }
@@ -187,20 +210,21 @@ TEST(ReportEndToEnd, ClientsMatchAfterNormalisationAndCaseFolding) {
   const k10_result r = run_with(dir, {"report", "--clients", "--csv"});
   EXPECT_EQ(r.out,
             "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
-            "latest_band,change\r\n"
-            "Zoe,Lee,1,13/12/2026,20,13/12/2026,20,mild,0\r\n"
-            "Zo\xc3\xab,Lee,3,13/12/2026,20,13/12/2026,20,mild,0\r\n");
+            "latest_band,change,first_iso_date,latest_iso_date\r\n"
+            "Zoe,Lee,1,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13\r\n"
+            "Zo\xc3\xab,Lee,3,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13\r\n");
 }
 
 TEST(ReportEndToEnd, DamagedRecordsAreSkippedAndReported) {
   scratch_dir dir;
   write_file(dir / "records.txt", fixture("records_damaged.txt"));
-  const k10_result r = run_with(dir, {"report", "--csv", "records.txt"});
+  const k10_result r = run_with(dir, {"report", "--csv", "--dates", "dmy", "records.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6\r\n"
-            "1,Ann,Lee,01/10/2026,3,4,3,4,3,4,3,4,3,3,34,severe,15\r\n"
-            "2,Cy,Dee,03/10/2026,5,4,3,2,1,1,2,3,4,5,30,severe,13\r\n");
+  EXPECT_EQ(
+      r.out,
+      "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date\r\n"
+      "1,Ann,Lee,01/10/2026,3,4,3,4,3,4,3,4,3,3,34,severe,15,2026-10-01\r\n"
+      "2,Cy,Dee,03/10/2026,5,4,3,2,1,1,2,3,4,5,30,severe,13,2026-10-03\r\n");
   EXPECT_EQ(r.err,
             "k10: records.txt: bytes 2527 to 5032 are damaged; skipped\n"
             "k10: records.txt: bytes 7559 to 8792 are damaged; skipped\n");
@@ -219,9 +243,9 @@ TEST(ReportEndToEnd, FilesOtherToolsLeave) {
   const std::string bom_le = "\xff\xfe";
   const std::string bom_be = "\xfe\xff";
   const std::string n = std::to_string(record.size());
-  const std::string row = "Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6\r\n";
+  const std::string row = "Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6,2026-12-13\r\n";
   const std::string header =
-      "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6\r\n";
+      "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date\r\n";
   const struct {
     const char* what;
     std::string file;
@@ -283,8 +307,23 @@ TEST(ReportEndToEnd, InputThatIsNoFile) {
     const k10_result r = run_with(dir, {"report", "--csv", "pipe"});
     writer.join();
     EXPECT_EQ(r.status, 0) << r.err;
+    // A pipe cannot be read ahead for the order of its dates.
     EXPECT_EQ(r.out.substr(r.out.find('\n') + 1),
-              "1,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6\r\n");
+              "1,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6,\r\n");
+    EXPECT_EQ(r.err,
+              "k10: pipe: a pipe is read only once, so its dates stay text; give --dates dmy or "
+              "--dates mdy\n");
+  }
+  {
+    scratch_dir dir;
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::thread writer([&] { write_file(dir / "pipe", record); });
+    const k10_result r = run_with(dir, {"report", "--csv", "--dates", "dmy", "pipe"});
+    writer.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1),
+              "1,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6,2026-12-13\r\n");
+    EXPECT_EQ(r.err, "");
   }
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, std::vector<std::string>{"report", "-"}}) {
@@ -319,11 +358,12 @@ TEST(ReportEndToEnd, WaitsForARecordBeingAppended) {
 
   EXPECT_EQ(wait_k10(report), 0);
   EXPECT_EQ(read_file(dir / "stderr"), "");
-  const std::string row = "Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6\r\n";
-  EXPECT_EQ(read_file(dir / "stdout"),
-            "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6\r\n"
-            "1," +
-                row + "2," + row);
+  const std::string row = "Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6,2026-12-13\r\n";
+  EXPECT_EQ(
+      read_file(dir / "stdout"),
+      "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date\r\n"
+      "1," +
+          row + "2," + row);
 }
 
 // Reports taken again and again while two runs keep saving records.
@@ -374,7 +414,8 @@ TEST(ReportEndToEnd, FilesThatHoldNoRecords) {
     const k10_result r = run_with(dir, {"report", "--csv"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
-              "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6\r\n");
+              "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,"
+              "iso_date\r\n");
     EXPECT_EQ(r.err, "");
   }
   {
@@ -392,7 +433,8 @@ TEST(ReportEndToEnd, HelpVersionAndMisuse) {
     const k10_result r = run_with(dir, {"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: k10\n", 0), 0u);
-    EXPECT_NE(r.out.find("k10 report [--client FIRST LAST | --clients] [--csv | --html] [FILE]"),
+    EXPECT_NE(r.out.find("k10 report [--client FIRST LAST | --clients] [--csv | --html]\n"
+                         "                  [--dates dmy | --dates mdy] [FILE]"),
               std::string::npos);
     EXPECT_EQ(r.err, "");
   }

@@ -1,0 +1,115 @@
+#include "interview/calendar.h"
+
+#include <cstdio>
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+bool is_day(int year, int month, int day) {
+  static constexpr int days_in_month[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1900 || year > 2099 || month < 1 || month > 12 || day < 1) return false;
+  const int last = days_in_month[month - 1] + (month == 2 && is_leap_year(year) ? 1 : 0);
+  return day <= last;
+}
+
+int number(std::string_view digits) {
+  int value = 0;
+  for (char c : digits) value = value * 10 + (c - '0');
+  return value;
+}
+
+// A year as typed: four digits from 1900 to 2099, or one or two digits for
+// 2000 and after; three digits name no year. -1 when it is none.
+int year_of(std::string_view digits) {
+  if (digits.size() == 3) return -1;
+  const int value = number(digits);
+  return digits.size() <= 2 ? 2000 + value : value;
+}
+
+// The three groups of digits of a date, or false when it has another shape.
+bool split_date(std::string_view text, std::string_view groups[3]) {
+  std::size_t at = 0;
+  char separator = '\0';
+  for (int group = 0; group < 3; ++group) {
+    const std::size_t start = at;
+    while (at < text.size() && is_digit(text[at])) ++at;
+    if (at == start || at - start > 4) return false;
+    groups[group] = text.substr(start, at - start);
+    if (group == 2) break;
+    if (at == text.size()) return false;
+    const char c = text[at];
+    if (c != '/' && c != '-' && c != '.') return false;
+    if (group == 1 && c != separator) return false;
+    separator = c;
+    ++at;
+  }
+  return at == text.size();
+}
+
+bool is_year_first(const std::string_view groups[3]) { return groups[0].size() == 4; }
+
+// Day and month groups of at most two digits, as a date that does not start
+// with its year has them.
+bool has_short_day_and_month(const std::string_view groups[3]) {
+  return groups[0].size() <= 2 && groups[1].size() <= 2;
+}
+
+std::optional<calendar_day> checked(int year, int month, int day) {
+  if (!is_day(year, month, day)) return std::nullopt;
+  return calendar_day{year, month, day};
+}
+
+}  // namespace
+
+long calendar_day::serial() const {
+  // Howard Hinnant's days_from_civil.
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int year_of_era = y - era * 400;
+  const int day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return static_cast<long>(era) * 146097 + day_of_era - 719468;
+}
+
+std::string calendar_day::iso() const {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+  return text;
+}
+
+bool is_date(std::string_view text) {
+  std::string_view groups[3];
+  if (!split_date(text, groups)) return false;
+  if (is_year_first(groups)) return day_of(text, std::nullopt).has_value();
+  return day_of(text, date_order::day_first) || day_of(text, date_order::month_first);
+}
+
+order_evidence evidence_of(std::string_view text) {
+  order_evidence evidence;
+  std::string_view groups[3];
+  if (!split_date(text, groups) || is_year_first(groups) || !has_short_day_and_month(groups)) {
+    return evidence;
+  }
+  evidence.needs_order = is_date(text);
+  evidence.day_first = number(groups[0]) > 12;
+  evidence.month_first = number(groups[1]) > 12;
+  return evidence;
+}
+
+std::optional<calendar_day> day_of(std::string_view text, std::optional<date_order> order) {
+  std::string_view groups[3];
+  if (!split_date(text, groups)) return std::nullopt;
+  if (is_year_first(groups)) {
+    if (groups[1].size() > 2 || groups[2].size() > 2) return std::nullopt;
+    return checked(number(groups[0]), number(groups[1]), number(groups[2]));
+  }
+  if (!order || !has_short_day_and_month(groups)) return std::nullopt;
+  const int year = year_of(groups[2]);
+  const int first = number(groups[0]);
+  const int second = number(groups[1]);
+  return *order == date_order::day_first ? checked(year, second, first)
+                                         : checked(year, first, second);
+}

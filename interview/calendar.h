@@ -1,0 +1,53 @@
+// The date of an assessment: what the interview accepts, and the calendar day
+// a stored date names.
+#ifndef K10_INTERVIEW_CALENDAR_H_
+#define K10_INTERVIEW_CALENDAR_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct calendar_day {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+
+  // Days since 1 January 1970, for spacing days on a time line.
+  long serial() const;
+  // YYYY-MM-DD.
+  std::string iso() const;
+
+  friend bool operator<(const calendar_day& a, const calendar_day& b) {
+    return a.serial() < b.serial();
+  }
+  friend bool operator==(const calendar_day& a, const calendar_day& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day;
+  }
+};
+
+// How the day and the month of a date that does not start with the year are
+// ordered: 13/12/2026 is day first, 12/13/2026 month first.
+enum class date_order { day_first, month_first };
+
+// A date as the interview takes it: three groups of 1 to 4 digits, separated
+// both times by the same one of "/", "-" or ".", that name a day from 1900
+// to 2099 in at least one reading. Year first when the first group has four
+// digits (2026-12-13); otherwise day first or month first, and a year of one
+// or two digits is 2000 plus it (13.12.26).
+bool is_date(std::string_view text);
+
+// What a date shows of its order: a first group above 12 can only be a day, a
+// second group above 12 only a day too. Year-first dates and text show nothing.
+struct order_evidence {
+  bool day_first = false;
+  bool month_first = false;
+  bool needs_order = false;  // a day in some reading, and not year first
+};
+order_evidence evidence_of(std::string_view text);
+
+// The calendar day that `text` names: year first when its first group has
+// four digits, otherwise read in `order`; none when it names no day in that
+// reading, or no order is known and it needs one.
+std::optional<calendar_day> day_of(std::string_view text, std::optional<date_order> order);
+
+#endif  // K10_INTERVIEW_CALENDAR_H_

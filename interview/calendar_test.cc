@@ -1,0 +1,67 @@
+#include "interview/calendar.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+TEST(Calendar, DatesReadAsDaysInTheOrderGiven) {
+  constexpr auto dmy = date_order::day_first;
+  constexpr auto mdy = date_order::month_first;
+  const struct {
+    const char* text;
+    std::optional<date_order> order;
+    const char* iso;  // empty: no day
+  } cases[] = {
+      {"13/12/2026", dmy, "2026-12-13"},
+      {"13/12/2026", mdy, ""},  // no thirteenth month
+      {"05/01/2026", dmy, "2026-01-05"},
+      {"05/01/2026", mdy, "2026-05-01"},
+      {"05/01/2026", std::nullopt, ""},  // needs an order
+      {"2026-12-13", std::nullopt, "2026-12-13"},
+      {"2026-12-13", mdy, "2026-12-13"},  // year first reads one way only
+      {"2026-13-12", std::nullopt, ""},
+      {"1.2.26", dmy, "2026-02-01"},
+      {"29/2/2024", dmy, "2024-02-29"},
+      {"29/2/2026", dmy, ""},
+      {"29/2/2000", dmy, "2000-02-29"},
+      {"29/2/1900", dmy, ""},
+      {"1/1/1899", dmy, ""},
+      {"1/1/123", dmy, ""},
+      {"01/10-2026", dmy, ""},  // separators differ
+      {"today", dmy, ""},
+      {"", dmy, ""},
+  };
+  for (const auto& c : cases) {
+    const std::optional<calendar_day> day = day_of(c.text, c.order);
+    EXPECT_EQ(day ? day->iso() : std::string(), c.iso) << c.text;
+  }
+}
+
+TEST(Calendar, DatesShowTheirOrderWhenAGroupIsAbove12) {
+  const struct {
+    const char* text;
+    bool day_first, month_first, needs_order;
+  } cases[] = {
+      {"13/12/2026", true, false, true},  {"12/13/2026", false, true, true},
+      {"05/01/2026", false, false, true}, {"2026-12-13", false, false, false},
+      {"today", false, false, false},     {"13/13/2026", true, true, false},
+  };
+  for (const auto& c : cases) {
+    const order_evidence evidence = evidence_of(c.text);
+    EXPECT_EQ(evidence.day_first, c.day_first) << c.text;
+    EXPECT_EQ(evidence.month_first, c.month_first) << c.text;
+    EXPECT_EQ(evidence.needs_order, c.needs_order) << c.text;
+  }
+}
+
+TEST(Calendar, DaysAreNumberedWithoutGaps) {
+  EXPECT_EQ((calendar_day{1970, 1, 1}.serial()), 0);
+  EXPECT_EQ((calendar_day{2024, 3, 1}.serial() - calendar_day{2024, 2, 28}.serial()), 2);
+  EXPECT_EQ((calendar_day{2027, 1, 1}.serial() - calendar_day{2026, 1, 1}.serial()), 365);
+  EXPECT_EQ((calendar_day{1900, 3, 1}.serial() - calendar_day{1900, 2, 28}.serial()), 1);
+}
+
+}  // namespace

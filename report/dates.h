@@ -1,0 +1,45 @@
+// How a report reads the dates of a file as calendar days: in the order that
+// --dates gives, or that the file's own dates show.
+#ifndef K10_REPORT_DATES_H_
+#define K10_REPORT_DATES_H_
+
+#include <optional>
+#include <string_view>
+
+#include "interview/calendar.h"
+
+class date_reading {
+ public:
+  explicit date_reading(std::optional<date_order> given) : given_(given) {}
+
+  // Learns from one stored date of the file.
+  void see(std::string_view date) {
+    const order_evidence evidence = evidence_of(date);
+    day_first_ |= evidence.day_first;
+    month_first_ |= evidence.month_first;
+    needs_order_ |= evidence.needs_order;
+  }
+
+  // The order given, or the one the dates seen so far show: a first group
+  // above 12 means day first, a second group above 12 month first, and a
+  // file that shows both or neither shows none.
+  std::optional<date_order> order() const {
+    if (given_) return given_;
+    if (day_first_ == month_first_) return std::nullopt;
+    return day_first_ ? date_order::day_first : date_order::month_first;
+  }
+
+  // Dates were seen that need an order, and none is given or shown.
+  bool undecided() const { return needs_order_ && !order(); }
+  bool needs_order() const { return needs_order_ && !given_; }
+
+  std::optional<calendar_day> day(std::string_view date) const { return day_of(date, order()); }
+
+ private:
+  std::optional<date_order> given_;
+  bool day_first_ = false;
+  bool month_first_ = false;
+  bool needs_order_ = false;
+};
+
+#endif  // K10_REPORT_DATES_H_
