@@ -87,6 +87,11 @@ std::string other_owner(const std::string& path);
 // UTF-8 has only its ASCII letters folded.
 std::string matching_key(std::string_view text);
 
+// The form under which names are sorted: case folded, with accents and other
+// combining marks set aside ("Ábalos" sorts as "abalos"). Text that is not
+// UTF-8 has only its ASCII letters folded.
+std::string sorting_key(std::string_view text);
+
 // True for a character that a reader cannot see or that parts words: a space
 // or separator (categories Zs, Zl, Zp) or a format character (Cf) other than
 // the joiners U+200C and U+200D, which some scripts need.

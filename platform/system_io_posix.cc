@@ -246,6 +246,17 @@ std::string matching_key(std::string_view text) {
   return ascii_lowercase(text);
 }
 
+std::string sorting_key(std::string_view text) {
+  if (is_ascii(text)) return ascii_lowercase(text);
+  std::string key;
+  if (utf8proc_mapped(text,
+                      UTF8PROC_STABLE | UTF8PROC_DECOMPOSE | UTF8PROC_CASEFOLD | UTF8PROC_STRIPMARK,
+                      &key)) {
+    return key;
+  }
+  return ascii_lowercase(text);
+}
+
 bool is_space_or_invisible(std::uint32_t code_point) {
   if (code_point == 0x200c || code_point == 0x200d) return false;
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(code_point))) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/system_io.h"
 #include "platform/system_reason.h"
@@ -430,6 +431,47 @@ std::string matching_key(std::string_view text) {
     }
   }
   return ascii_lowercase(text);
+}
+
+std::string sorting_key(std::string_view text) {
+  if (is_ascii(text)) return ascii_lowercase(text);
+  std::wstring wide;
+  if (!widened(text, &wide) || wide.empty()) return ascii_lowercase(text);
+  // Decomposed, so that each accent is a combining mark of its own, then
+  // without the marks.
+  int size =
+      NormalizeString(NormalizationD, wide.data(), static_cast<int>(wide.size()), nullptr, 0);
+  std::wstring decomposed;
+  for (int attempt = 0; attempt < 8 && size > 0; ++attempt) {
+    decomposed.resize(static_cast<std::size_t>(size));
+    size = NormalizeString(NormalizationD, wide.data(), static_cast<int>(wide.size()),
+                           decomposed.data(), size);
+    if (size > 0) break;
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return ascii_lowercase(text);
+    size = -size;
+  }
+  if (size <= 0) return ascii_lowercase(text);
+  decomposed.resize(static_cast<std::size_t>(size));
+  std::vector<WORD> types(decomposed.size());
+  if (!GetStringTypeW(CT_CTYPE3, decomposed.data(), static_cast<int>(decomposed.size()),
+                      types.data())) {
+    return ascii_lowercase(text);
+  }
+  std::wstring bare;
+  for (std::size_t i = 0; i < decomposed.size(); ++i) {
+    if ((types[i] & C3_NONSPACING) == 0) bare.push_back(decomposed[i]);
+  }
+  if (bare.empty()) return std::string();
+  const int folded_size =
+      LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, bare.data(),
+                    static_cast<int>(bare.size()), nullptr, 0, nullptr, nullptr, 0);
+  std::wstring folded(static_cast<std::size_t>(folded_size > 0 ? folded_size : 0), L'\0');
+  if (folded_size <= 0 || LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, bare.data(),
+                                        static_cast<int>(bare.size()), folded.data(), folded_size,
+                                        nullptr, nullptr, 0) != folded_size) {
+    return ascii_lowercase(text);
+  }
+  return narrowed(folded);
 }
 
 bool is_space_or_invisible(std::uint32_t code_point) {

@@ -39,6 +39,11 @@ class client_index {
   std::vector<std::uint32_t> slots_;   // open addressing: a client's number + 1, or 0
 };
 
+// The order of names in the caseload: by their sorting keys (case folded,
+// accents set aside), with each run of digits taken by its value, so that
+// "P5" comes before "P49".
+bool sorts_before(std::string_view a_key, std::string_view b_key);
+
 // How far a total moved from an earlier one; the one place a change is taken.
 std::int64_t total_change(std::int32_t earlier, std::int32_t later);
 

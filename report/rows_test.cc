@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
+
+#include "platform/system_io.h"
 
 namespace {
 
@@ -39,6 +43,33 @@ TEST(ClientIndex, FindsEveryClientAfterGrowing) {
     ASSERT_FALSE(added);
   }
   EXPECT_EQ(clients.size(), count);
+}
+
+TEST(CaseloadOrder, NamesSortByLettersThenByTheValueOfTheirNumbers) {
+  // In the order the caseload lists them.
+  const std::vector<std::string> names = {
+      "\xc3\x81"
+      "balos",  // Ábalos, its accent set aside
+      "abbot",
+      "P5",
+      "p7",
+      "P049",
+      "P49b",
+      "P50",
+      "Zola",
+      "\xc5\xbd"
+      "ola2",  // Žola2
+  };
+  std::vector<std::string> keys;
+  for (const std::string& name : names) keys.push_back(sorting_key(name));
+  for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+    EXPECT_TRUE(sorts_before(keys[i], keys[i + 1])) << names[i] << " before " << names[i + 1];
+    EXPECT_FALSE(sorts_before(keys[i + 1], keys[i])) << names[i + 1] << " after " << names[i];
+  }
+  EXPECT_FALSE(sorts_before("p5", "p5"));
+  EXPECT_TRUE(sorts_before("p5", "p5a"));
+  EXPECT_FALSE(sorts_before("p05", "p5"));  // the same value: neither comes first by it
+  EXPECT_FALSE(sorts_before("p5", "p05"));
 }
 
 }  // namespace

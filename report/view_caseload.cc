@@ -37,20 +37,31 @@ class caseload_view : public view {
   }
 
   void end() override {
-    std::vector<std::pair<std::string, std::size_t>> order;
+    // By last name, then first name, as sorting keys; clients whose names sort
+    // alike keep one order by their own keys.
+    struct sort_entry {
+      std::string last;
+      std::string first;
+      std::size_t number;
+    };
+    std::vector<sort_entry> order;
     order.reserve(clients_.size());
     for (std::size_t number = 0; number < clients_.size(); ++number) {
       const client_row& client = clients_[number].row;
-      order.emplace_back(matching_key(client.last_name) + '\t' + matching_key(client.first_name) +
-                             '\t' + std::string(index_.key(number)),
-                         number);
+      order.push_back({sorting_key(client.last_name), sorting_key(client.first_name), number});
     }
-    std::sort(order.begin(), order.end());
+    std::sort(order.begin(), order.end(), [this](const sort_entry& a, const sort_entry& b) {
+      if (sorts_before(a.last, b.last)) return true;
+      if (sorts_before(b.last, a.last)) return false;
+      if (sorts_before(a.first, b.first)) return true;
+      if (sorts_before(b.first, a.first)) return false;
+      return index_.key(a.number) < index_.key(b.number);
+    });
 
     caseload rows{file_, {}};
     rows.rows.reserve(order.size());
     for (const auto& entry : order) {
-      rows.rows.push_back(summed_up(&clients_[entry.second]));
+      rows.rows.push_back(summed_up(&clients_[entry.number]));
     }
     clients_.clear();
     out_.caseload(rows);
