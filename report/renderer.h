@@ -51,6 +51,7 @@ class renderer {
 // The formats, one file each.
 std::unique_ptr<renderer> make_text_renderer(report_output& out);
 std::unique_ptr<renderer> make_csv_renderer(report_output& out, bool to_terminal);
-std::unique_ptr<renderer> make_html_renderer(report_output& out);
+// `made`: when the report was made, as the page shows it.
+std::unique_ptr<renderer> make_html_renderer(report_output& out, std::string made);
 
 #endif  // K10_REPORT_RENDERER_H_

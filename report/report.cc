@@ -1,6 +1,8 @@
 #include "report/report.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <ostream>
 
@@ -18,6 +20,26 @@ bool report_output::failed() const { return !out_; }
 
 namespace {
 
+// When the report is made, to the minute: at SOURCE_DATE_EPOCH (seconds since
+// 1970, in UTC) when that is set, so that a build or a test makes the same
+// page every time; otherwise now, in local time.
+std::string made_at() {
+  std::time_t when = std::time(nullptr);
+  const std::tm* parts = nullptr;
+  const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
+  char* end = nullptr;
+  const long long seconds = fixed != nullptr ? std::strtoll(fixed, &end, 10) : -1;
+  if (fixed != nullptr && *fixed != '\0' && *end == '\0' && seconds >= 0) {
+    when = static_cast<std::time_t>(seconds);
+    parts = std::gmtime(&when);
+  } else {
+    parts = std::localtime(&when);
+  }
+  char text[32] = "";
+  if (parts != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", parts);
+  return text;
+}
+
 // Where formats are chosen.
 std::unique_ptr<renderer> make_renderer(const report_options& options, report_output& out) {
   switch (options.format) {
@@ -26,7 +48,7 @@ std::unique_ptr<renderer> make_renderer(const report_options& options, report_ou
     case report_format::csv:
       return make_csv_renderer(out, options.csv_to_terminal);
     case report_format::html:
-      return make_html_renderer(out);
+      return make_html_renderer(out, made_at());
   }
   return nullptr;
 }

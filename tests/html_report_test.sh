@@ -2,7 +2,8 @@
 # Opens the HTML reports of k10 in a real browser (headless Chromium): each
 # page loads from a file with nothing else to fetch and no script, shows one
 # chart point per assessment and names with markup in them as text, prints to
-# at most two pages for eight assessments, and draws something.
+# at most two pages for eight assessments, and draws something; then checks
+# the pages as readers and printers meet them (tests/browser/check_pages.mjs).
 #   html_report_test.sh K10 FIXTURES
 # Exits 77 (skipped) when Chromium is not installed.
 set -euo pipefail
@@ -103,4 +104,33 @@ print(f"{page}.html: {dom.points} points, {pages} pages" + (" ok" if not problem
 sys.exit(1 if problems else 0)
 PY
 done
+
+# Long histories, long names and names written right to left, checked by
+# axe-core, on printed A4 and Letter pages, and for the grey of the zones
+# (tests/browser/check_pages.mjs, with the npm packages `npm ci` installs in
+# tests/browser).
+browser_checks=$(dirname "$fixtures")/browser
+if [ -d "$browser_checks/node_modules/puppeteer-core" ] && command -v node >/dev/null &&
+  command -v pdftotext >/dev/null; then
+  cp "$fixtures/report_history.txt" "$work/k10.txt"
+  long_name=L$(printf 'o%.0s' $(seq 197))ng
+  "$k10" report --client one visits --html >history-1.html
+  "$k10" report --client eight visits --html >history-8.html
+  "$k10" report --client twenty visits --html >history-20.html
+  "$k10" report --client ann long --html >history-60.html
+  "$k10" report --client text date --html >history-text-dates.html
+  "$k10" report --client "$long_name" name --html >history-long-name.html
+  "$k10" report --client $'\u05e9\u05e8\u05d4' $'\u05db\u05d4\u05df' --html >history-rtl.html
+  "$k10" report --clients --html >caseload-long-names.html
+  K10_CHROMIUM=$browser node "$browser_checks/check_pages.mjs" "$work" \
+    ann.html clients.html history-1.html history-8.html history-20.html history-60.html \
+    history-text-dates.html history-long-name.html history-rtl.html caseload-long-names.html ||
+    failures=$((failures + 1))
+elif [ "${K10_REQUIRE_BROWSER_CHECKS:-}" = 1 ]; then
+  echo "FAIL: the browser checks need node, pdftotext and 'npm ci' in tests/browser" >&2
+  failures=$((failures + 1))
+else
+  echo "axe-core and print checks skipped: run 'npm ci' in tests/browser (and install poppler-utils)"
+fi
+
 [ "$failures" -eq 0 ] || { echo "$failures pages failed" >&2; exit 1; }

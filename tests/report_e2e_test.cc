@@ -77,7 +77,34 @@ TEST(ReportEndToEnd, OutputsMatchTheGoldenFiles) {
        {"report", "--client", html_first, html_last, "--html", "--dates", "dmy"},
        "report_caseload_html_names.html",
        ""},
+      // report_history.txt: dates day first, a form entered late, ISO dates, a
+      // date stored as text, 60 assessments, a name of 200 characters.
+      {"report_history.txt", {"report", "--client", "ann", "long"}, "report_history_client.out",
+       ""},
+      {"report_history.txt",
+       {"report", "--client", "ann", "long", "--csv"},
+       "report_history_client_csv.out",
+       ""},
+      {"report_history.txt",
+       {"report", "--client", "ann", "long", "--html"},
+       "report_history_client.html",
+       ""},
+      {"report_history.txt",
+       {"report", "--client", "text", "date", "--html"},
+       "report_history_text_dates.html",
+       ""},
+      {"report_history.txt", {"report", "--clients"}, "report_history_clients.out", ""},
+      {"report_history.txt", {"report", "--clients", "--csv"}, "report_history_clients_csv.out",
+       ""},
+      {"report_history.txt", {"report", "--clients", "--html"}, "report_history_clients.html",
+       ""},
+      {"report_history_mdy.txt",
+       {"report", "--client", "mo", "first", "--csv"},
+       "report_history_mdy_csv.out",
+       ""},
   };
+  // Pages say when they were made: at this time for every run here.
+  setenv("SOURCE_DATE_EPOCH", "1797240600", 1);
   for (const auto& c : cases) {
     scratch_dir dir;
     write_file(dir / "k10.txt", fixture(c.records));

@@ -1,0 +1,134 @@
+// Checks k10's HTML pages in Debian's Chromium, as a reader and a printer see
+// them:
+//   node check_pages.mjs WORK PAGE...
+// For each PAGE (an .html file in WORK, whose printed pages must carry its
+// title at the top), it checks that
+// - axe-core finds no violation, its best-practice rules included;
+// - on A4 and on Letter, printed, no element is wider than the page and no two
+//   texts of the chart cover one another;
+// - printed on A4 and on Letter, every page shows the title and "page N of M"
+//   (pdftotext), and no page ends with a heading;
+// - the band zones of the chart differ by at least 12 grey levels.
+import { execFileSync } from "node:child_process";
+import { createRequire } from "node:module";
+import path from "node:path";
+import puppeteer from "puppeteer-core";
+
+const require = createRequire(import.meta.url);
+const axePath = require.resolve("axe-core/axe.min.js");
+const [work, ...pages] = process.argv.slice(2);
+
+// The page's width less the margins of @page, in CSS pixels.
+const papers = [
+  { format: "A4", contentWidth: ((210 - 24) / 25.4) * 96 },
+  { format: "Letter", contentWidth: ((215.9 - 24) / 25.4) * 96 },
+];
+const headings = ["Assessments", "Answers to each question", "About the scores"];
+
+const browser = await puppeteer.launch({
+  executablePath: process.env.K10_CHROMIUM || "/usr/bin/chromium",
+  headless: true,
+  args: [
+    "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+  ],
+});
+
+let failures = 0;
+const fail = (page, problem) => {
+  console.error(`FAIL: ${page}: ${problem}`);
+  failures += 1;
+};
+
+try {
+  for (const name of pages) {
+    const file = path.join(work, name);
+    const page = await browser.newPage();
+    await page.goto(`file://${file}`, { waitUntil: "load" });
+    const title = await page.title();
+
+    await page.addScriptTag({ path: axePath });
+    const violations = await page.evaluate(async () => {
+      const results = await window.axe.run(document, { resultTypes: ["violations"] });
+      return results.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.length})`);
+    });
+    for (const violation of violations) fail(name, `axe: ${violation}`);
+
+    const greys = await page.evaluate(() =>
+      [...document.querySelectorAll("svg.chart rect.zone")].map((zone) => {
+        const [r, g, b] = getComputedStyle(zone).fill.match(/\d+/g).map(Number);
+        return 0.299 * r + 0.587 * g + 0.114 * b;
+      }));
+    for (let i = 1; i < greys.length; i++) {
+      if (Math.abs(greys[i] - greys[i - 1]) < 12) {
+        fail(name, `zones ${i - 1} and ${i} are ${greys[i - 1].toFixed(0)} and ` +
+             `${greys[i].toFixed(0)} in grey`);
+      }
+    }
+
+    await page.emulateMediaType("print");
+    for (const paper of papers) {
+      await page.setViewport({ width: Math.floor(paper.contentWidth), height: 1000 });
+      const layout = await page.evaluate(() => {
+        const width = document.documentElement.clientWidth;
+        const tooWide = [...document.body.querySelectorAll("*")]
+          .filter((element) => element.getBoundingClientRect().right > width + 0.5)
+          .map((element) => `<${element.tagName.toLowerCase()} class="${element.className.baseVal ?? element.className}">`);
+        const boxes = [...document.querySelectorAll("svg.chart text")].map((text) => {
+          const box = text.getBoundingClientRect();
+          return { text: text.textContent, left: box.left, right: box.right, top: box.top,
+                   bottom: box.bottom };
+        });
+        const overlaps = [];
+        for (let i = 0; i < boxes.length; i++) {
+          for (let j = i + 1; j < boxes.length; j++) {
+            const a = boxes[i];
+            const b = boxes[j];
+            if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) {
+              overlaps.push(`"${a.text}" and "${b.text}"`);
+            }
+          }
+        }
+        return { tooWide: [...new Set(tooWide)], overlaps, texts: boxes.length };
+      });
+      for (const element of layout.tooWide) {
+        fail(name, `${paper.format}: ${element} is wider than the page`);
+      }
+      for (const overlap of layout.overlaps.slice(0, 5)) {
+        fail(name, `${paper.format}: the chart's labels ${overlap} cover one another`);
+      }
+
+      const pdf = path.join(work, `${name}.${paper.format}.pdf`);
+      await page.pdf({ path: pdf, format: paper.format, printBackground: true });
+      const text = execFileSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf8" });
+      const printed = text.split("\f").filter((sheet, i, all) => i < all.length - 1 ||
+                                                                  sheet.trim() !== "");
+      printed.forEach((sheet, i) => {
+        const flat = sheet.replace(/\s+/g, " ");
+        if (!flat.includes(`page ${i + 1} of ${printed.length}`)) {
+          fail(name, `${paper.format}: page ${i + 1} does not say "page ${i + 1} of ${printed.length}"`);
+        }
+        // Each word of the title, up to where a long one is cut short; pdftotext
+        // gives right-to-left words in the order they are drawn.
+        const words = title.slice(0, 60).split(/\s+/).filter((word) => word !== "");
+        const missing = words.filter((word) => !flat.includes(word) &&
+                                     !flat.includes([...word].reverse().join("")));
+        if (missing.length > 0) {
+          fail(name, `${paper.format}: page ${i + 1} does not carry "${title}" (${missing})`);
+        }
+        const lines = sheet.split("\n").map((line) => line.trim())
+          .filter((line) => line !== "" && !/page \d+ of \d+/.test(line) &&
+                  !line.startsWith(title.slice(0, 20)));
+        const last = lines[lines.length - 1];
+        if (i < printed.length - 1 && headings.includes(last)) {
+          fail(name, `${paper.format}: page ${i + 1} ends with the heading "${last}"`);
+        }
+      });
+      console.log(`${name}: ${paper.format}: ${printed.length} pages, ${layout.texts} chart texts`);
+    }
+    await page.close();
+  }
+} finally {
+  await browser.close();
+}
+process.exit(failures === 0 ? 0 : 1);
