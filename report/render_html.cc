@@ -173,14 +173,13 @@ std::string chart(const client_history& history) {
     return bottom - (clamped - lowest_total) / (highest_total - lowest_total) * (bottom - top);
   };
   const std::size_t count = rows.size();
-  const bool timeline = history.by_date && count > 1 &&
-                        rows.back().day->serial() > rows.front().day->serial();
+  const bool timeline =
+      history.by_date && count > 1 && rows.back().day->serial() > rows.front().day->serial();
   const long first_day = timeline ? rows.front().day->serial() : 0;
   const long span = timeline ? rows.back().day->serial() - first_day : 0;
   const auto x_of_day = [&](long serial) {
-    return inner_left +
-           (inner_right - inner_left) * static_cast<double>(serial - first_day) /
-               static_cast<double>(span);
+    return inner_left + (inner_right - inner_left) * static_cast<double>(serial - first_day) /
+                            static_cast<double>(span);
   };
   const auto x = [&](std::size_t i) {
     if (timeline) return x_of_day(rows[i].day->serial());
@@ -253,9 +252,8 @@ std::string chart(const client_history& history) {
       const calendar_day mark{year, month, 1};
       if (mark.serial() > to.serial()) break;
       const double at = x_of_day(mark.serial());
-      svg += "<line class=\"tick\" x1=\"" + format_number(at) + "\" y1=\"" +
-             format_number(bottom) + "\" x2=\"" + format_number(at) + "\" y2=\"" +
-             format_number(bottom + 4) + "\"/>\n";
+      svg += "<line class=\"tick\" x1=\"" + format_number(at) + "\" y1=\"" + format_number(bottom) +
+             "\" x2=\"" + format_number(at) + "\" y2=\"" + format_number(bottom + 4) + "\"/>\n";
       axis_label(at,
                  step >= 12 ? std::to_string(year)
                             : std::string(month_names[month - 1]) + " " + std::to_string(year),
@@ -339,7 +337,8 @@ constexpr std::size_t answers_per_block = 8;
 constexpr double question_share = 40;
 constexpr double answer_share = (100 - question_share) / answers_per_block;
 
-constexpr std::string_view about_totals = R"(The K10 total is the sum of ten answers from 1 (none of the time) to 5 (all of
+constexpr std::string_view about_totals =
+    R"(The K10 total is the sum of ten answers from 1 (none of the time) to 5 (all of
 the time), so 10 to 50. The bands follow the cut-offs used in Australian primary care: under 20
 likely to be well, 20&ndash;24 a likely mild disorder, 25&ndash;29 moderate, 30&ndash;50 severe
 (Andrews G, Slade T. Interpreting scores on the Kessler Psychological Distress Scale (K10).
@@ -347,13 +346,15 @@ Aust N Z J Public Health 2001;25:494&ndash;497). The band shown is the one recor
 assessment; a total over 50 cannot come from ten answers and marks an entry to check.
 )";
 
-constexpr std::string_view about_k6 = R"(The K6 is the six-item short form inside the K10 (items 2, 4, 5, 8, 9 and 10), each
+constexpr std::string_view about_k6 =
+    R"(The K6 is the six-item short form inside the K10 (items 2, 4, 5, 8, 9 and 10), each
 answer counted from 0 to 4, so 0 to 24; 13 or more (in bold) marks serious psychological distress
 (Kessler RC et al. Screening for serious mental illness in the general population. Arch Gen
 Psychiatry 2003;60:184&ndash;189). A dash stands for a K6 that an older record cannot give.
 )";
 
-constexpr std::string_view about_questionnaire = R"(The questionnaire: Kessler RC et al. Short screening scales to monitor population prevalences
+constexpr std::string_view about_questionnaire =
+    R"(The questionnaire: Kessler RC et al. Short screening scales to monitor population prevalences
 and trends in non-specific psychological distress. Psychol Med 2002;32:959&ndash;976.)";
 
 // What the scores mean, as far as the page shows them.
@@ -377,13 +378,14 @@ class html_renderer : public renderer {
     const std::vector<assessment_row>& rows = history.rows;
     const std::string names_text =
         printable(history.first_name) + " " + printable(history.last_name);
-    const std::string names =
-        "<bdi>" + html_escaped(history.first_name) + " " + html_escaped(history.last_name) + "</bdi>";
+    const std::string names = "<bdi>" + html_escaped(history.first_name) + " " +
+                              html_escaped(history.last_name) + "</bdi>";
     std::string& page = out_.text();
-    page += page_start("K10 history of " + names_text_html(history), "K10 history of " + names_text);
+    page +=
+        page_start("K10 history of " + names_text_html(history), "K10 history of " + names_text);
     page += "<header>\n<h1>K10 history of <span class=\"client-name\">" + names + "</span></h1>\n";
-    page += "<p class=\"meta\">From <span class=\"file-name\">" + isolated(history.file) +
-            "</span>";
+    page +=
+        "<p class=\"meta\">From <span class=\"file-name\">" + isolated(history.file) + "</span>";
     if (rows.empty()) {
       page += ": no records for this client. " + made_sentence() + "</p>\n</header>\n";
       page += "<main></main>\n" + notes(true);
@@ -425,21 +427,22 @@ class html_renderer : public renderer {
         const double whole = question_share + columns * answer_share;
         page += " style=\"width: " + format_number(whole) + "%\">\n<colgroup><col style=\"width: " +
                 format_number(100 * question_share / whole) + "%\"><col span=\"" +
-                std::to_string(end - block) + "\" style=\"width: " +
-                format_number(100 * answer_share / whole) + "%\"></colgroup";
+                std::to_string(end - block) +
+                "\" style=\"width: " + format_number(100 * answer_share / whole) + "%\"></colgroup";
       }
       page += ">\n<thead><tr><th>Question</th>";
       for (std::size_t i = block; i < end; ++i) {
-        page += "<th class=\"number\">" + breakable_date(rows[i].record->fields.todays_date) +
-                "</th>";
+        page +=
+            "<th class=\"number\">" + breakable_date(rows[i].record->fields.todays_date) + "</th>";
       }
       page += "</tr></thead>\n<tbody>\n";
       for (const question_item& item : item_catalogue) {
         page += "<tr><th scope=\"row\">" + item_wording(item) + "</th>";
         for (std::size_t i = block; i < end; ++i) {
-          page += cell(std::to_string(rows[i].record->fields.answers[static_cast<std::size_t>(
-                           item.number - 1)]),
-                       true);
+          page +=
+              cell(std::to_string(
+                       rows[i].record->fields.answers[static_cast<std::size_t>(item.number - 1)]),
+                   true);
         }
         page += "</tr>\n";
       }
@@ -468,8 +471,7 @@ class html_renderer : public renderer {
     for (const client_row& client : clients) {
       page += "<tr>" + cell(isolated(client.first_name)) + cell(isolated(client.last_name)) +
               cell(std::to_string(client.count), true) + cell(isolated(client.first_date)) +
-              cell(std::to_string(client.first_total), true) +
-              cell(isolated(client.latest_date)) +
+              cell(std::to_string(client.first_total), true) + cell(isolated(client.latest_date)) +
               cell(std::to_string(client.latest_total), true) +
               cell(shown_band(client.latest_band)) + cell(signed_change(client.change), true) +
               "</tr>\n";

@@ -63,6 +63,8 @@ TEST(SafeText, CsvCellsThatLookLikeFormulasStayText) {
       {"a=b", "a=b"},
       {"Smith,Jr", "\"Smith,Jr\""},
       {"\"Q\"", "\"\"\"Q\"\"\""},
+      {"Lee;Smith", "\"Lee;Smith\""},  // LibreOffice splits on semicolons too
+      {"a\"b\"c", "\"a\"\"b\"\"c\""},
   };
   for (const auto& c : cases) {
     std::string out;

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Runs the README's recipe that loads both CSV forms into sqlite3, as it stands,
+# and checks that the columns hold numbers a query can compare.
+#   sqlite_recipe_test.sh K10 README FIXTURES
+# Exits 77 (skipped) when sqlite3 is not installed.
+set -euo pipefail
+k10=$(realpath "$1")
+readme=$(realpath "$2")
+fixtures=$(realpath "$3")
+command -v sqlite3 >/dev/null || { echo "sqlite3 is not installed: skipped"; exit 77; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+cp "$fixtures/report_history.txt" k10.txt
+"$k10" report --csv --dates dmy >records.csv
+"$k10" report --clients --csv --dates dmy >caseload.csv
+
+# The fenced block after the README's marker line.
+sed -n '/tests\/sqlite_recipe_test.sh runs this recipe/,/^```$/p' "$readme" |
+  sed '1,2d;$d' >recipe.sql
+grep -q "CREATE TABLE records" recipe.sql || { echo "FAIL: no recipe found in the README" >&2; exit 1; }
+sqlite3 -bail k10.db <recipe.sql
+
+query() { sqlite3 -bail k10.db "$1"; }
+expected_records=$(($(wc -l <records.csv) - 1))
+expected_high=$(python3 -c "
+import csv
+rows = list(csv.DictReader(open('records.csv', encoding='utf-8', newline='')))
+print(sum(int(r['total']) > 29 for r in rows))")
+failures=0
+check() {
+  if [ "$2" != "$3" ]; then
+    echo "FAIL: $1: $2, not $3" >&2
+    failures=$((failures + 1))
+  fi
+}
+check "records loaded" "$(query 'SELECT count(*) FROM records')" "$expected_records"
+check "records with a total over 29" "$(query 'SELECT count(*) FROM records WHERE total > 29')" \
+  "$expected_high"
+check "types of record, total, k6, iso_date" \
+  "$(query "SELECT DISTINCT typeof(record), typeof(total), typeof(k6), typeof(iso_date) FROM records WHERE record = 1")" \
+  "integer|integer|integer|text"
+check "a date that stays text" "$(query "SELECT count(*) FROM records WHERE iso_date IS NULL")" 1
+check "Ann Long's visits over 29, by date" \
+  "$(query "SELECT count(*) FROM records WHERE first_name = 'Ann' AND last_name = 'Long' AND total > 29 AND iso_date BETWEEN '2021-01-01' AND '2025-12-31'")" \
+  "$(python3 -c "
+import csv
+rows = csv.DictReader(open('records.csv', encoding='utf-8', newline=''))
+print(sum(r['first_name'] == 'Ann' and r['last_name'] == 'Long' and int(r['total']) > 29 for r in rows))")"
+check "clients with a rise" "$(query 'SELECT count(*) FROM caseload WHERE change > 0')" \
+  "$(python3 -c "
+import csv
+rows = csv.DictReader(open('caseload.csv', encoding='utf-8', newline=''))
+print(sum(int(r['change']) > 0 for r in rows))")"
+check "types of assessments, change" \
+  "$(query "SELECT DISTINCT typeof(assessments), typeof(change) FROM caseload")" "integer|integer"
+[ "$failures" -eq 0 ] || exit 1
+echo "the README's sqlite3 recipe loads $expected_records records with typed columns"
