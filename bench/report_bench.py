@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Times `k10 report --csv` and `k10 report` (the table) on a record file of
 about 200 MB against `grep -c "TODAYS DATE"` on the same file, and shows the
-report's peak memory. Every command writes to a pipe that this script drains,
+report's peak memory. The CSV is timed twice: as it is, when it reads the
+file's dates once ahead to learn the order of day and month, and with
+`--dates dmy`, when it reads the file once. Every command writes to a pipe that this script drains,
 and the time compared is the CPU time the command itself used (user plus
 system), the median of several runs.
 
@@ -58,17 +60,20 @@ def main():
         k10 = os.path.join(BUILD, "k10")
         grep_cpu = median_cpu(["grep", "-c", "TODAYS DATE", records])
         csv_cpu = median_cpu([k10, "report", "--csv", records])
+        csv_dates_cpu = median_cpu([k10, "report", "--csv", "--dates", "dmy", records])
         table_cpu = median_cpu([k10, "report", records])
         memory = [peak_memory_kib([k10, "report", *form, records]) for form in (["--csv"], [])]
     print(f"record file: {size:.0f} MiB; CPU time, median of {RUNS} runs each")
     print(f"grep -c 'TODAYS DATE': {grep_cpu * 1000:.1f} ms")
     print(f"k10 report --csv:      {csv_cpu * 1000:.1f} ms")
+    print(f"  ... --dates dmy:     {csv_dates_cpu * 1000:.1f} ms")
     print(f"k10 report:            {table_cpu * 1000:.1f} ms")
     if None in memory:
         print("peak memory: unknown (install Debian's package \"time\" to see it)")
     else:
         print(f"peak memory of the report: {max(memory) / 1024:.1f} MiB (target: under 16)")
     print(f"ratio CSV / grep:      {csv_cpu / grep_cpu:.2f} (target: at most 1)")
+    print(f"  ... --dates dmy:     {csv_dates_cpu / grep_cpu:.2f}")
     print(f"ratio table / grep:    {table_cpu / grep_cpu:.2f} (target: at most 1.5)")
 
 

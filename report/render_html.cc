@@ -220,6 +220,7 @@ std::string chart(const client_history& history) {
 
   placed_labels below_axis;
   const double axis_label_y = bottom + 16;
+  // `text`: printable text, escaped here for the page.
   const auto axis_label = [&](double at, const std::string& text, std::string_view css_class) {
     const double half = label_width(character_count(text)) / 2;
     // Within the width of the chart, clear of the scale's numbers at its left.
@@ -227,7 +228,7 @@ std::string chart(const client_history& history) {
     const label_box box{at - half - 3, at + half + 3, axis_label_y - 12, axis_label_y + 4};
     if (!below_axis.fits(box)) return;
     below_axis.add(box);
-    svg += text_element(at, axis_label_y, "middle", css_class, text);
+    svg += text_element(at, axis_label_y, "middle", css_class, html_escaped(text));
   };
   if (timeline) {
     // Marks at the start of months, as far apart as the span asks, so that

@@ -123,11 +123,13 @@ TEST(ReportEndToEnd, OutputsMatchTheGoldenFiles) {
 TEST(ReportEndToEnd, DashReadsStandardInput) {
   scratch_dir dir;
   std::string expected = fixture("report_caseload_client.html");
-  const std::string file_name = "<span class=\"file-name\">k10.txt</span>";
+  const std::string file_name = "<span class=\"file-name\"><bdi>k10.txt</bdi></span>";
   expected.replace(expected.find(file_name), file_name.size(),
-                   "<span class=\"file-name\">standard input</span>");
-  const k10_result r = run_k10(dir, fixture("report_caseload.txt"), k10_stdout::file,
-                               {"report", "--html", "--client", "ann", "lee", "-"});
+                   "<span class=\"file-name\"><bdi>standard input</bdi></span>");
+  setenv("SOURCE_DATE_EPOCH", "1797240600", 1);  // as the golden page was made
+  const k10_result r =
+      run_k10(dir, fixture("report_caseload.txt"), k10_stdout::file,
+              {"report", "--html", "--client", "ann", "lee", "--dates", "dmy", "-"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out == expected) << r.out;
   EXPECT_FALSE(std::filesystem::exists(dir / "k10.txt"));
