@@ -8,7 +8,8 @@
 //   texts of the chart cover one another;
 // - printed on A4 and on Letter, every page shows the title and "page N of M"
 //   (pdftotext), and no page ends with a heading;
-// - the band zones of the chart differ by at least 12 grey levels.
+// - the band zones of the chart differ by at least 12 grey levels;
+// - a viewport lets a phone lay the page out at its own width.
 import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
 import path from "node:path";
@@ -46,6 +47,10 @@ try {
     const page = await browser.newPage();
     await page.goto(`file://${file}`, { waitUntil: "load" });
     const title = await page.title();
+
+    const viewport = await page.$eval('meta[name="viewport"]', (meta) => meta.content)
+      .catch(() => "");
+    if (!viewport.includes("width=device-width")) fail(name, "no viewport for a phone");
 
     await page.addScriptTag({ path: axePath });
     const violations = await page.evaluate(async () => {
