@@ -1,5 +1,6 @@
 #include "report/report.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -7,6 +8,7 @@
 #include <ostream>
 
 #include "platform/system_io.h"
+#include "platform/system_reason.h"
 #include "record/record_reader.h"
 #include "report/renderer.h"
 #include "report/view.h"
@@ -67,12 +69,14 @@ std::unique_ptr<view> make_view(const report_options& options, renderer& out,
   return nullptr;
 }
 
+enum class lookahead { learned, pipe, failed };
+
 // Reads every date of the file ahead of the report, then goes back to where
-// the file stood. False, having read nothing, when the file cannot be read
-// twice, as a pipe cannot.
-bool learn_dates(std::FILE* file, date_reading* dates) {
+// the file stood: `pipe`, having read nothing, when the file cannot be read
+// twice; `failed`, with the reason, when it could not go back.
+lookahead learn_dates(std::FILE* file, date_reading* dates, std::string* reason) {
   std::fpos_t start;
-  if (std::fgetpos(file, &start) != 0) return false;
+  if (std::fgetpos(file, &start) != 0) return lookahead::pipe;
   record_reader reader(file);
   stored_record record;
   std::string err;
@@ -85,7 +89,12 @@ bool learn_dates(std::FILE* file, date_reading* dates) {
     }
   }
   std::clearerr(file);
-  return std::fsetpos(file, &start) == 0;
+  errno = 0;
+  if (std::fsetpos(file, &start) != 0) {
+    *reason = system_reason(errno != 0 ? errno : EIO);
+    return lookahead::failed;
+  }
+  return lookahead::learned;
 }
 
 std::string at_record(std::string_view file, const stored_record& record) {
@@ -119,7 +128,12 @@ bool run_report(const report_options& options, std::ostream& out,
   const std::unique_ptr<view> shown = make_view(options, *format, dates, file_name);
   // A streamed view reads the dates once ahead; a pipe can be read only once.
   const bool dates_first = shown->needs_dates_first() && !options.dates;
-  const bool dates_learned = dates_first && learn_dates(file, &dates);
+  const lookahead ahead = dates_first ? learn_dates(file, &dates, &reason) : lookahead::pipe;
+  if (ahead == lookahead::failed) {
+    warn("cannot read " + file_name + ": " + reason);
+    return false;
+  }
+  const bool dates_learned = ahead == lookahead::learned;
   record_reader reader(file);
   stored_record record;
   std::string err;
