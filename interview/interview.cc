@@ -284,6 +284,8 @@ bool ask_item(std::istream& in, std::ostream& out, const question_item& item,
   return ask_item(replies, out, item, answer);
 }
 
+std::string console_record_path() { return std::string(record_file_name); }
+
 bool run_interview(std::istream& in, std::ostream& out, const std::string& record_path,
                    std::string* err, bool at_terminal) {
   // Before the first question: a record that cannot be saved must not cost the

@@ -24,6 +24,10 @@ bool read_client_details(std::istream& in, std::ostream& out, assessment* client
 // `answer`. False when the input ends first.
 bool ask_item(std::istream& in, std::ostream& out, const question_item& item, std::int32_t* answer);
 
+// The record file that an assessment at the console appends to: k10.txt in
+// the working directory.
+std::string console_record_path();
+
 // One whole assessment: the dialogue on `in` and `out`, then the record appended to
 // the file at `record_path`. Nothing is asked when that file cannot be opened for
 // appending, and nothing is recorded when the input ends early. `at_terminal`:

@@ -11,7 +11,6 @@
 #include "interview/console_output.h"
 #include "interview/interview.h"
 #include "platform/system_io.h"
-#include "record/record_file.h"
 #include "report/report.h"
 
 namespace {
@@ -53,7 +52,7 @@ int run(int argc, char** argv) {
       console_input_buffer input;
       std::istream in(&input);
       std::string err;
-      ok = run_interview(in, out, std::string(record_file_name), &err, is_terminal(stdin));
+      ok = run_interview(in, out, console_record_path(), &err, is_terminal(stdin));
       // Input that could not be read did not end: say what happened to it.
       if (!ok) {
         report_error(input.failure().empty() ? err
