@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!line.empty() && line.find('\n') == std::string::npos, "a warning is not one line");
         ++warnings;
       });
-      require(complete == (warnings == 0),
-              "a report is complete exactly when it warned of nothing");
+      // A line on the dates comes with a complete report; every failure says why.
+      require(complete || warnings > 0, "an incomplete report did not say why");
       if (format == report_format::html) {
         require(out.str().find("<script") == std::string::npos, "a page holds a script");
       }
