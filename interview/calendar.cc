@@ -1,7 +1,5 @@
 #include "interview/calendar.h"
 
-#include <cstdio>
-
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -75,9 +73,18 @@ long calendar_day::serial() const {
 }
 
 std::string calendar_day::iso() const {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-  return text;
+  // Written digit by digit: a report may write one for every record.
+  const auto digit = [](int value) { return static_cast<char>('0' + value % 10); };
+  return {digit(year / 1000),
+          digit(year / 100),
+          digit(year / 10),
+          digit(year),
+          '-',
+          digit(month / 10),
+          digit(month),
+          '-',
+          digit(day / 10),
+          digit(day)};
 }
 
 bool is_date(std::string_view text) {

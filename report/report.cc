@@ -168,7 +168,7 @@ bool run_report(const report_options& options, std::ostream& out,
       warn(at_record(file_name, record) + ": " + problem);
       complete = false;
     }
-    if (!dates_learned) dates.see(record.fields.todays_date);
+    if (!dates_learned && !options.dates) dates.see(record.fields.todays_date);
     shown->add(record);
     output.flush_when_full();
   }
