@@ -134,6 +134,9 @@ bool run_report(const report_options& options, std::ostream& out,
     return false;
   }
   const bool dates_learned = ahead == lookahead::learned;
+  // Dates are weighed as they go by only where a view reads them and the order
+  // is neither given nor learned ahead.
+  const bool weigh_dates = shown->reads_days() && !options.dates && !dates_learned;
   record_reader reader(file);
   stored_record record;
   std::string err;
@@ -168,7 +171,7 @@ bool run_report(const report_options& options, std::ostream& out,
       warn(at_record(file_name, record) + ": " + problem);
       complete = false;
     }
-    if (!dates_learned && !options.dates) dates.see(record.fields.todays_date);
+    if (weigh_dates) dates.see(record.fields.todays_date);
     shown->add(record);
     output.flush_when_full();
   }
