@@ -87,11 +87,11 @@ std::string css_string(std::string_view text) {
 
 // The head of a page: its title, and on every printed page the title at the
 // top and "page N of M" at the foot.
-std::string page_start(std::string_view title_html, std::string_view title_text) {
+std::string page_start(std::string_view title) {
   std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-  page.append("<title>").append(title_html).append("</title>\n").append(style);
-  page += "<style>\n@page {\n  @top-left { content: " + css_string(title_text) +
+  page.append("<title>").append(html_escaped(title)).append("</title>\n").append(style);
+  page += "<style>\n@page {\n  @top-left { content: " + css_string(title) +
           "; font-size: 8pt; color: #444; }\n"
           "  @bottom-right { content: \"page \" counter(page) \" of \" counter(pages); "
           "font-size: 8pt; color: #444; }\n}\n</style>\n";
@@ -377,14 +377,12 @@ class html_renderer : public renderer {
 
   void history(const client_history& history) override {
     const std::vector<assessment_row>& rows = history.rows;
-    const std::string names_text =
-        printable(history.first_name) + " " + printable(history.last_name);
-    const std::string names = "<bdi>" + html_escaped(history.first_name) + " " +
-                              html_escaped(history.last_name) + "</bdi>";
+    const std::string names =
+        std::string(history.first_name) + " " + std::string(history.last_name);
     std::string& page = out_.text();
-    page +=
-        page_start("K10 history of " + names_text_html(history), "K10 history of " + names_text);
-    page += "<header>\n<h1>K10 history of <span class=\"client-name\">" + names + "</span></h1>\n";
+    page += page_start("K10 history of " + names);
+    page += "<header>\n<h1>K10 history of <span class=\"client-name\">" + isolated(names) +
+            "</span></h1>\n";
     page +=
         "<p class=\"meta\">From <span class=\"file-name\">" + isolated(history.file) + "</span>";
     if (rows.empty()) {
@@ -456,7 +454,7 @@ class html_renderer : public renderer {
   void caseload(const ::caseload& caseload) override {
     const std::vector<client_row>& clients = caseload.rows;
     std::string& page = out_.text();
-    page += page_start("K10 caseload", "K10 caseload");
+    page += page_start("K10 caseload");
     page += "<header>\n<h1>K10 caseload</h1>\n<p class=\"meta\">From <span class=\"file-name\">" +
             isolated(caseload.file) + "</span>, " + std::to_string(clients.size()) +
             (clients.size() == 1 ? " client" : " clients") + ". " + made_sentence() +
@@ -483,10 +481,6 @@ class html_renderer : public renderer {
   }
 
  private:
-  static std::string names_text_html(const client_history& history) {
-    return html_escaped(history.first_name) + " " + html_escaped(history.last_name);
-  }
-
   std::string made_sentence() const { return "Made " + made_ + "."; }
 
   report_output& out_;
