@@ -85,7 +85,12 @@ std::string other_owner(const std::string& path);
 // The form under which two names are the same client: NFC with full case
 // folding ("ZOË", "zoë" and a decomposed "Zoë" are one). Text that is not
 // UTF-8 has only its ASCII letters folded.
-std::string matching_key(std::string_view text);
+void append_matching_key(std::string* key, std::string_view text);
+inline std::string matching_key(std::string_view text) {
+  std::string key;
+  append_matching_key(&key, text);
+  return key;
+}
 
 // The form under which names are sorted: case folded, with accents and other
 // combining marks set aside ("Ábalos" sorts as "abalos"). Text that is not

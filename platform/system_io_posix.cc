@@ -236,14 +236,15 @@ bool to_nfc(std::string_view text, std::string* nfc) {
   return utf8proc_mapped(text, UTF8PROC_STABLE | UTF8PROC_COMPOSE, nfc);
 }
 
-std::string matching_key(std::string_view text) {
+void append_matching_key(std::string* key, std::string_view text) {
   // ASCII is already composed, and folds by its letters alone.
-  if (is_ascii(text)) return ascii_lowercase(text);
-  std::string key;
-  if (utf8proc_mapped(text, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD, &key)) {
-    return key;
+  std::string folded;
+  if (is_ascii(text) ||
+      !utf8proc_mapped(text, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD, &folded)) {
+    append_ascii_lowercase(key, text);
+    return;
   }
-  return ascii_lowercase(text);
+  key->append(folded);
 }
 
 std::string sorting_key(std::string_view text) {

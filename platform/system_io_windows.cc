@@ -384,24 +384,28 @@ void end_shared_lock(std::FILE* stream) {
 
 namespace {
 
-bool nfc_wide(const std::wstring& text, std::wstring* nfc) {
-  nfc->clear();
+// `text` in the normalisation `form` (C or D).
+bool normalized_wide(NORM_FORM form, const std::wstring& text, std::wstring* normalized) {
+  normalized->clear();
   if (text.empty()) return true;
-  int size =
-      NormalizeString(NormalizationC, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  int size = NormalizeString(form, text.data(), static_cast<int>(text.size()), nullptr, 0);
   // The estimate may be short; the call says so, with the size it needs.
   for (int attempt = 0; attempt < 8 && size > 0; ++attempt) {
-    nfc->resize(static_cast<std::size_t>(size));
-    size = NormalizeString(NormalizationC, text.data(), static_cast<int>(text.size()), nfc->data(),
-                           size);
+    normalized->resize(static_cast<std::size_t>(size));
+    size =
+        NormalizeString(form, text.data(), static_cast<int>(text.size()), normalized->data(), size);
     if (size > 0) {
-      nfc->resize(static_cast<std::size_t>(size));
+      normalized->resize(static_cast<std::size_t>(size));
       return true;
     }
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
     size = -size;
   }
   return false;
+}
+
+bool nfc_wide(const std::wstring& text, std::wstring* nfc) {
+  return normalized_wide(NormalizationC, text, nfc);
 }
 
 }  // namespace
@@ -414,63 +418,56 @@ bool to_nfc(std::string_view text, std::string* nfc) {
   return true;
 }
 
-std::string matching_key(std::string_view text) {
+namespace {
+
+// `text` with its letters made small, by the rules of no language in particular.
+bool lowercased_wide(const std::wstring& text, std::wstring* folded) {
+  folded->clear();
+  if (text.empty()) return true;
+  const int size = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, text.data(),
+                                 static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr, 0);
+  if (size <= 0) return false;
+  folded->resize(static_cast<std::size_t>(size));
+  return LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, text.data(),
+                       static_cast<int>(text.size()), folded->data(), size, nullptr, nullptr,
+                       0) == size;
+}
+
+}  // namespace
+
+void append_matching_key(std::string* key, std::string_view text) {
   // ASCII is already composed, and folds by its letters alone.
-  if (is_ascii(text)) return ascii_lowercase(text);
   std::wstring wide;
   std::wstring composed;
-  if (widened(text, &wide) && nfc_wide(wide, &composed) && !composed.empty()) {
-    const int size =
-        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, composed.data(),
-                      static_cast<int>(composed.size()), nullptr, 0, nullptr, nullptr, 0);
-    std::wstring folded(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0 && LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, composed.data(),
-                                  static_cast<int>(composed.size()), folded.data(), size, nullptr,
-                                  nullptr, 0) == size) {
-      return narrowed(folded);
-    }
+  std::wstring folded;
+  if (!is_ascii(text) && widened(text, &wide) && nfc_wide(wide, &composed) &&
+      lowercased_wide(composed, &folded)) {
+    key->append(narrowed(folded));
+    return;
   }
-  return ascii_lowercase(text);
+  append_ascii_lowercase(key, text);
 }
 
 std::string sorting_key(std::string_view text) {
   if (is_ascii(text)) return ascii_lowercase(text);
   std::wstring wide;
-  if (!widened(text, &wide) || wide.empty()) return ascii_lowercase(text);
+  std::wstring decomposed;
   // Decomposed, so that each accent is a combining mark of its own, then
   // without the marks.
-  int size =
-      NormalizeString(NormalizationD, wide.data(), static_cast<int>(wide.size()), nullptr, 0);
-  std::wstring decomposed;
-  for (int attempt = 0; attempt < 8 && size > 0; ++attempt) {
-    decomposed.resize(static_cast<std::size_t>(size));
-    size = NormalizeString(NormalizationD, wide.data(), static_cast<int>(wide.size()),
-                           decomposed.data(), size);
-    if (size > 0) break;
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return ascii_lowercase(text);
-    size = -size;
+  if (!widened(text, &wide) || !normalized_wide(NormalizationD, wide, &decomposed)) {
+    return ascii_lowercase(text);
   }
-  if (size <= 0) return ascii_lowercase(text);
-  decomposed.resize(static_cast<std::size_t>(size));
   std::vector<WORD> types(decomposed.size());
-  if (!GetStringTypeW(CT_CTYPE3, decomposed.data(), static_cast<int>(decomposed.size()),
-                      types.data())) {
+  if (!decomposed.empty() && !GetStringTypeW(CT_CTYPE3, decomposed.data(),
+                                             static_cast<int>(decomposed.size()), types.data())) {
     return ascii_lowercase(text);
   }
   std::wstring bare;
   for (std::size_t i = 0; i < decomposed.size(); ++i) {
     if ((types[i] & C3_NONSPACING) == 0) bare.push_back(decomposed[i]);
   }
-  if (bare.empty()) return std::string();
-  const int folded_size =
-      LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, bare.data(),
-                    static_cast<int>(bare.size()), nullptr, 0, nullptr, nullptr, 0);
-  std::wstring folded(static_cast<std::size_t>(folded_size > 0 ? folded_size : 0), L'\0');
-  if (folded_size <= 0 || LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, bare.data(),
-                                        static_cast<int>(bare.size()), folded.data(), folded_size,
-                                        nullptr, nullptr, 0) != folded_size) {
-    return ascii_lowercase(text);
-  }
+  std::wstring folded;
+  if (!lowercased_wide(bare, &folded)) return ascii_lowercase(text);
   return narrowed(folded);
 }
 

@@ -3,18 +3,8 @@
 #include <functional>
 
 #include "platform/system_io.h"
-#include "platform/utf8.h"
 
 namespace {
-
-void append_matching_key(std::string* key, std::string_view name) {
-  // Most names are ASCII: their key is made in place, as matching_key would make it.
-  if (is_ascii(name)) {
-    append_ascii_lowercase(key, name);
-  } else {
-    key->append(matching_key(name));
-  }
-}
 
 // A tab is never part of a name.
 void append_client_key(std::string* key, std::string_view first_name, std::string_view last_name) {
