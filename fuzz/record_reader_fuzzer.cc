@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "fuzz/fuzz_support.h"
 #include "record/record_reader.h"
@@ -40,6 +41,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     end_of_last = record.offset + record.size;
   }
   std::fclose(file);
+
+  // The fast path for exact records and the piece-by-piece walk read alike.
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  stored_record fast;
+  stored_record walked;
+  std::size_t fast_size = 0;
+  std::size_t walked_size = 0;
+  const parse_result parsed = parse_record(bytes, &fast, &fast_size);
+  require(parsed == walk_record(bytes, &walked, &walked_size), "the two parsers disagree");
+  if (parsed == parse_result::record) {
+    require(fast_size == walked_size && fast.fields.first_name == walked.fields.first_name &&
+                fast.fields.last_name == walked.fields.last_name &&
+                fast.fields.todays_date == walked.fields.todays_date &&
+                fast.fields.answers == walked.fields.answers &&
+                fast.fields.total == walked.fields.total && fast.band == walked.band,
+            "the two parsers read a record differently");
+  }
 
   report_options options;
   options.file = path.string();

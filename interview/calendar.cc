@@ -73,18 +73,25 @@ long calendar_day::serial() const {
 }
 
 std::string calendar_day::iso() const {
+  std::string text(iso_day_size, '\0');
+  write_iso(text.data());
+  return text;
+}
+
+char* calendar_day::write_iso(char* out) const {
   // Written digit by digit: a report may write one for every record.
   const auto digit = [](int value) { return static_cast<char>('0' + value % 10); };
-  return {digit(year / 1000),
-          digit(year / 100),
-          digit(year / 10),
-          digit(year),
-          '-',
-          digit(month / 10),
-          digit(month),
-          '-',
-          digit(day / 10),
-          digit(day)};
+  *out++ = digit(year / 1000);
+  *out++ = digit(year / 100);
+  *out++ = digit(year / 10);
+  *out++ = digit(year);
+  *out++ = '-';
+  *out++ = digit(month / 10);
+  *out++ = digit(month);
+  *out++ = '-';
+  *out++ = digit(day / 10);
+  *out++ = digit(day);
+  return out;
 }
 
 bool is_date(std::string_view text) {

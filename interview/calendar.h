@@ -3,9 +3,13 @@
 #ifndef K10_INTERVIEW_CALENDAR_H_
 #define K10_INTERVIEW_CALENDAR_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+// The length of a day written as YYYY-MM-DD.
+constexpr std::size_t iso_day_size = 10;
 
 struct calendar_day {
   int year = 0;
@@ -16,6 +20,8 @@ struct calendar_day {
   long serial() const;
   // YYYY-MM-DD.
   std::string iso() const;
+  // The same into `out`, which has room for `iso_day_size` characters: the end.
+  char* write_iso(char* out) const;
 
   friend bool operator<(const calendar_day& a, const calendar_day& b) {
     return a.serial() < b.serial();

@@ -39,6 +39,12 @@ enum class parse_result { record, damaged, needs_more };
 [[nodiscard]] parse_result parse_record(std::string_view bytes, stored_record* record,
                                         std::size_t* size);
 
+// Parses as parse_record does, piece by piece, taking every form it takes.
+// parse_record first tries the record exactly as written, which is faster,
+// and comes here for anything else; the two must read every record alike.
+[[nodiscard]] parse_result walk_record(std::string_view bytes, stored_record* record,
+                                       std::size_t* size);
+
 // Reads a file through parse_record: it reads the file in growing blocks,
 // waits for the append lock when a record is cut short at the end, and skips
 // to the next record start after damage.

@@ -105,6 +105,43 @@ TEST(RecordParser, TellsARecordDamageAndTooFewBytesApart) {
   }
 }
 
+// A record exactly as written is read by a faster path than the rest; on the
+// numbers and details where that path stops or goes on, both read alike.
+TEST(RecordParser, ExactRecordsReadAsThePieceByPieceWalkReadsThem) {
+  const std::string record = fixture("record_ann_lee.txt");
+  const std::size_t answer = record.find("Answer:     3") + 12;
+  const std::size_t total = record.find("...20") + 3;
+  const std::string cases[] = {
+      record,
+      std::string(record).replace(answer, 1, "12"),
+      std::string(record).replace(answer, 1, "123456789"),
+      std::string(record).replace(answer, 1, "1234567890"),
+      std::string(record).replace(answer, 1, "2147483648"),
+      std::string(record).replace(answer, 1, "-3"),
+      std::string(record).replace(answer, 1, "03"),
+      std::string(record).replace(total, 2, "999999999"),
+      std::string(record).replace(total, 2, ""),
+      std::string(record).replace(record.find("Ann"), 3, ""),
+      std::string(record).replace(record.find("Ann"), 3, "Ann\v"),
+      std::string(record).replace(record.find("MILD"), 4, "mild"),
+      std::string(record).insert(record.find("Q2"), " "),
+      record.substr(0, record.size() - 1),
+  };
+  for (const std::string& bytes : cases) {
+    const std::string where = "case " + std::to_string(&bytes - cases);
+    stored_record fast;
+    stored_record walked;
+    std::size_t fast_size = 0;
+    std::size_t walked_size = 0;
+    const parse_result result = parse_record(bytes, &fast, &fast_size);
+    ASSERT_EQ(result, walk_record(bytes, &walked, &walked_size)) << where;
+    if (result != parse_result::record) continue;
+    EXPECT_EQ(fast_size, walked_size) << where;
+    expect_fields(fast.fields, walked.fields, where);
+    EXPECT_EQ(fast.band, walked.band) << where;
+  }
+}
+
 TEST(RecordReader, WrittenRecordsReadBackInOrder) {
   constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
   constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();

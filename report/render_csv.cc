@@ -1,9 +1,11 @@
 // The report as comma-separated values (RFC 4180), one header line and a line
 // for each row, each ended by CR LF.
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "report/renderer.h"
 #include "report/safe_text.h"
@@ -33,12 +35,23 @@ class csv_renderer : public renderer {
     add_text(fields.first_name);
     add_text(fields.last_name);
     add_text(fields.todays_date);
-    for (std::int32_t answer : fields.answers) add_number(answer);
-    add_number(fields.total);
-    text_.append(",").append(band_name(record.band)).append(",");
-    if (row.k6) append_number(*row.k6);
-    add_day(row.day);
-    text_.append(line_end);
+    // The numbers go into one block, and the block into the text at once: a
+    // table may have a row for every one of a million records.
+    char numbers[(std::tuple_size<answer_list>::value + 1) * number_room];
+    char* at = numbers;
+    for (std::int32_t answer : fields.answers) at = put_number(at, answer);
+    at = put_number(at, fields.total);
+    text_.append(numbers, static_cast<std::size_t>(at - numbers));
+    text_.push_back(',');
+    text_.append(band_name(record.band));
+    char tail[2 * number_room + iso_day_size + line_end.size()];
+    at = tail;
+    *at++ = ',';
+    if (row.k6) at = std::to_chars(at, at + number_room, *row.k6).ptr;
+    *at++ = ',';
+    if (row.day) at = row.day->write_iso(at);
+    at = std::copy(line_end.begin(), line_end.end(), at);
+    text_.append(tail, static_cast<std::size_t>(at - tail));
     out_.flush_when_full();
   }
 
@@ -93,6 +106,18 @@ class csv_renderer : public renderer {
     char digits[24];
     const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
     text_.append(digits, static_cast<std::size_t>(end.ptr - digits));
+  }
+
+  // A comma and a number of at most 32 bits, which takes at most
+  // `number_room` characters.
+  static constexpr std::size_t number_room = 12;
+  static char* put_number(char* at, std::int32_t value) {
+    *at++ = ',';
+    if (value >= 0 && value <= 9) {  // an answer, as a rule
+      *at++ = static_cast<char>('0' + value);
+      return at;
+    }
+    return std::to_chars(at, at + number_room - 1, value).ptr;
   }
 
   template <typename number>

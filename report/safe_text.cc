@@ -70,9 +70,20 @@ void append_csv_text(std::string* out, std::string_view text) {
   const char first = text.empty() ? '\0' : text.front();
   const bool formula = first == '=' || first == '+' || first == '-' || first == '@' ||
                        first == '\t' || first == '\r';
+  // A semicolon too: some spreadsheets split on it as well as on commas. The
+  // five bytes are all below 64, so one mask tells them.
+  constexpr std::uint64_t needs_quotes = std::uint64_t{1} << ',' | std::uint64_t{1} << ';' |
+                                         std::uint64_t{1} << '"' | std::uint64_t{1} << '\r' |
+                                         std::uint64_t{1} << '\n';
   bool quoted = false;
-  // A semicolon too: some spreadsheets split on it as well as on commas.
-  for (char c : text) quoted |= c == ',' || c == ';' || c == '"' || c == '\r' || c == '\n';
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    quoted |= byte < 64 && (needs_quotes >> byte & 1) != 0;
+  }
+  if (!quoted && !formula) {
+    out->append(text);
+    return;
+  }
   if (quoted) out->push_back('"');
   if (formula) out->push_back('\'');
   // Each quote inside is written twice.
