@@ -222,6 +222,7 @@ bool parse_exact_record(std::string_view bytes, stored_record* record, std::size
   const char* at = bytes.data();
   const char* const end = at + bytes.size();
   const auto exact = [&at, end](std::string_view text) {
+    if (text.empty()) return true;
     if (static_cast<std::size_t>(end - at) < text.size() ||
         std::memcmp(at, text.data(), text.size()) != 0) {
       return false;

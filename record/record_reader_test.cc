@@ -95,6 +95,10 @@ TEST(RecordParser, TellsARecordDamageAndTooFewBytesApart) {
       EXPECT_EQ(parsed.band, score_band::mild) << c.what;
     }
   }
+  // No bytes at all, not even a buffer.
+  stored_record none;
+  std::size_t none_size = 0;
+  EXPECT_EQ(parse_record(std::string_view(), &none, &none_size), parse_result::needs_more);
   // Every cut of a record needs more bytes, never calls it damaged.
   for (std::size_t cut = 0; cut < record.size(); ++cut) {
     stored_record parsed;
