@@ -3,9 +3,13 @@
 about 200 MB against `grep -c "TODAYS DATE"` on the same file, and shows the
 report's peak memory. The CSV is timed twice: as it is, when it reads the
 file's dates once ahead to learn the order of day and month, and with
-`--dates dmy`, when it reads the file once. Every command writes to a pipe that this script drains,
-and the time compared is the CPU time the command itself used (user plus
-system), the median of several runs.
+`--dates dmy`, when it reads the file once. It also times `read_floor`, which
+only reads the file and looks once at every byte: no reader of records can
+cost less. Every command writes to a pipe that this script drains, and the
+time compared is the CPU time the command itself used (user plus system).
+The commands take turns, round after round, so that a machine that speeds up
+or slows down during the run weighs on all of them alike; each ratio is the
+median of its ratios to grep in the same round.
 
 Targets: the CSV takes no more CPU than grep, the table at most 1.5 times as
 much, and the report stays under 16 MB.
@@ -19,7 +23,7 @@ import tempfile
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 MEGABYTES = sys.argv[2] if len(sys.argv) > 2 else "200"
-RUNS = 9
+RUNS = 15
 
 
 def cpu_seconds(command):
@@ -34,10 +38,6 @@ def cpu_seconds(command):
     if child.returncode != 0:
         sys.exit(f"{' '.join(command)} failed")
     return usage.ru_utime + usage.ru_stime
-
-
-def median_cpu(command):
-    return statistics.median(cpu_seconds(command) for _ in range(RUNS))
 
 
 def peak_memory_kib(command):
@@ -58,23 +58,28 @@ def main():
         subprocess.run([os.path.join(BUILD, "make_records"), records, MEGABYTES], check=True)
         size = os.path.getsize(records) / (1 << 20)
         k10 = os.path.join(BUILD, "k10")
-        grep_cpu = median_cpu(["grep", "-c", "TODAYS DATE", records])
-        csv_cpu = median_cpu([k10, "report", "--csv", records])
-        csv_dates_cpu = median_cpu([k10, "report", "--csv", "--dates", "dmy", records])
-        table_cpu = median_cpu([k10, "report", records])
+        commands = {
+            "grep -c 'TODAYS DATE'": ["grep", "-c", "TODAYS DATE", records],
+            "read_floor": [os.path.join(BUILD, "read_floor"), records],
+            "k10 report --csv": [k10, "report", "--csv", records],
+            "  ... --dates dmy": [k10, "report", "--csv", "--dates", "dmy", records],
+            "k10 report": [k10, "report", records],
+        }
+        times = {name: [] for name in commands}
+        for _ in range(RUNS):
+            for name, command in commands.items():
+                times[name].append(cpu_seconds(command))
         memory = [peak_memory_kib([k10, "report", *form, records]) for form in (["--csv"], [])]
-    print(f"record file: {size:.0f} MiB; CPU time, median of {RUNS} runs each")
-    print(f"grep -c 'TODAYS DATE': {grep_cpu * 1000:.1f} ms")
-    print(f"k10 report --csv:      {csv_cpu * 1000:.1f} ms")
-    print(f"  ... --dates dmy:     {csv_dates_cpu * 1000:.1f} ms")
-    print(f"k10 report:            {table_cpu * 1000:.1f} ms")
+    grep = times["grep -c 'TODAYS DATE'"]
+    print(f"record file: {size:.0f} MiB; CPU time, median of {RUNS} rounds")
+    for name, seconds in times.items():
+        ratio = statistics.median(t / g for t, g in zip(seconds, grep))
+        print(f"{name + ':':24}{statistics.median(seconds) * 1000:7.1f} ms   ratio to grep {ratio:.2f}")
+    print("targets: the CSV at most 1, the table at most 1.5")
     if None in memory:
         print("peak memory: unknown (install Debian's package \"time\" to see it)")
     else:
         print(f"peak memory of the report: {max(memory) / 1024:.1f} MiB (target: under 16)")
-    print(f"ratio CSV / grep:      {csv_cpu / grep_cpu:.2f} (target: at most 1)")
-    print(f"  ... --dates dmy:     {csv_dates_cpu / grep_cpu:.2f}")
-    print(f"ratio table / grep:    {table_cpu / grep_cpu:.2f} (target: at most 1.5)")
 
 
 if __name__ == "__main__":
