@@ -25,6 +25,19 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// The band message that the bytes from `at` start with, byte for byte; none
+// when they start with no message.
+const stored_band_message* exact_band_message(const char* at, const char* end) {
+  const auto left = static_cast<std::size_t>(end - at);
+  for (const stored_band_message& stored : stored_band_messages()) {
+    const std::string_view message = stored.message;
+    if (left >= message.size() && std::memcmp(at, message.data(), message.size()) == 0) {
+      return &stored;
+    }
+  }
+  return nullptr;
+}
+
 // Walks a record's bytes. Every line end of the layout may be stored as LF or
 // as CR LF, as text files are on the program's first platform.
 class cursor {
@@ -141,14 +154,10 @@ class cursor {
   // One of the band messages that any version has written.
   step band(score_band* out) {
     // Exact bytes first: the messages differ early, so a mismatch costs little.
-    const auto left = static_cast<std::size_t>(end_ - at_);
-    for (const stored_band_message& stored : stored_band_messages()) {
-      const std::string_view message = stored.message;
-      if (left >= message.size() && std::memcmp(at_, message.data(), message.size()) == 0) {
-        at_ += message.size();
-        *out = stored.band;
-        return step::ok;
-      }
+    if (const stored_band_message* stored = exact_band_message(at_, end_)) {
+      at_ += stored->message.size();
+      *out = stored->band;
+      return step::ok;
     }
     bool short_of_data = false;
     for (const stored_band_message& stored : stored_band_messages()) {
@@ -250,12 +259,12 @@ bool parse_exact_record(std::string_view bytes, stored_record* record, std::size
     return true;
   };
   assessment& fields = record->fields;
-  for (const exact_step& step : exact_record_form().steps) {
+  const exact_form& form = exact_record_form();
+  for (const exact_step& step : form.steps) {
     if (!exact(step.before)) return false;
     bool read = false;
     switch (step.kind) {
-      case piece_kind::text:
-        read = true;
+      case piece_kind::text:  // never a step: every text stands before one
         break;
       case piece_kind::first_name:
         read = word(&fields.first_name);
@@ -273,12 +282,10 @@ bool parse_exact_record(std::string_view bytes, stored_record* record, std::size
         read = number(&fields.total);
         break;
       case piece_kind::band_message:
-        for (const stored_band_message& stored : stored_band_messages()) {
-          if (exact(stored.message)) {
-            record->band = stored.band;
-            read = true;
-            break;
-          }
+        if (const stored_band_message* stored = exact_band_message(at, end)) {
+          at += stored->message.size();
+          record->band = stored->band;
+          read = true;
         }
         break;
       case piece_kind::credit: {
@@ -290,7 +297,7 @@ bool parse_exact_record(std::string_view bytes, stored_record* record, std::size
     }
     if (!read) return false;
   }
-  if (!exact(exact_record_form().last_text)) return false;
+  if (!exact(form.last_text)) return false;
   *size = static_cast<std::size_t>(at - bytes.data());
   return true;
 }

@@ -46,8 +46,11 @@ class csv_renderer : public renderer {
     text_.append(band_name(record.band));
     char tail[2 * number_room + iso_day_size + line_end.size()];
     at = tail;
-    *at++ = ',';
-    if (row.k6) at = std::to_chars(at, at + number_room, *row.k6).ptr;
+    if (row.k6) {
+      at = put_number(at, *row.k6);
+    } else {
+      *at++ = ',';
+    }
     *at++ = ',';
     if (row.day) at = row.day->write_iso(at);
     at = std::copy(line_end.begin(), line_end.end(), at);
