@@ -10,8 +10,9 @@
 #include "interview/calendar.h"
 #include "interview/scoring.h"
 #include "platform/system_io.h"
-#include "platform/utf8.h"
 #include "record/record_file.h"
+#include "text/unicode.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -39,8 +40,10 @@ constexpr std::string_view input_ended =
 
 using traits = std::char_traits<char>;
 
-// The longest word kept: a name of max_detail_size characters of four bytes.
-constexpr std::size_t max_word_size = 4 * max_detail_size;
+// The longest word kept: room for a name of max_detail_size characters typed
+// decomposed, each letter with several combining marks, which composes to at
+// most four bytes a character.
+constexpr std::size_t max_word_size = 16 * max_detail_size;
 
 // Blanks part the words of a line; CR and LF end the line.
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
@@ -172,18 +175,6 @@ class reply_source {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A name as a reader will see it: UTF-8 with no control, no space or
-// separator and no invisible format character.
-bool is_visible_name(std::string_view name) {
-  for (std::size_t at = 0; at < name.size();) {
-    std::uint32_t code_point = 0;
-    const std::size_t length = utf8_sequence(name, at, &code_point);
-    if (length == 0 || is_control(code_point) || is_space_or_invisible(code_point)) return false;
-    at += length;
-  }
-  return true;
-}
-
 enum class detail { name, date };
 
 // Replies the assessment needs from the detail or the item at hand on.
@@ -217,14 +208,22 @@ bool ask_detail(reply_source& replies, std::ostream& out, std::string_view promp
     if (outcome != reply::accepted) continue;
     std::string_view refusal;
     std::string normalised;
-    if (reply_word.too_long || character_count(reply_word.text) > max_detail_size) {
+    // A name counts as it will be stored: composed.
+    if (reply_word.too_long) {
       refusal = detail_too_long;
     } else if (kind == detail::date) {
-      if (!is_date(reply_word.text)) refusal = date_rejected;
-    } else if (!is_visible_name(reply_word.text) || !to_nfc(reply_word.text, &normalised)) {
-      refusal = name_rejected;
+      if (character_count(reply_word.text) > max_detail_size) {
+        refusal = detail_too_long;
+      } else if (!is_date(reply_word.text)) {
+        refusal = date_rejected;
+      }
+    } else if (!to_nfc(reply_word.text, &normalised)) {
+      refusal =
+          character_count(reply_word.text) > max_detail_size ? detail_too_long : name_rejected;
     } else if (character_count(normalised) > max_detail_size) {
       refusal = detail_too_long;
+    } else if (!is_visible_name(normalised)) {
+      refusal = name_rejected;
     }
     if (refusal.empty()) {
       *value = kind == detail::name ? std::move(normalised) : std::move(reply_word.text);
@@ -304,6 +303,9 @@ bool run_interview(std::istream& in, std::ostream& out, const std::string& recor
       return false;
     }
   }
+  // From the tenth answer on, the assessment is saved whole or its failure is
+  // told: whatever would end the run waits until the caller releases it.
+  hold_interruptions();
   client.total = total_score(client.answers);
   out << total_label << std::to_string(client.total) << band_message(classify_total(client.total));
   out << thank_you << closing_credit << credit_end;

@@ -32,7 +32,9 @@ std::string console_record_path();
 // the file at `record_path`. Nothing is asked when that file cannot be opened for
 // appending, and nothing is recorded when the input ends early. `at_terminal`:
 // the replies are typed at a terminal, where a detail takes a line of its own.
-// On failure, sets `err` to a one-line reason and returns false.
+// On failure, sets `err` to a one-line reason and returns false. Once the tenth
+// answer is in, signals and console events that would end the run are held
+// (hold_interruptions): the caller releases them once it has told the outcome.
 [[nodiscard]] bool run_interview(std::istream& in, std::ostream& out,
                                  const std::string& record_path, std::string* err,
                                  bool at_terminal = false);

@@ -344,6 +344,9 @@ TEST(Interview, NamesAreVisibleAndNormalised) {
   const std::string too_long = "\n Please enter one word of at most 200 characters\n";
   std::string e_acute200;
   for (int i = 0; i < 200; ++i) e_acute200 += "\xc3\xa9";
+  // Typed decomposed: 400 code points that are 200 characters once stored.
+  std::string e_acute200_decomposed;
+  for (int i = 0; i < 200; ++i) e_acute200_decomposed += "e\xcc\x81";
   const struct {
     const char* what;
     std::string name;
@@ -368,6 +371,8 @@ TEST(Interview, NamesAreVisibleAndNormalised) {
       {"200 characters of two bytes", e_acute200, e_acute200, ""},
       {"200 bytes", std::string(200, 'x'), std::string(200, 'x'), ""},
       {"201 characters of two bytes", e_acute200 + "\xc3\xa9", "", too_long},
+      {"200 characters typed decomposed", e_acute200_decomposed, e_acute200, ""},
+      {"201 characters typed decomposed", e_acute200_decomposed + "e\xcc\x81", "", too_long},
       {"201 bytes", std::string(201, 'x'), "", too_long},
       {"a byte-order mark inside", "A\xef\xbb\xbfnn", "", not_visible},
       {"a no-break space", "Ann\xc2\xa0Lee", "", not_visible},

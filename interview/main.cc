@@ -70,6 +70,9 @@ int run(int argc, char** argv) {
     }
     ok = false;
   }
+  // The record is saved, or its failure told: a signal that came meanwhile
+  // ends or stops the run now.
+  release_interruptions();
   return ok ? 0 : 1;
 }
 }  // namespace

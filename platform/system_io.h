@@ -16,8 +16,18 @@ using system_file = std::intptr_t;
 constexpr system_file no_file = -1;
 
 // Sets up the process: a closed console or a file size limit shows up as a
-// failed write instead of ending the run; on Windows the console speaks UTF-8.
+// failed write instead of ending the run; on Windows the console speaks UTF-8
+// until the process ends, however it ends, and then has its code pages back.
 void prepare_process();
+
+// From hold_interruptions() until release_interruptions(), whatever would end
+// or stop the run from outside and can wait (Ctrl-C, Ctrl-\, Ctrl-Z, a closed
+// terminal or console window, a request to terminate, log-off, shut-down)
+// waits, so that a record being saved is written whole and its failure
+// reported; once released, the run ends or stops as it was asked. Only what
+// no program can hold back (SIGKILL, a power cut) is left.
+void hold_interruptions();
+void release_interruptions();
 
 // Makes `stream` read or write its bytes as they are: a record file read from
 // standard input, or CSV, whose CR LF line ends are its own. Other output is
@@ -74,33 +84,6 @@ std::string other_owner(const std::string& path);
 
 // Closes the file, which also gives up its lock.
 [[nodiscard]] bool close_file(system_file file, std::string* reason);
-
-// Unicode, from the system's own library: utf8proc on POSIX systems, the
-// Windows API on Windows.
-
-// `text` in Unicode normalisation form C, so that a name typed composed or
-// decomposed is stored as the same bytes. False when `text` is not UTF-8.
-[[nodiscard]] bool to_nfc(std::string_view text, std::string* nfc);
-
-// The form under which two names are the same client: NFC with full case
-// folding ("ZOË", "zoë" and a decomposed "Zoë" are one). Text that is not
-// UTF-8 has only its ASCII letters folded.
-void append_matching_key(std::string* key, std::string_view text);
-inline std::string matching_key(std::string_view text) {
-  std::string key;
-  append_matching_key(&key, text);
-  return key;
-}
-
-// The form under which names are sorted: case folded, with accents and other
-// combining marks set aside ("Ábalos" sorts as "abalos"). Text that is not
-// UTF-8 has only its ASCII letters folded.
-std::string sorting_key(std::string_view text);
-
-// True for a character that a reader cannot see or that parts words: a space
-// or separator (categories Zs, Zl, Zp) or a format character (Cf) other than
-// the joiners U+200C and U+200D, which some scripts need.
-bool is_space_or_invisible(std::uint32_t code_point);
 
 // Owns an open file and closes it when it goes out of scope, unless close()
 // closed it first and reported how that went.

@@ -4,16 +4,13 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utf8proc.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "platform/system_io.h"
 #include "platform/system_reason.h"
-#include "platform/utf8.h"
 
 namespace {
 
@@ -50,6 +47,31 @@ int lock_retrying(int fd, int operation) {
 void prepare_process() {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+}
+
+namespace {
+
+sigset_t mask_before_hold;
+bool holding = false;
+
+}  // namespace
+
+void hold_interruptions() {
+  if (holding) return;
+  // Every signal but those a fault raises in the program itself, which cannot wait.
+  sigset_t held;
+  sigfillset(&held);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
+    sigdelset(&held, fault);
+  }
+  holding = sigprocmask(SIG_BLOCK, &held, &mask_before_hold) == 0;
+}
+
+void release_interruptions() {
+  if (!holding) return;
+  holding = false;
+  // A signal that came meanwhile is delivered now, and does what it asked.
+  sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
 }
 
 void use_binary_mode(std::FILE*) {}
@@ -214,59 +236,4 @@ bool take_shared_lock(std::FILE* stream) {
 void end_shared_lock(std::FILE* stream) {
   const int fd = fileno(stream);
   if (fd >= 0) flock(fd, LOCK_UN);
-}
-
-namespace {
-
-// The text mapped by utf8proc with `options`; false when it is not UTF-8.
-bool utf8proc_mapped(std::string_view text, int options, std::string* mapped) {
-  utf8proc_uint8_t* result = nullptr;
-  const utf8proc_ssize_t size = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-                                             static_cast<utf8proc_ssize_t>(text.size()), &result,
-                                             static_cast<utf8proc_option_t>(options));
-  const std::unique_ptr<utf8proc_uint8_t, void (*)(void*)> owner(result, &std::free);
-  if (size < 0) return false;
-  mapped->assign(reinterpret_cast<const char*>(result), static_cast<std::size_t>(size));
-  return true;
-}
-
-}  // namespace
-
-bool to_nfc(std::string_view text, std::string* nfc) {
-  return utf8proc_mapped(text, UTF8PROC_STABLE | UTF8PROC_COMPOSE, nfc);
-}
-
-void append_matching_key(std::string* key, std::string_view text) {
-  // ASCII is already composed, and folds by its letters alone.
-  std::string folded;
-  if (is_ascii(text) ||
-      !utf8proc_mapped(text, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD, &folded)) {
-    append_ascii_lowercase(key, text);
-    return;
-  }
-  key->append(folded);
-}
-
-std::string sorting_key(std::string_view text) {
-  if (is_ascii(text)) return ascii_lowercase(text);
-  std::string key;
-  if (utf8proc_mapped(text,
-                      UTF8PROC_STABLE | UTF8PROC_DECOMPOSE | UTF8PROC_CASEFOLD | UTF8PROC_STRIPMARK,
-                      &key)) {
-    return key;
-  }
-  return ascii_lowercase(text);
-}
-
-bool is_space_or_invisible(std::uint32_t code_point) {
-  if (code_point == 0x200c || code_point == 0x200d) return false;
-  switch (utf8proc_category(static_cast<utf8proc_int32_t>(code_point))) {
-    case UTF8PROC_CATEGORY_ZS:
-    case UTF8PROC_CATEGORY_ZL:
-    case UTF8PROC_CATEGORY_ZP:
-    case UTF8PROC_CATEGORY_CF:
-      return true;
-    default:
-      return false;
-  }
 }

@@ -8,12 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "platform/system_io.h"
 #include "platform/system_reason.h"
-#include "platform/utf8.h"
 
 namespace {
 
@@ -106,10 +105,50 @@ bool lock(HANDLE file, DWORD flags) {
 
 }  // namespace
 
+namespace {
+
+// The console's code pages as k10 found them; 0 when there was no console.
+UINT input_code_page_found = 0;
+UINT output_code_page_found = 0;
+
+void restore_code_pages() {
+  if (input_code_page_found != 0) SetConsoleCP(input_code_page_found);
+  if (output_code_page_found != 0) SetConsoleOutputCP(output_code_page_found);
+}
+
+// Signalled but while a record is being saved: a console event waits for it.
+HANDLE save_finished = nullptr;
+
+// Runs on a thread of its own when Ctrl-C or Ctrl-Break is pressed, the
+// console window is closed, or the user logs off or the machine shuts down.
+BOOL WINAPI on_console_event(DWORD) {
+  if (save_finished != nullptr) WaitForSingleObject(save_finished, INFINITE);
+  restore_code_pages();
+  // Then Windows ends the process, as it would have without k10's handler.
+  return FALSE;
+}
+
+}  // namespace
+
 void prepare_process() {
-  // Names typed at the console reach the record as UTF-8, as the report reads them.
+  // Names typed at the console reach the record as UTF-8, as the report reads
+  // them; the console gets its own code pages back however the run ends.
+  input_code_page_found = GetConsoleCP();
+  output_code_page_found = GetConsoleOutputCP();
+  std::atexit(restore_code_pages);
+  SetConsoleCtrlHandler(on_console_event, TRUE);
   SetConsoleCP(CP_UTF8);
   SetConsoleOutputCP(CP_UTF8);
+  // Signalled: nothing is held until a save begins.
+  save_finished = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+}
+
+void hold_interruptions() {
+  if (save_finished != nullptr) ResetEvent(save_finished);
+}
+
+void release_interruptions() {
+  if (save_finished != nullptr) SetEvent(save_finished);
 }
 
 void use_binary_mode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
@@ -120,18 +159,6 @@ const std::string_view permission_denied = "Permission denied";
 const std::string_view not_a_regular_file = "not a regular file";
 
 namespace {
-
-// UTF-8 as UTF-16; false when it is not UTF-8.
-bool widened(std::string_view text, std::wstring* wide) {
-  wide->clear();
-  if (text.empty()) return true;
-  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                       static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return false;
-  wide->resize(static_cast<std::size_t>(size));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                             static_cast<int>(text.size()), wide->data(), size) == size;
-}
 
 std::string narrowed(const std::wstring& wide) {
   if (wide.empty()) return std::string();
@@ -380,111 +407,4 @@ void end_shared_lock(std::FILE* stream) {
   if (file == -1) return;
   OVERLAPPED where = lock_place();
   UnlockFileEx(reinterpret_cast<HANDLE>(file), 0, 1, 0, &where);
-}
-
-namespace {
-
-// `text` in the normalisation `form` (C or D).
-bool normalized_wide(NORM_FORM form, const std::wstring& text, std::wstring* normalized) {
-  normalized->clear();
-  if (text.empty()) return true;
-  int size = NormalizeString(form, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  // The estimate may be short; the call says so, with the size it needs.
-  for (int attempt = 0; attempt < 8 && size > 0; ++attempt) {
-    normalized->resize(static_cast<std::size_t>(size));
-    size =
-        NormalizeString(form, text.data(), static_cast<int>(text.size()), normalized->data(), size);
-    if (size > 0) {
-      normalized->resize(static_cast<std::size_t>(size));
-      return true;
-    }
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
-    size = -size;
-  }
-  return false;
-}
-
-bool nfc_wide(const std::wstring& text, std::wstring* nfc) {
-  return normalized_wide(NormalizationC, text, nfc);
-}
-
-}  // namespace
-
-bool to_nfc(std::string_view text, std::string* nfc) {
-  std::wstring wide;
-  std::wstring composed;
-  if (!widened(text, &wide) || !nfc_wide(wide, &composed)) return false;
-  *nfc = narrowed(composed);
-  return true;
-}
-
-namespace {
-
-// `text` with its letters made small, by the rules of no language in particular.
-bool lowercased_wide(const std::wstring& text, std::wstring* folded) {
-  folded->clear();
-  if (text.empty()) return true;
-  const int size = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, text.data(),
-                                 static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr, 0);
-  if (size <= 0) return false;
-  folded->resize(static_cast<std::size_t>(size));
-  return LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, text.data(),
-                       static_cast<int>(text.size()), folded->data(), size, nullptr, nullptr,
-                       0) == size;
-}
-
-}  // namespace
-
-void append_matching_key(std::string* key, std::string_view text) {
-  // ASCII is already composed, and folds by its letters alone.
-  std::wstring wide;
-  std::wstring composed;
-  std::wstring folded;
-  if (!is_ascii(text) && widened(text, &wide) && nfc_wide(wide, &composed) &&
-      lowercased_wide(composed, &folded)) {
-    key->append(narrowed(folded));
-    return;
-  }
-  append_ascii_lowercase(key, text);
-}
-
-std::string sorting_key(std::string_view text) {
-  if (is_ascii(text)) return ascii_lowercase(text);
-  std::wstring wide;
-  std::wstring decomposed;
-  // Decomposed, so that each accent is a combining mark of its own, then
-  // without the marks.
-  if (!widened(text, &wide) || !normalized_wide(NormalizationD, wide, &decomposed)) {
-    return ascii_lowercase(text);
-  }
-  std::vector<WORD> types(decomposed.size());
-  if (!decomposed.empty() && !GetStringTypeW(CT_CTYPE3, decomposed.data(),
-                                             static_cast<int>(decomposed.size()), types.data())) {
-    return ascii_lowercase(text);
-  }
-  std::wstring bare;
-  for (std::size_t i = 0; i < decomposed.size(); ++i) {
-    if ((types[i] & C3_NONSPACING) == 0) bare.push_back(decomposed[i]);
-  }
-  std::wstring folded;
-  if (!lowercased_wide(bare, &folded)) return ascii_lowercase(text);
-  return narrowed(folded);
-}
-
-bool is_space_or_invisible(std::uint32_t code_point) {
-  if (code_point == 0x200c || code_point == 0x200d) return false;
-  wchar_t units[2];
-  int count = 1;
-  if (code_point >= 0x10000) {
-    units[0] = static_cast<wchar_t>(0xd800 + ((code_point - 0x10000) >> 10));
-    units[1] = static_cast<wchar_t>(0xdc00 + ((code_point - 0x10000) & 0x3ff));
-    count = 2;
-  } else {
-    units[0] = static_cast<wchar_t>(code_point);
-  }
-  WORD types[2] = {};
-  if (!GetStringTypeW(CT_CTYPE1, units, count, types)) return false;
-  // Windows counts spaces and separators as C1_SPACE, and controls and format
-  // characters as C1_CNTRL.
-  return (types[0] & (C1_SPACE | C1_CNTRL)) != 0;
 }

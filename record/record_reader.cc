@@ -8,8 +8,8 @@
 
 #include "platform/system_io.h"
 #include "platform/system_reason.h"
-#include "platform/utf8.h"
 #include "record/record_layout.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t block_size = std::size_t{1} << 17;
 constexpr std::size_t first_block_size = std::size_t{1} << 12;
 
+// Ctrl-Z, which Windows' copy leaves after the last byte of a file it joins;
+// k10 may append records after it.
 constexpr char end_of_file_mark = '\x1a';
 
 bool is_inline_blank(char c) { return c == ' ' || c == '\t'; }
@@ -412,21 +414,9 @@ void record_reader::consume(std::size_t count) {
   offset_ += count;
 }
 
-bool record_reader::at_end_mark() {
-  // Windows' copy leaves a Ctrl-Z after the last byte, perhaps before a final line end.
-  if (unread() == 0 || *data() != end_of_file_mark) return false;
-  // Enough bytes to tell, unless the file ends sooner.
-  while (unread() < 4 && fill()) {
-  }
-  const std::string_view rest(data() + 1, unread() - 1);
-  if (!at_end_ || !(rest.empty() || rest == "\n" || rest == "\r\n")) return false;
-  consume(unread());
-  return true;
-}
-
 void record_reader::skip_blanks() {
   for (;;) {
-    while (unread() > 0 && is_blank(*data())) consume(1);
+    while (unread() > 0 && (is_blank(*data()) || *data() == end_of_file_mark)) consume(1);
     if (unread() > 0 || !fill()) break;
   }
 }
@@ -497,9 +487,10 @@ read_result record_reader::next(stored_record* record, std::string* err) {
     }
   }
 
-  // Blank space between records is left by hand edits; it is no record.
+  // Blank space between records is left by hand edits, and a Ctrl-Z by a
+  // copy; neither is a record.
   skip_blanks();
-  if (unread() == 0 || at_end_mark()) {
+  if (unread() == 0) {
     if (error_ == 0) return read_result::end;
     *err = system_reason(error_);
     return read_result::failed;

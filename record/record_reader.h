@@ -62,8 +62,8 @@ class record_reader {
   // to the next record that reads or the end of the file; that record comes
   // next. A record that is cut short at the end of the file may still be being
   // written: the reader waits for the append lock and reads it again before it
-  // calls it damaged. A Ctrl-Z as the last byte, or before a final line end,
-  // ends the file. `utf16`: the file starts with a UTF-16 byte-order mark, and
+  // calls it damaged. Blanks, line ends and Ctrl-Z where a record may start
+  // are nothing. `utf16`: the file starts with a UTF-16 byte-order mark, and
   // nothing of it is read. `failed` sets `err` to the system's reason.
   [[nodiscard]] read_result next(stored_record* record, std::string* err);
 
@@ -73,9 +73,8 @@ class record_reader {
   // record still cut short at the end of the file is damaged.
   parse_result parse_at_front(stored_record* record);
   void skip_to_next_start();
+  // Skips what may stand between records.
   void skip_blanks();
-  // True, having consumed it, when only the end-of-file mark is left.
-  bool at_end_mark();
   // Reads more of the file behind the unread data; false at the end or on an error.
   bool fill();
   void consume(std::size_t count);

@@ -6,7 +6,7 @@
 #include <deque>
 
 #include "interview/item_catalogue.h"
-#include "platform/utf8.h"
+#include "text/utf8.h"
 #include "report/renderer.h"
 #include "report/safe_text.h"
 

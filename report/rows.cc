@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/system_io.h"
+#include "text/unicode.h"
 
 namespace {
 

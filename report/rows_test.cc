@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system_io.h"
+#include "text/unicode.h"
 
 namespace {
 

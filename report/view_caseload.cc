@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/system_io.h"
+#include "text/unicode.h"
 #include "report/view.h"
 
 namespace {

@@ -1,8 +1,10 @@
 // Runs the built k10 in a fresh directory, as a user or a script would.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +29,25 @@ namespace {
 
 const char* const ann_lee_input = "Ann\nLee\n13/12/2026\n3\n1\n2\n4\n1\n2\n1\n2\n3\n1\n";
 const char* const ann_lee_answers = "3 1 2 4 1 2 1 2 3 1\n";
+
+// The child of `tracer`, an strace writing its trace to `trace`, once the
+// trace says it has stopped; 0 when `tracer` ends first or nothing stops
+// within a minute.
+pid_t stopped_child_of(pid_t tracer, const std::filesystem::path& trace) {
+  for (int tries = 0; tries < 6000; ++tries) {
+    int raw = 0;
+    if (waitpid(tracer, &raw, WNOHANG) == tracer) return 0;
+    if (read_file(trace).find("--- stopped by") != std::string::npos) {
+      const std::string path =
+          "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
+      pid_t child = 0;
+      std::ifstream(path) >> child;
+      return child;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
 
 TEST(EndToEnd, FullRunWritesTheDialogueAndCreatesTheRecordFile) {
   scratch_dir dir;
@@ -362,6 +383,65 @@ TEST(EndToEnd, RecordIsWrittenInOneWrite) {
   EXPECT_NE(writes[0].find("write("), std::string::npos) << writes[0];
   EXPECT_NE(writes[0].find(") = " + std::to_string(record.size())), std::string::npos) << writes[0];
   EXPECT_EQ(read_file(dir / "k10.txt"), record);
+}
+
+// A signal that comes once the tenth answer is in waits until the record is
+// saved, then ends or stops the run as it asks. strace sends it as the run
+// takes the append lock (before the record is written) and as the record's
+// write returns, so no timing decides where it lands.
+TEST(EndToEnd, SignalDuringTheSaveLeavesTheRecordWhole) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string record = fixture("record_ann_lee.txt");
+  for (const char* syscall : {"flock", "write"}) {
+    for (const int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGTSTP}) {
+      SCOPED_TRACE(std::string(syscall) + ", signal " + std::to_string(signal_number));
+      scratch_dir dir;
+      write_file(dir / "stdin", ann_lee_input);
+      const std::string file = (dir / "k10.txt").string();
+      const std::string inject =
+          "inject=" + std::string(syscall) + ":signal=" + std::to_string(signal_number) + ":when=1";
+      const pid_t tracer = fork();
+      ASSERT_GE(tracer, 0);
+      if (tracer == 0) {
+        const int in = open((dir / "stdin").c_str(), O_RDONLY);
+        const int out = open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const rlimit no_core{0, 0};
+        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 ||
+            chdir(dir.path().c_str()) != 0 || setrlimit(RLIMIT_CORE, &no_core) != 0 ||
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1) != 0) {
+          _exit(127);
+        }
+        // A group of its own whose parent is in another group of the session,
+        // as a shell starts a job: a group without one would not stop.
+        if (setpgid(0, 0) != 0) _exit(127);
+        // Every signal as a shell starts a program: at its default, not held.
+        for (const int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGTSTP}) signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execlp("strace", "strace", "-o", "trace", "-P", file.c_str(), "-e", inject.c_str(),
+               K10_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      int raw = 0;
+      if (signal_number == SIGTSTP) {
+        // The run stops once the record is saved; it ends when it is let go on.
+        const pid_t run = stopped_child_of(tracer, dir / "trace");
+        ASSERT_GT(run, 0) << "the run never stopped: " << read_file(dir / "trace");
+        EXPECT_EQ(read_file(file), record);
+        kill(run, SIGCONT);
+        ASSERT_EQ(waitpid(tracer, &raw, 0), tracer);
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+      } else {
+        ASSERT_EQ(waitpid(tracer, &raw, 0), tracer);
+        // strace ends as the run it traced did: by the same signal.
+        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number) << raw;
+      }
+      EXPECT_EQ(read_file(file), record);
+      EXPECT_NE(read_file(dir / "stdout").find("Thank you for completing the K10"),
+                std::string::npos);
+    }
+  }
 }
 
 TEST(EndToEnd, ConsoleThatCannotBeWrittenIsReportedAfterRecording) {

@@ -288,9 +288,12 @@ TEST(ReportEndToEnd, FilesOtherToolsLeave) {
       {"Ctrl-Z at the end", record + "\x1a", 0, "1," + row, ""},
       {"Ctrl-Z before a final LF", record + "\x1a\n", 0, "1," + row, ""},
       {"Ctrl-Z before a final CR LF", record + "\x1a\r\n", 0, "1," + row, ""},
-      {"Ctrl-Z and more after it", record + "\x1a\x1a", 1, "1," + row,
-       "k10: k10.txt: bytes " + n + " to " + std::to_string(record.size() + 1) +
-           " are damaged; skipped\n"},
+      {"k10 appended after a Ctrl-Z", record + "\x1a\r\n" + record + "\x1a" + record, 0,
+       "1," + row + "2," + row + "3," + row, ""},
+      {"Ctrl-Z before the first record", "\x1a\x1a\n" + record, 0, "1," + row, ""},
+      {"Ctrl-Z, then junk", record + "\x1ajunk", 1, "1," + row,
+       "k10: k10.txt: bytes " + std::to_string(record.size() + 1) + " to " +
+           std::to_string(record.size() + 4) + " are damaged; skipped\n"},
       {"zeros over three records", zeroed, 1, "1," + row + "2," + row,
        "k10: k10.txt: bytes " + n + " to " + std::to_string(4 * record.size() - 1) +
            " are damaged; skipped\n"},

@@ -1,6 +1,6 @@
 // Reading UTF-8 a character at a time, for checking names and showing text.
-#ifndef K10_PLATFORM_UTF8_H_
-#define K10_PLATFORM_UTF8_H_
+#ifndef K10_TEXT_UTF8_H_
+#define K10_TEXT_UTF8_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -80,4 +80,4 @@ inline std::string ascii_lowercase(std::string_view text) {
   return folded;
 }
 
-#endif  // K10_PLATFORM_UTF8_H_
+#endif  // K10_TEXT_UTF8_H_
