@@ -5,7 +5,8 @@
 # at most two pages for eight assessments, and draws something; then checks
 # the pages as readers and printers meet them (tests/browser/check_pages.mjs).
 #   html_report_test.sh K10 FIXTURES
-# Exits 77 (skipped) when Chromium is not installed.
+# Exits 77 (skipped) when Chromium is not installed, or when the checks of
+# tests/browser cannot run (no node, no pdftotext, or no `npm ci` there).
 set -euo pipefail
 k10=$(realpath "$1")
 fixtures=$(realpath "$2")
@@ -126,11 +127,13 @@ if [ -d "$browser_checks/node_modules/puppeteer-core" ] && command -v node >/dev
     ann.html clients.html history-1.html history-8.html history-20.html history-60.html \
     history-text-dates.html history-long-name.html history-rtl.html caseload-long-names.html ||
     failures=$((failures + 1))
-elif [ "${K10_REQUIRE_BROWSER_CHECKS:-}" = 1 ]; then
-  echo "FAIL: the browser checks need node, pdftotext and 'npm ci' in tests/browser" >&2
-  failures=$((failures + 1))
 else
-  echo "axe-core and print checks skipped: run 'npm ci' in tests/browser (and install poppler-utils)"
+  skipped="the axe-core and print checks need node, pdftotext and 'npm ci' in tests/browser (tools/setup.sh tests)"
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures pages failed" >&2; exit 1; }
+# Part of the checks could not run: the test is skipped, not passed.
+if [ -n "${skipped:-}" ]; then
+  echo "$skipped: skipped"
+  exit 77
+fi

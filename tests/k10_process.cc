@@ -16,7 +16,7 @@ namespace {
 // Runs in the child: never returns.
 [[noreturn]] void exec_k10(const std::filesystem::path& dir, int in_fd, int out_fd, int err_fd,
                            const std::vector<std::string>& args = {}, long file_size_limit = -1,
-                           uid_t user = static_cast<uid_t>(-1)) {
+                           uid_t user = static_cast<uid_t>(-1), const char* binary = K10_BINARY) {
   if (user != static_cast<uid_t>(-1) && (setgid(user) != 0 || setuid(user) != 0)) _exit(127);
   if (file_size_limit >= 0) {
     const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
@@ -32,7 +32,7 @@ namespace {
   std::vector<char*> argv{const_cast<char*>("k10")};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  execv(K10_BINARY, argv.data());
+  execv(binary, argv.data());
   _exit(127);
 }
 
@@ -108,8 +108,20 @@ k10_result run_k10_at(const std::filesystem::path& cwd, const scratch_dir& dir, 
   }
   if (in_fd < 0 || out_fd < 0 || err_fd < 0) throw std::runtime_error("cannot set up k10's files");
 
+  // Another user may not reach the build (a checkout in a folder of mode
+  // 0700): that user runs a copy in `dir`, which the caller opened to them.
+  std::string binary = K10_BINARY;
+  if (user != static_cast<uid_t>(-1)) {
+    binary = (dir / "k10-copy").string();
+    std::filesystem::copy_file(K10_BINARY, binary,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(
+        binary, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                    std::filesystem::perms::others_exec | std::filesystem::perms::group_read |
+                    std::filesystem::perms::others_read);
+  }
   const pid_t pid = fork();
-  if (pid == 0) exec_k10(cwd, in_fd, out_fd, err_fd, args, file_size_limit, user);
+  if (pid == 0) exec_k10(cwd, in_fd, out_fd, err_fd, args, file_size_limit, user, binary.c_str());
   close(in_fd);
   close(out_fd);
   close(err_fd);

@@ -4,12 +4,16 @@
 # text. Needs Wine, and python3 for the line ends. K10_WINE names the Wine
 # loader to run the programs with (`wine` by default; /usr/lib/wine/wine64 with
 # WINELOADER set to it runs 64-bit programs where no 32-bit program can run).
-#   windows_test.sh K10_EXE SYSTEM_IO_PROBE_EXE NATIVE_K10 FIXTURES
+#   windows_test.sh WINDOWS_BUILD NATIVE_BUILD FIXTURES
+# where WINDOWS_BUILD holds k10.exe, system_io_probe.exe and names_probe.exe,
+# and NATIVE_BUILD the Linux k10 and names_probe.
 set -euo pipefail
-exe=$(realpath "$1")
-probe=$(realpath "$2")
-native=$(realpath "$3")
-fixtures=$(realpath "$4")
+exe=$(realpath "$1/k10.exe")
+probe=$(realpath "$1/system_io_probe.exe")
+names_probe=$(realpath "$1/names_probe.exe")
+native=$(realpath "$2/k10")
+native_names_probe=$(realpath "$2/names_probe")
+fixtures=$(realpath "$3")
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX=${WINEPREFIX:-$HOME/.wine-k10-tests}
@@ -178,6 +182,12 @@ for name in $'a\u200db:a\u200db' $'Zoe\u0308:Zo\u00eb'; do
     fail "the name $(printf '%q' "${name%%:*}") was not stored as $(printf '%q' "${name#*:}")"
 done
 
+echo "== names: the same verdicts, clients, order and widths as on Linux"
+"$native_names_probe" "$fixtures/names.txt" >"$work/names-linux"
+"$wine" "$names_probe" "$fixtures/names.txt" | tr -d '\r' >"$work/names-windows" ||
+  fail "names_probe.exe failed"
+diff "$work/names-linux" "$work/names-windows" >&2 || fail "names read otherwise than on Linux"
+
 echo "== a k10.txt that cannot be opened"
 mkdir -p "$work/blocked/k10.txt"
 k10 "$work/blocked" "$ann_lee"
@@ -218,6 +228,25 @@ console_wait "$work/console-run" ended
 tmux -L "$socket" kill-server 2>/dev/null || true
 head -c 20 "$work/console-run/k10.txt" 2>/dev/null | grep -qF "FIRST NAME:  Zoë"$'\t' ||
   fail "the name typed at the console was stored as $(head -c 20 "$work/console-run/k10.txt" | od -c)"
+
+echo "== the console: its code pages as found, however k10 ends; a save finishes before Ctrl-C"
+mkdir "$work/pages"
+console_run "$work/pages" "$probe" code-pages "$exe" --version
+console_wait "$work/pages" ended && { grep -q "^code pages: 437 437" "$work/pages/console.out" ||
+  fail "k10 --version left the code pages changed: $(cat "$work/pages/console.out")"; }
+tmux -L "$socket" kill-server 2>/dev/null || true
+mkdir "$work/pages-break"
+console_run "$work/pages-break" "$probe" code-pages-break "$exe"
+console_wait "$work/pages-break" ended && { grep -q "^code pages: 437 437" "$work/pages-break/console.out" ||
+  fail "k10 ended by Ctrl-C left the code pages changed: $(cat "$work/pages-break/console.out")"; }
+tmux -L "$socket" kill-server 2>/dev/null || true
+mkdir "$work/held"
+console_run "$work/held" "$probe" held-interrupt saved.txt
+console_wait "$work/held" ended && {
+  [ "$(cat "$work/held/saved.txt" 2>/dev/null)" = saved ] || fail "Ctrl-C did not wait for the save"
+  ! grep -q "not ended" "$work/held/console.out" || fail "Ctrl-C was lost once the save was done"
+}
+tmux -L "$socket" kill-server 2>/dev/null || true
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures Windows checks failed" >&2

@@ -5,6 +5,12 @@
 //   system_io_probe acl FILE                     prints FILE's access list
 //   system_io_probe console                      switches the console's input code page
 //       to 850, reads what is typed as k10 reads it and prints its bytes in hex
+//   system_io_probe held-interrupt FILE           takes Ctrl-C while holding
+//       interruptions, writes "saved" to FILE a second later and lets go
+//   system_io_probe code-pages COMMAND...        sets the console's code pages to
+//       437, runs COMMAND and prints the code pages it left
+//   system_io_probe code-pages-break COMMAND...  the same, with Ctrl-Break sent
+//       to COMMAND once it waits for input
 #include <windows.h>
 // After windows.h:
 #include <sddl.h>
@@ -69,6 +75,56 @@ int console() {
   return 0;
 }
 
+// Sets the console's code pages to 437, runs `command_line` and prints the
+// code pages it left. With `interrupt`, the program is started in a group of
+// its own and, once it has had time to wait at its first prompt, is sent
+// Ctrl-Break, as a window closed or a Ctrl-Break pressed would.
+int code_pages(std::string command_line, bool interrupt) {
+  if (!SetConsoleCP(437) || !SetConsoleOutputCP(437)) {
+    std::fprintf(stderr, "system_io_probe: no console (%lu)\n", GetLastError());
+    return 1;
+  }
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    std::fprintf(stderr, "system_io_probe: cannot start %s (%lu)\n", command_line.c_str(),
+                 GetLastError());
+    return 1;
+  }
+  // Ctrl-C goes to every program of the console; the probe lets it pass.
+  if (interrupt && WaitForSingleObject(process.hProcess, 3000) == WAIT_TIMEOUT &&
+      !(SetConsoleCtrlHandler(nullptr, TRUE) && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))) {
+    std::fprintf(stderr, "system_io_probe: cannot send Ctrl-C (%lu)\n", GetLastError());
+  }
+  if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+    std::fprintf(stderr, "system_io_probe: %s did not end\n", command_line.c_str());
+    TerminateProcess(process.hProcess, 1);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  std::printf("code pages: %u %u\n", GetConsoleCP(), GetConsoleOutputCP());
+  return 0;
+}
+
+// Takes Ctrl-C while a save is held, as k10 holds it from the tenth answer
+// on: the save must finish, and the process must end once it is released.
+int held_interrupt(const char* path) {
+  prepare_process();
+  hold_interruptions();
+  if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+    std::fprintf(stderr, "system_io_probe: cannot send Ctrl-C (%lu)\n", GetLastError());
+    return 1;
+  }
+  Sleep(1000);
+  std::ofstream(path, std::ios::binary) << "saved";
+  release_interruptions();
+  Sleep(10000);
+  std::printf("not ended by Ctrl-C\n");
+  return 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +132,14 @@ int main(int argc, char** argv) {
   if (command == "hold" && argc == 5) return hold(argv[2], std::atoi(argv[3]), argv[4]);
   if (command == "acl" && argc == 3) return acl(argv[2]);
   if (command == "console" && argc == 2) return console();
-  std::fprintf(stderr, "usage: system_io_probe hold FILE MILLISECONDS TEXT | acl FILE | console\n");
+  if (command == "held-interrupt" && argc == 3) return held_interrupt(argv[2]);
+  if ((command == "code-pages" || command == "code-pages-break") && argc > 2) {
+    std::string command_line;
+    for (int i = 2; i < argc; ++i) command_line += std::string(i > 2 ? " " : "") + argv[i];
+    return code_pages(command_line, command == "code-pages-break");
+  }
+  std::fprintf(stderr,
+               "usage: system_io_probe hold FILE MILLISECONDS TEXT | acl FILE | console |"
+               " held-interrupt FILE | code-pages[-break] COMMAND...\n");
   return 2;
 }

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Cross-builds k10.exe for Windows with MinGW-w64, with utf8proc from Debian's
+# source package, checks that it needs no DLL beyond those every Windows has
+# and that its zip holds k10.exe and the README, then runs it under Wine
+# (tests/windows_test.sh).
+#   windows_build_test.sh ARCH SOURCE NATIVE_BUILD
+# ARCH is x86_64 or i686. Exits 77 (skipped) when the cross-compiler or Wine
+# is not installed, or when this machine runs no 32-bit program: then the
+# 32-bit build is still built and checked, and only its run is skipped.
+set -euo pipefail
+arch=$1
+source_dir=$(realpath "$2")
+native=$(realpath "$3")
+build="$native/windows-$arch"
+
+command -v "$arch-w64-mingw32-g++-posix" >/dev/null ||
+  { echo "$arch-w64-mingw32-g++-posix is not installed: skipped"; exit 77; }
+# 64-bit programs run under the 64-bit loader itself: Debian's `wine` script
+# starts the 32-bit one whenever wine32 is installed.
+if [ "$arch" = x86_64 ]; then loader=/usr/lib/wine/wine64; else loader=/usr/lib/wine/wine; fi
+[ -x "$loader" ] || { echo "$loader is not installed (Wine): skipped"; exit 77; }
+
+utf8proc=$(bash "$source_dir/tools/utf8proc-source.sh" "$native/utf8proc-source")
+cmake -S "$source_dir" -B "$build" --toolchain "$source_dir/cmake/mingw-$arch.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DK10_UTF8PROC_SOURCE="$utf8proc" >/dev/null
+cmake --build "$build" -j 2 >/dev/null
+
+imports=$("$arch-w64-mingw32-objdump" -p "$build/k10.exe" | sed -n 's/.*DLL Name: //p')
+if grep -viE '^(kernel32|advapi32|msvcrt)\.dll$' <<<"$imports"; then
+  echo "FAIL: k10.exe needs other DLLs" >&2
+  exit 1
+fi
+(cd "$build" && rm -f ./*.zip && cpack -G ZIP >/dev/null)
+python3 - "$build"/k10-*.zip <<'PY'
+import sys, zipfile
+names = sorted(zipfile.ZipFile(sys.argv[1]).namelist())
+assert names == ["README.txt", "k10.exe"], names
+PY
+
+export WINEPREFIX="$native/wine-$arch"
+if ! why=$(WINEDEBUG=-all "$loader" --version 2>&1 >/dev/null) ||
+  ! WINEDEBUG=-all "$loader" cmd /c exit >/dev/null 2>&1; then
+  echo "$arch: built and checked, but this machine cannot run it under Wine (${why:-$loader failed}): skipped"
+  exit 77
+fi
+WINELOADER=$loader K10_WINE=$loader bash "$source_dir/tests/windows_test.sh" "$build" "$native" \
+  "$source_dir/tests/fixtures"

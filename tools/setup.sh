@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs from Debian's packages what k10 needs, and only what is missing:
+#   tools/setup.sh program   to build and run k10: g++, CMake, make, utf8proc
+#   tools/setup.sh tests     to build and run every test as well: GoogleTest,
+#                            tmux, strace, Chromium, pdftotext, sqlite3, Node.js
+#                            and npm, MinGW-w64 and Wine for the Windows builds;
+#                            then `npm ci` for the browser checks
+# Runs apt-get as root, or through sudo.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+what=${1:-}
+case "$what" in
+  program | tests) ;;
+  *) echo "usage: tools/setup.sh program|tests" >&2; exit 2 ;;
+esac
+
+packages=(g++ cmake make libutf8proc-dev)
+if [ "$what" = tests ]; then
+  packages+=(libgtest-dev tmux strace python3 chromium poppler-utils sqlite3 dpkg-dev
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386)
+  # Node.js from elsewhere brings its own npm, which Debian's npm would conflict with.
+  command -v npm >/dev/null || packages+=(nodejs npm)
+fi
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+missing=()
+for package in "${packages[@]}"; do installed "$package" || missing+=("$package"); done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  as_root=()
+  if [ "$(id -u)" != 0 ]; then
+    command -v sudo >/dev/null ||
+      { echo "setup: as root, run: apt-get install ${missing[*]}" >&2; exit 1; }
+    as_root=(sudo)
+  fi
+  echo "setup: installing ${missing[*]}"
+  if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${as_root[@]}" dpkg --add-architecture i386
+  fi
+  "${as_root[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends \
+    "${missing[@]}"
+fi
+
+if [ "$what" = tests ]; then
+  # axe-core and puppeteer-core for the browser checks, as the lock file pins them.
+  (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
+fi
