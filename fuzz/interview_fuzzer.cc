@@ -16,8 +16,11 @@
 #include "interview/interview.h"
 #include "interview/item_catalogue.h"
 #include "interview/scoring.h"
+#include "platform/system_io.h"
 #include "record/record_file.h"
 #include "record/record_reader.h"
+#include "text/unicode.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -41,6 +44,12 @@ void check_record(const std::string& record, const std::string& console) {
     require(!word->empty(), "an empty detail was recorded");
     for (char c : *word)
       require(!std::isspace(static_cast<unsigned char>(c)), "a detail holds a blank");
+  }
+  for (const std::string* name : {&parsed.first_name, &parsed.last_name}) {
+    std::string nfc;
+    require(is_visible_name(*name), "a name holds what a reader cannot see");
+    require(to_nfc(*name, &nfc) && nfc == *name, "a name was not stored composed");
+    require(character_count(*name) <= max_detail_size, "a name is longer than the limit");
   }
   std::int64_t sum = 0;
   for (const question_item& item : item_catalogue) {
@@ -85,6 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string err;
   // Some inputs as typed at a terminal, where a detail takes a line of its own.
   const bool ok = run_interview(in, out, path.string(), &err, size % 3 == 0);
+  // As main does once the outcome is told: libFuzzer's own timers need their signals.
+  release_interruptions();
 
   if (!ok) {
     require(!err.empty() && err.find('\n') == std::string::npos, "no one-line reason");

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "interview/scoring.h"
+#include "platform/system_io.h"
 #include "record/record_file.h"
 #include "tests/test_support.h"
 
@@ -24,8 +26,36 @@ run_result run(const std::string& input, const std::filesystem::path& record_pat
   std::ostringstream out;
   run_result result;
   result.ok = run_interview(in, out, record_path.string(), &result.err);
+  release_interruptions();
   result.out = out.str();
   return result;
+}
+
+volatile sig_atomic_t signals_seen = 0;
+void count_signal(int) { signals_seen = signals_seen + 1; }
+
+// Once the tenth answer is in, a signal waits until the caller has told how
+// the save went; a run that ends before then holds nothing back.
+TEST(Interview, SignalsWaitFromTheTenthAnswerUntilReleased) {
+  struct sigaction counting {};
+  counting.sa_handler = count_signal;
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGUSR1, &counting, &before), 0);
+  for (const bool complete : {false, true}) {
+    SCOPED_TRACE(complete ? "a whole assessment" : "input ending at the ninth answer");
+    scratch_dir dir;
+    std::istringstream in(complete ? "Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1\n"
+                                   : "Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3\n");
+    std::ostringstream out;
+    std::string err;
+    EXPECT_EQ(run_interview(in, out, (dir / "k10.txt").string(), &err), complete) << err;
+    signals_seen = 0;
+    raise(SIGUSR1);
+    EXPECT_EQ(signals_seen, complete ? 0 : 1);
+    release_interruptions();
+    EXPECT_EQ(signals_seen, 1);
+  }
+  sigaction(SIGUSR1, &before, nullptr);
 }
 
 TEST(Interview, FullRunMatchesTheGoldenDialogueAndRecord) {
@@ -325,6 +355,7 @@ TEST(Interview, AtATerminalADetailTakesALineOfItsOwn) {
   std::ostringstream out;
   std::string err;
   ASSERT_TRUE(run_interview(in, out, (dir / "k10.txt").string(), &err, true)) << err;
+  release_interruptions();
   EXPECT_NE(out.str().find(last + one_word + last), std::string::npos) << out.str();
   EXPECT_NE(read_file(dir / "k10.txt").find("LAST NAME:  van-der-Berg\t"), std::string::npos);
 
@@ -332,6 +363,7 @@ TEST(Interview, AtATerminalADetailTakesALineOfItsOwn) {
   std::istringstream typed_ahead("Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1\n");
   std::ostringstream piped_out;
   ASSERT_TRUE(run_interview(typed_ahead, piped_out, (piped / "k10.txt").string(), &err, false));
+  release_interruptions();
   EXPECT_EQ(piped_out.str(), fixture("dialogue_ann_lee.out"));
 }
 
@@ -474,6 +506,7 @@ TEST(Interview, EverythingIsOnTheScreenBeforeAReadWaits) {
   std::istream in(&typed);
   std::string err;
   ASSERT_TRUE(run_interview(in, out, (dir / "k10.txt").string(), &err)) << err;
+  release_interruptions();
 
   const std::string full = fixture("dialogue_ann_lee.out");
   const auto through_item = [&full](int number) {

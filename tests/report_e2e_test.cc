@@ -216,7 +216,7 @@ TEST(ReportEndToEnd, HtmlShowsDatesAsText) {
 // A client is the same client however the names were typed: composed or
 // decomposed, in any letter case, records written before names were
 // normalised included.
-TEST(ReportEndToEnd, ClientsMatchAfterNormalisationAndCaseFolding) {
+TEST(ReportEndToEnd, ClientsMatchAfterNormalisationCaseFoldingAndInvisibles) {
   const auto record = [](const std::string& first, const std::string& last) {
     assessment client;
     client.first_name = first;
@@ -227,22 +227,36 @@ TEST(ReportEndToEnd, ClientsMatchAfterNormalisationAndCaseFolding) {
     return format_assessment_record(client);
   };
   scratch_dir dir;
+  // Records that older versions let through with invisible characters in a
+  // name (a variation selector, a combining grapheme joiner, a zero-width
+  // joiner) are the client they look like.
   write_file(dir / "k10.txt", record("Zo\xc3\xab", "Lee") + record("ZO\xc3\x8b", "LEE") +
-                                  record("Zoe\xcc\x88", "lee") + record("Zoe", "Lee"));
-  for (const char* first : {"zo\xc3\xab", "ZOE\xcc\x88", "Zo\xc3\xab"}) {
-    const k10_result r = run_with(dir, {"report", "--client", first, "LEE", "--csv"});
-    EXPECT_EQ(r.status, 0) << first;
+                                  record("Zoe\xcc\x88", "lee") + record("Zoe", "Lee") +
+                                  record("Ann", "Lee") + record("Ann\xef\xb8\x8f", "Lee") +
+                                  record("An\xcd\x8fn", "Lee") + record("A\xe2\x80\x8dnn", "Lee"));
+  const struct {
+    const char* first;
+    std::vector<std::string> numbers;
+  } clients[] = {
+      {"zo\xc3\xab", {"1", "2", "3"}},           {"ZOE\xcc\x88", {"1", "2", "3"}},
+      {"Zo\xc3\xab", {"1", "2", "3"}},           {"ann", {"5", "6", "7", "8"}},
+      {"A\xe2\x80\x8bnn", {"5", "6", "7", "8"}},
+  };
+  for (const auto& c : clients) {
+    const k10_result r = run_with(dir, {"report", "--client", c.first, "LEE", "--csv"});
+    EXPECT_EQ(r.status, 0) << c.first;
     std::istringstream rows(r.out);
     std::string line;
     std::vector<std::string> numbers;
     std::getline(rows, line);
     while (std::getline(rows, line)) numbers.push_back(line.substr(0, line.find(',')));
-    EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3"})) << first;
+    EXPECT_EQ(numbers, c.numbers) << c.first;
   }
   const k10_result r = run_with(dir, {"report", "--clients", "--csv"});
   EXPECT_EQ(r.out,
             "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
             "latest_band,change,first_iso_date,latest_iso_date\r\n"
+            "Ann,Lee,4,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13\r\n"
             "Zoe,Lee,1,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13\r\n"
             "Zo\xc3\xab,Lee,3,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13\r\n");
 }
