@@ -10,6 +10,9 @@ set -euo pipefail
 dir=${1:?usage: utf8proc-source.sh DIR}
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
+# One fetch at a time, should two builds ask at once.
+exec 9>"$dir/.lock"
+flock 9
 
 found() { find "$dir" -maxdepth 2 -name utf8proc.c -printf '%h\n' | head -n 1; }
 if [ -n "$(found)" ]; then
