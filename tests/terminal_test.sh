@@ -6,7 +6,7 @@ set -euo pipefail
 k10=$1
 fixtures=$2
 
-command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
+command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
 
 work=$(mktemp -d)
 socket="k10-terminal-test-$$"
