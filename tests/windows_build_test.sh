@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds k10.exe for Windows with MinGW-w64, with utf8proc from Debian's
 # source package, checks that it needs no DLL beyond those every Windows has
-# and that its zip holds k10.exe and the README, then runs it under Wine
-# (tests/windows_test.sh).
+# and that its zip holds k10.exe, the README and utf8proc's licence, then runs
+# it under Wine (tests/windows_test.sh).
 #   windows_build_test.sh ARCH SOURCE NATIVE_BUILD
 # ARCH is x86_64 or i686. Exits 77 (skipped) when the cross-compiler or Wine
 # is not installed, or when this machine runs no 32-bit program: then the
@@ -34,7 +34,7 @@ fi
 python3 - "$build"/k10-*.zip <<'PY'
 import sys, zipfile
 names = sorted(zipfile.ZipFile(sys.argv[1]).namelist())
-assert names == ["README.txt", "k10.exe"], names
+assert names == ["README.txt", "k10.exe", "utf8proc-LICENSE.txt"], names
 PY
 
 export WINEPREFIX="$native/wine-$arch"
