@@ -116,7 +116,8 @@ void restore_code_pages() {
   if (output_code_page_found != 0) SetConsoleOutputCP(output_code_page_found);
 }
 
-// Signalled but while a record is being saved: a console event waits for it.
+// Signalled except while a record is being saved, when a console event waits
+// until the save is done.
 HANDLE save_finished = nullptr;
 
 // Runs on a thread of its own when Ctrl-C or Ctrl-Break is pressed, the
