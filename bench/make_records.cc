@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "interview/scoring.h"
+#include "questionnaire/scoring.h"
 #include "record/record_file.h"
 
 int main(int argc, char** argv) {

@@ -14,9 +14,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "interview/interview.h"
-#include "interview/item_catalogue.h"
-#include "interview/scoring.h"
 #include "platform/system_io.h"
+#include "questionnaire/item_catalogue.h"
+#include "questionnaire/scoring.h"
 #include "record/record_file.h"
 #include "record/record_reader.h"
 #include "text/unicode.h"

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "interview/calendar.h"
-#include "interview/scoring.h"
 #include "platform/system_io.h"
+#include "questionnaire/calendar.h"
+#include "questionnaire/scoring.h"
 #include "record/record_file.h"
 #include "text/unicode.h"
 #include "text/utf8.h"

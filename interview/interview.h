@@ -6,8 +6,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "interview/assessment.h"
-#include "interview/item_catalogue.h"
+#include "questionnaire/assessment.h"
+#include "questionnaire/item_catalogue.h"
 
 // Replies are words, several to a line if need be; a line that holds more
 // words than the assessment still needs is refused whole and the prompt at

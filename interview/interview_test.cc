@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "interview/scoring.h"
 #include "platform/system_io.h"
+#include "questionnaire/scoring.h"
 #include "record/record_file.h"
 #include "tests/test_support.h"
 

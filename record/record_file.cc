@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "interview/scoring.h"
 #include "platform/system_io.h"
+#include "questionnaire/scoring.h"
 #include "record/record_layout.h"
 
 std::string format_assessment_record(const assessment& finished) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "interview/assessment.h"
+#include "questionnaire/assessment.h"
 
 // The record file in the working directory.
 constexpr std::string_view record_file_name = "k10.txt";

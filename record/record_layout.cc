@@ -1,7 +1,7 @@
 #include "record/record_layout.h"
 
-#include "interview/item_catalogue.h"
-#include "interview/scoring.h"
+#include "questionnaire/item_catalogue.h"
+#include "questionnaire/scoring.h"
 
 namespace {
 

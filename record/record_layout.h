@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "interview/scoring.h"
+#include "questionnaire/scoring.h"
 
 namespace record_layout {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "interview/assessment.h"
-#include "interview/scoring.h"
+#include "questionnaire/assessment.h"
+#include "questionnaire/scoring.h"
 
 struct stored_record {
   std::uint64_t number = 0;            // the record's place among the readable records, from 1

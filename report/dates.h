@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "interview/calendar.h"
+#include "questionnaire/calendar.h"
 
 class date_reading {
  public:

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <deque>
 
-#include "interview/item_catalogue.h"
-#include "text/utf8.h"
+#include "questionnaire/item_catalogue.h"
 #include "report/renderer.h"
 #include "report/safe_text.h"
+#include "text/utf8.h"
 
 namespace {
 

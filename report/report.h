@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "interview/calendar.h"
+#include "questionnaire/calendar.h"
 #include "record/record_file.h"
 
 enum class report_view { table, history, caseload };

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "interview/calendar.h"
-#include "interview/scoring.h"
+#include "questionnaire/calendar.h"
+#include "questionnaire/scoring.h"
 #include "record/record_reader.h"
 
 // Who a record is about: the pair of names, equal after normalisation and

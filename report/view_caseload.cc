@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "text/unicode.h"
 #include "report/view.h"
+#include "text/unicode.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "interview/scoring.h"
+#include "questionnaire/scoring.h"
 #include "record/record_file.h"
 #include "tests/k10_process.h"
 #include "tests/test_support.h"

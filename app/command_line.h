@@ -1,6 +1,6 @@
 // What the command line asks k10 to do.
-#ifndef K10_INTERVIEW_COMMAND_LINE_H_
-#define K10_INTERVIEW_COMMAND_LINE_H_
+#ifndef K10_APP_COMMAND_LINE_H_
+#define K10_APP_COMMAND_LINE_H_
 
 #include <string>
 #include <string_view>
@@ -22,4 +22,4 @@ extern const std::string_view version_text;
 // Follows a usage error.
 extern const std::string_view usage_hint;
 
-#endif  // K10_INTERVIEW_COMMAND_LINE_H_
+#endif  // K10_APP_COMMAND_LINE_H_

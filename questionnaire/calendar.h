@@ -1,7 +1,7 @@
 // The date of an assessment: what the interview accepts, and the calendar day
 // a stored date names.
-#ifndef K10_INTERVIEW_CALENDAR_H_
-#define K10_INTERVIEW_CALENDAR_H_
+#ifndef K10_QUESTIONNAIRE_CALENDAR_H_
+#define K10_QUESTIONNAIRE_CALENDAR_H_
 
 #include <cstddef>
 #include <optional>
@@ -56,4 +56,4 @@ order_evidence evidence_of(std::string_view text);
 // reading, or no order is known and it needs one.
 std::optional<calendar_day> day_of(std::string_view text, std::optional<date_order> order);
 
-#endif  // K10_INTERVIEW_CALENDAR_H_
+#endif  // K10_QUESTIONNAIRE_CALENDAR_H_

@@ -1,4 +1,4 @@
-#include "interview/calendar.h"
+#include "questionnaire/calendar.h"
 
 namespace {
 

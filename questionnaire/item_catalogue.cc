@@ -1,4 +1,4 @@
-#include "interview/item_catalogue.h"
+#include "questionnaire/item_catalogue.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "interview/command_line.h"
+#include "app/command_line.h"
 #include "interview/console_input.h"
 #include "interview/console_output.h"
 #include "interview/interview.h"

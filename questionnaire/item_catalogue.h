@@ -1,12 +1,12 @@
 // The ten K10 items with the texts under which each is asked on the console and
 // written to the record file.
-#ifndef K10_INTERVIEW_ITEM_CATALOGUE_H_
-#define K10_INTERVIEW_ITEM_CATALOGUE_H_
+#ifndef K10_QUESTIONNAIRE_ITEM_CATALOGUE_H_
+#define K10_QUESTIONNAIRE_ITEM_CATALOGUE_H_
 
 #include <array>
 #include <string_view>
 
-#include "interview/assessment.h"
+#include "questionnaire/assessment.h"
 
 // The record_ texts are part of every stored record (record/record_layout.h
 // lists all such texts): stored files depend on them, byte for byte.
@@ -25,4 +25,4 @@ extern const std::array<question_item, item_count> item_catalogue;
 // The row of item `number`, 1 to 10.
 const question_item& catalogue_item(int number);
 
-#endif  // K10_INTERVIEW_ITEM_CATALOGUE_H_
+#endif  // K10_QUESTIONNAIRE_ITEM_CATALOGUE_H_

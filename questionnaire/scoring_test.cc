@@ -1,4 +1,4 @@
-#include "interview/scoring.h"
+#include "questionnaire/scoring.h"
 
 #include <gtest/gtest.h>
 

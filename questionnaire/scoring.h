@@ -1,7 +1,7 @@
 // The K10 scoring rule: the total of the ten answers, its band, and the texts
 // under which total and band are shown on the console and in the record.
-#ifndef K10_INTERVIEW_SCORING_H_
-#define K10_INTERVIEW_SCORING_H_
+#ifndef K10_QUESTIONNAIRE_SCORING_H_
+#define K10_QUESTIONNAIRE_SCORING_H_
 
 #include <array>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "interview/assessment.h"
+#include "questionnaire/assessment.h"
 
 enum class score_band { well, mild, moderate, severe, out_of_range };
 
@@ -62,4 +62,4 @@ constexpr std::array<int, 6> k6_items{2, 4, 5, 8, 9, 10};
 constexpr int k6_serious_distress = 13;  // a K6 of 13 or more marks serious distress
 std::optional<int> k6_score(const answer_list& answers);
 
-#endif  // K10_INTERVIEW_SCORING_H_
+#endif  // K10_QUESTIONNAIRE_SCORING_H_

@@ -1,6 +1,6 @@
 // The data of one assessment, shared by the interview and the record file.
-#ifndef K10_INTERVIEW_ASSESSMENT_H_
-#define K10_INTERVIEW_ASSESSMENT_H_
+#ifndef K10_QUESTIONNAIRE_ASSESSMENT_H_
+#define K10_QUESTIONNAIRE_ASSESSMENT_H_
 
 #include <array>
 #include <cstddef>
@@ -28,4 +28,4 @@ struct assessment {
 constexpr std::string_view closing_credit =
     "Kessler Psychological Distress Scale, k10 console edition";
 
-#endif  // K10_INTERVIEW_ASSESSMENT_H_
+#endif  // K10_QUESTIONNAIRE_ASSESSMENT_H_
