@@ -109,6 +109,13 @@ TEST(CommandLine, ReadsTheCommands) {
   }
 }
 
+TEST(CommandLine, DatesTakeTheOrderGiven) {
+  EXPECT_EQ(parse({"report", "--dates", "dmy"}).report.dates, date_order::day_first);
+  EXPECT_EQ(parse({"report", "--dates", "mdy"}).report.dates, date_order::month_first);
+  EXPECT_EQ(parse({"report"}).report.dates, std::nullopt);
+  EXPECT_EQ(parse({"report", "--dates", "ymd"}).what, command::usage_error);
+}
+
 TEST(CommandLine, RejectsMisuse) {
   const struct {
     std::vector<const char*> args;

@@ -376,6 +376,8 @@ TEST(Interview, NamesAreVisibleAndNormalised) {
   const std::string too_long = "\n Please enter one word of at most 200 characters\n";
   std::string e_acute200;
   for (int i = 0; i < 200; ++i) e_acute200 += "\xc3\xa9";
+  std::string bold_a201;  // U+1D400, a letter of four bytes
+  for (int i = 0; i < 201; ++i) bold_a201 += "\xf0\x9d\x90\x80";
   // Typed decomposed: 400 code points that are 200 characters once stored.
   std::string e_acute200_decomposed;
   for (int i = 0; i < 200; ++i) e_acute200_decomposed += "e\xcc\x81";
@@ -403,6 +405,7 @@ TEST(Interview, NamesAreVisibleAndNormalised) {
       {"200 characters of two bytes", e_acute200, e_acute200, ""},
       {"200 bytes", std::string(200, 'x'), std::string(200, 'x'), ""},
       {"201 characters of two bytes", e_acute200 + "\xc3\xa9", "", too_long},
+      {"201 characters of four bytes", bold_a201, "", too_long},
       {"200 characters typed decomposed", e_acute200_decomposed, e_acute200, ""},
       {"201 characters typed decomposed", e_acute200_decomposed + "e\xcc\x81", "", too_long},
       {"201 bytes", std::string(201, 'x'), "", too_long},

@@ -30,6 +30,10 @@ TEST(Calendar, DatesReadAsDaysInTheOrderGiven) {
       {"29/2/1900", dmy, ""},
       {"1/1/1899", dmy, ""},
       {"1/1/123", dmy, ""},
+      {"0/12/2026", dmy, ""},  // no day 0
+      {"12/0/2026", dmy, ""},  // no month 0
+      {"0/0/0", dmy, ""},
+      {"2026-00-10", std::nullopt, ""},
       {"01/10-2026", dmy, ""},  // separators differ
       {"today", dmy, ""},
       {"", dmy, ""},
@@ -37,6 +41,17 @@ TEST(Calendar, DatesReadAsDaysInTheOrderGiven) {
   for (const auto& c : cases) {
     const std::optional<calendar_day> day = day_of(c.text, c.order);
     EXPECT_EQ(day ? day->iso() : std::string(), c.iso) << c.text;
+  }
+}
+
+// What the interview takes as a date: a day in at least one reading.
+TEST(Calendar, TheInterviewTakesDatesThatNameADay) {
+  for (const char* date : {"13/12/2026", "12/13/2026", "1.2.26", "2026-12-13", "29-2-2024"}) {
+    EXPECT_TRUE(is_date(date)) << date;
+  }
+  for (const char* date : {"0/12/2026", "12/0/2026", "32/01/2026", "13/13/2026", "31/02/2026",
+                           "2026-12-00", "13/12/2100", "13/12", "13/12/2026/1", "13 12 2026"}) {
+    EXPECT_FALSE(is_date(date)) << date;
   }
 }
 

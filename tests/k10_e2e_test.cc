@@ -306,6 +306,32 @@ TEST(EndToEnd, RunWaitsForTheAppendLock) {
   EXPECT_EQ(read_file(dir / "k10.txt"), record + held + record);
 }
 
+// A record file swapped for something else while the client answers (a link
+// to a device, here /dev/null, which would swallow the record) is refused at
+// the save, and the failure is told.
+TEST(EndToEnd, RecordFileSwappedDuringTheInterviewIsRefused) {
+  const std::string record = fixture("record_ann_lee.txt");
+  scratch_dir dir;
+  write_file(dir / "k10.txt", record);
+  int input_fd = -1;
+  const pid_t run = start_k10(dir, &input_fd, {}, true);
+  // The first prompt shows once the run has checked the file.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (read_file(dir / "stdout").find("FIRST NAME") == std::string::npos &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::filesystem::rename(dir / "k10.txt", dir / "kept.txt");
+  std::filesystem::create_symlink("/dev/null", dir / "k10.txt");
+  const std::string input = ann_lee_input;
+  EXPECT_EQ(write(input_fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(input_fd);
+  EXPECT_EQ(wait_k10(run), 1);
+  EXPECT_EQ(read_file(dir / "stderr"),
+            "k10: cannot save the record to k10.txt: not a regular file\n");
+  EXPECT_EQ(read_file(dir / "kept.txt"), record);
+}
+
 // A record file that another user owns and keeps to themselves: the refusal
 // says whose it is, and where the README tells how to share it.
 TEST(EndToEnd, FileOfAnotherUserIsNamedWhenRefused) {

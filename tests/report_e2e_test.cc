@@ -261,6 +261,54 @@ TEST(ReportEndToEnd, ClientsMatchAfterNormalisationCaseFoldingAndInvisibles) {
             "Zo\xc3\xab,Lee,3,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13\r\n");
 }
 
+// The record of an assessment with `answers` all the same, as k10 writes it.
+std::string record_of(const std::string& first, const std::string& last, const std::string& date,
+                      int answer) {
+  assessment client;
+  client.first_name = first;
+  client.last_name = last;
+  client.todays_date = date;
+  client.answers.fill(answer);
+  client.total = 10 * answer;
+  return format_assessment_record(client);
+}
+
+// The cells of the CSV row that begins with `first`; empty when there is none.
+std::vector<std::string> csv_row(const std::string& csv, const std::string& first) {
+  std::istringstream rows(csv);
+  for (std::string line; std::getline(rows, line);) {
+    if (line.rfind(first + ",", 0) != 0) continue;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> cells;
+    std::istringstream cells_of(line);
+    for (std::string cell; std::getline(cells_of, cell, ',');) cells.push_back(cell);
+    return cells;
+  }
+  return {};
+}
+
+// The latest assessment is the last of the latest day, in the order the file
+// holds that day's records; a date edited into a formula stays text.
+TEST(ReportEndToEnd, CaseloadTakesTheLastOfTheLatestDayAndGuardsItsCells) {
+  scratch_dir dir;
+  write_file(dir / "k10.txt",
+             record_of("Ann", "Lee", "05/12/2026", 3) + record_of("Ann", "Lee", "01/12/2026", 2) +
+                 record_of("Ann", "Lee", "05/12/2026", 4) + record_of("Eve", "Ray", "=1+2", 2));
+  const k10_result r = run_with(dir, {"report", "--clients", "--csv", "--dates", "dmy"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,...
+  const std::vector<std::string> ann = csv_row(r.out, "Ann");
+  ASSERT_GE(ann.size(), 7u) << r.out;
+  EXPECT_EQ(ann[3], "01/12/2026");
+  EXPECT_EQ(ann[4], "20");
+  EXPECT_EQ(ann[5], "05/12/2026");
+  EXPECT_EQ(ann[6], "40");
+  const std::vector<std::string> eve = csv_row(r.out, "Eve");
+  ASSERT_GE(eve.size(), 6u) << r.out;
+  EXPECT_EQ(eve[3], "'=1+2");
+  EXPECT_EQ(eve[5], "'=1+2");
+}
+
 TEST(ReportEndToEnd, DamagedRecordsAreSkippedAndReported) {
   scratch_dir dir;
   write_file(dir / "records.txt", fixture("records_damaged.txt"));
@@ -289,6 +337,8 @@ TEST(ReportEndToEnd, FilesOtherToolsLeave) {
   const std::string bom_le = "\xff\xfe";
   const std::string bom_be = "\xfe\xff";
   const std::string n = std::to_string(record.size());
+  std::string edited_total = record;
+  edited_total.replace(edited_total.find("...20"), 5, "...24");
   const std::string row = "Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6,2026-12-13\r\n";
   const std::string header =
       "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date\r\n";
@@ -302,6 +352,9 @@ TEST(ReportEndToEnd, FilesOtherToolsLeave) {
       {"Ctrl-Z at the end", record + "\x1a", 0, "1," + row, ""},
       {"Ctrl-Z before a final LF", record + "\x1a\n", 0, "1," + row, ""},
       {"Ctrl-Z before a final CR LF", record + "\x1a\r\n", 0, "1," + row, ""},
+      {"a total edited by hand", edited_total, 1,
+       "1,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,24,mild,6,2026-12-13\r\n",
+       "k10: k10.txt: record 1 at byte 0: the total 24 is not the sum of its answers, 20\n"},
       {"k10 appended after a Ctrl-Z", record + "\x1a\r\n" + record + "\x1a" + record, 0,
        "1," + row + "2," + row + "3," + row, ""},
       {"Ctrl-Z before the first record", "\x1a\x1a\n" + record, 0, "1," + row, ""},
