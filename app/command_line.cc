@@ -4,7 +4,7 @@
 
 const std::string_view usage_text =
     "Usage: k10\n"
-    "       k10 report [--client FIRST LAST | --clients] [--csv | --html]\n"
+    "       k10 report [--client FIRST LAST | --clients] [--csv | --html | --json]\n"
     "                  [--dates dmy | --dates mdy] [FILE]\n"
     "       k10 --help | --version\n"
     "\n"
@@ -21,6 +21,8 @@ const std::string_view usage_text =
     "                       column, iso_date, is the date as YYYY-MM-DD\n"
     "  --html               a page to open in a browser and print (with --client\n"
     "                       or --clients)\n"
+    "  --json               JSON Lines, one object per row with the fields of the\n"
+    "                       CSV, for a program or a database\n"
     "  --dates dmy|mdy      read 05/01/2026 as 5 January (dmy) or May 1 (mdy);\n"
     "                       without it, as the file's own dates show\n"
     "A name that starts with - goes after --, as in: k10 report --client -- -Ann Lee\n"
@@ -57,13 +59,14 @@ command_line parse_report(const std::vector<std::string_view>& args) {
   bool file_given = false;
   bool options_done = false;
   bool view_given = false;
-  bool format_given = false;
+  std::string_view format_given;  // the option that chose the format
   const auto set_format = [&](report_format format, std::string_view arg) {
-    if (format_given) {
-      return report.format == format ? std::string(arg) + " is given twice"
-                                     : std::string("--csv and --html do not go together");
+    if (!format_given.empty()) {
+      return report.format == format
+                 ? std::string(arg) + " is given twice"
+                 : std::string(format_given) + " and " + std::string(arg) + " do not go together";
     }
-    format_given = true;
+    format_given = arg;
     report.format = format;
     return std::string();
   };
@@ -76,6 +79,8 @@ command_line parse_report(const std::vector<std::string_view>& args) {
       error = set_format(report_format::csv, arg);
     } else if (!options_done && arg == "--html") {
       error = set_format(report_format::html, arg);
+    } else if (!options_done && arg == "--json") {
+      error = set_format(report_format::json, arg);
     } else if (!options_done && arg == "--dates") {
       const std::string_view order = i + 1 < args.size() ? args[++i] : std::string_view();
       if (report.dates) {

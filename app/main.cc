@@ -40,8 +40,8 @@ int run(int argc, char** argv) {
       out << version_text;
       break;
     case command::report:
-      if (line.report.format == report_format::csv) {
-        line.report.csv_to_terminal = is_terminal(stdout);
+      if (line.report.format == report_format::csv || line.report.format == report_format::json) {
+        line.report.to_terminal = is_terminal(stdout);
         use_binary_mode(stdout);
       }
       ok = run_report(line.report, out, report_error);

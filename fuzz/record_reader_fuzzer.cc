@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -64,11 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.first_name = "ann";
   options.last_name = "LEE";
   for (report_view view : {report_view::table, report_view::history, report_view::caseload}) {
-    for (report_format format : {report_format::text, report_format::csv, report_format::html}) {
+    for (report_format format :
+         {report_format::text, report_format::csv, report_format::html, report_format::json}) {
       if (view == report_view::table && format == report_format::html) continue;
       options.view = view;
       options.format = format;
-      options.csv_to_terminal = size % 2 == 1;
+      options.to_terminal = size % 2 == 1;
       std::ostringstream out;
       std::size_t warnings = 0;
       const bool complete = run_report(options, out, [&warnings](const std::string& line) {
@@ -79,6 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(complete || warnings > 0, "an incomplete report did not say why");
       if (format == report_format::html) {
         require(out.str().find("<script") == std::string::npos, "a page holds a script");
+      }
+      if (format == report_format::json) {
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);) {
+          require(nlohmann::json::accept(line), "a JSON line does not parse");
+        }
       }
     }
   }

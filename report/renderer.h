@@ -1,5 +1,5 @@
 // A format of the report: it renders the rows a view computed, and nothing
-// more. The text, CSV and HTML forms each live in a file of their own.
+// more. The text, CSV, HTML and JSON forms each live in a file of their own.
 #ifndef K10_REPORT_RENDERER_H_
 #define K10_REPORT_RENDERER_H_
 
@@ -51,6 +51,7 @@ class renderer {
 // The formats, one file each.
 std::unique_ptr<renderer> make_text_renderer(report_output& out);
 std::unique_ptr<renderer> make_csv_renderer(report_output& out, bool to_terminal);
+std::unique_ptr<renderer> make_json_renderer(report_output& out, bool to_terminal);
 // `made`: when the report was made, as the page shows it.
 std::unique_ptr<renderer> make_html_renderer(report_output& out, std::string made);
 

@@ -48,7 +48,9 @@ std::unique_ptr<renderer> make_renderer(const report_options& options, report_ou
     case report_format::text:
       return make_text_renderer(out);
     case report_format::csv:
-      return make_csv_renderer(out, options.csv_to_terminal);
+      return make_csv_renderer(out, options.to_terminal);
+    case report_format::json:
+      return make_json_renderer(out, options.to_terminal);
     case report_format::html:
       return make_html_renderer(out, made_at());
   }

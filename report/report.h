@@ -14,7 +14,7 @@
 #include "record/record_file.h"
 
 enum class report_view { table, history, caseload };
-enum class report_format { text, csv, html };
+enum class report_format { text, csv, html, json };
 
 struct report_options {
   std::string file{record_file_name};  // "-" reads standard input
@@ -26,9 +26,9 @@ struct report_options {
   std::optional<date_order> dates;
   std::string first_name;  // the client of report_view::history
   std::string last_name;
-  // CSV keeps the bytes as stored unless it goes to a terminal, where control
-  // bytes and bytes that are not UTF-8 show as "?", as in text.
-  bool csv_to_terminal = false;
+  // CSV and JSON keep the bytes as stored unless they go to a terminal, where
+  // control bytes and bytes that are not UTF-8 show as "?", as in text.
+  bool to_terminal = false;
 };
 
 // Writes the report on `out`, streaming the file, or standard input for "-".

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -285,6 +286,84 @@ std::vector<std::string> csv_row(const std::string& csv, const std::string& firs
     return cells;
   }
   return {};
+}
+
+// The cells of a CSV line, quotes taken off.
+std::vector<std::string> csv_cells(const std::string& line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      cells.back().push_back('"');
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      cells.emplace_back();
+    } else {
+      cells.back().push_back(c);
+    }
+  }
+  return cells;
+}
+
+// The lines of `text`, without their line ends; a CSV cell may hold a line end
+// of its own only in quotes, which the fixtures here do not have.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Each view's JSON Lines hold the CSV's rows: the same fields in the same
+// order, numbers as numbers, null where the CSV cell is empty for want of a
+// value, text as stored (the CSV's formula guard aside).
+TEST(ReportEndToEnd, JsonLinesCarryTheFieldsOfTheCsv) {
+  scratch_dir dir;
+  write_file(dir / "k10.txt", fixture("report_caseload.txt"));
+  for (const std::vector<std::string>& view :
+       {std::vector<std::string>{}, {"--client", "ann", "lee"}, {"--clients"}}) {
+    std::vector<std::string> args = {"report", "--dates", "dmy"};
+    args.insert(args.end(), view.begin(), view.end());
+    std::vector<std::string> csv_args = args;
+    csv_args.push_back("--csv");
+    args.push_back("--json");
+    const k10_result csv = run_with(dir, csv_args);
+    const k10_result json_lines = run_with(dir, args);
+    SCOPED_TRACE(view.empty() ? "table" : view.front());
+    EXPECT_EQ(json_lines.status, 0) << json_lines.err;
+    const std::vector<std::string> rows = lines_of(csv.out);
+    const std::vector<std::string> objects = lines_of(json_lines.out);
+    ASSERT_FALSE(rows.empty());
+    ASSERT_EQ(objects.size(), rows.size() - 1);
+    const std::vector<std::string> header = csv_cells(rows[0]);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      const nlohmann::ordered_json object = nlohmann::ordered_json::parse(objects[i]);
+      const std::vector<std::string> cells = csv_cells(rows[i + 1]);
+      ASSERT_EQ(object.size(), header.size()) << objects[i];
+      std::size_t field = 0;
+      for (const auto& [name, value] : object.items()) {
+        const std::string& cell = cells[field];
+        EXPECT_EQ(name, header[field]);
+        if (value.is_null()) {
+          EXPECT_EQ(cell, "") << name;
+        } else if (value.is_number()) {
+          EXPECT_EQ(std::stoll(cell), value.get<long long>()) << name;
+        } else if (value.get<std::string>().find("\xef\xbf\xbd") == std::string::npos) {
+          const std::string text = value.get<std::string>();
+          const bool guarded =
+              !text.empty() && std::string("=+-@\t\r").find(text[0]) != std::string::npos;
+          EXPECT_EQ(cell, (guarded ? "'" : "") + text) << name;
+        }
+        ++field;
+      }
+    }
+  }
 }
 
 // The latest assessment is the last of the latest day, in the order the file

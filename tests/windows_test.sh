@@ -112,13 +112,14 @@ cat "$work/record.crlf" "$work/wait/mark" "$work/record.crlf" >"$work/wait/expec
 same "a run that waited for the lock" "$work/wait/expected" "$work/wait/k10.txt"
 
 echo "== k10 report on the records the runs wrote, and on the golden record file"
-for args in "report" "report --client ann LEE" "report --csv"; do
+for args in "report" "report --client ann LEE" "report --csv" "report --clients --json"; do
   # shellcheck disable=SC2086
   k10 "$work/run" "" $args
   expect_status "$work/run" 0 "$args"
   # shellcheck disable=SC2086
   (cd "$work/run" && "$native" $args >native.out)
-  if [ "$args" = "report --csv" ]; then
+  # CSV and JSON keep their own line ends, the same on every platform.
+  if [ "$args" = "report --csv" ] || [ "$args" = "report --clients --json" ]; then
     cp "$work/run/native.out" "$work/run/expected"
   else
     crlf "$work/run/native.out" >"$work/run/expected"

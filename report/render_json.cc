@@ -1,0 +1,89 @@
+// The report as JSON Lines: one JSON object a line, for each row the CSV has,
+// with the CSV's fields: numbers as numbers, the band by its name, and null
+// for a K6 or a day that is not there. Written by nlohmann's JSON library.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "report/renderer.h"
+#include "report/safe_text.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+class json_renderer : public renderer {
+ public:
+  json_renderer(report_output& out, bool to_terminal)
+      : out_(out), text_(out.text()), to_terminal_(to_terminal) {}
+
+  bool table_shows_changes() const override { return false; }
+  bool table_shows_days() const override { return true; }
+  void table_start() override {}
+
+  void table_row(const assessment_row& row) override {
+    const stored_record& record = *row.record;
+    const assessment& fields = record.fields;
+    json line;
+    line["record"] = record.number;
+    line["first_name"] = text(fields.first_name);
+    line["last_name"] = text(fields.last_name);
+    line["date"] = text(fields.todays_date);
+    for (std::size_t i = 0; i < fields.answers.size(); ++i) {
+      line["q" + std::to_string(i + 1)] = fields.answers[i];
+    }
+    line["total"] = fields.total;
+    line["band"] = band_name(record.band);
+    line["k6"] = row.k6 ? json(*row.k6) : json(nullptr);
+    line["iso_date"] = day(row.day);
+    append(line);
+  }
+
+  void history(const client_history& history) override {
+    for (const assessment_row& row : history.rows) table_row(row);
+  }
+
+  void caseload(const ::caseload& caseload) override {
+    for (const client_row& client : caseload.rows) {
+      json line;
+      line["first_name"] = text(client.first_name);
+      line["last_name"] = text(client.last_name);
+      line["assessments"] = client.count;
+      line["first_date"] = text(client.first_date);
+      line["first_total"] = client.first_total;
+      line["latest_date"] = text(client.latest_date);
+      line["latest_total"] = client.latest_total;
+      line["latest_band"] = band_name(client.latest_band);
+      line["change"] = client.change;
+      line["first_iso_date"] = day(client.first_day);
+      line["latest_iso_date"] = day(client.latest_day);
+      append(line);
+    }
+  }
+
+ private:
+  // Stored text as it is, but on a terminal, where only what is printable
+  // goes; bytes that are not UTF-8 become U+FFFD when the line is written.
+  std::string text(std::string_view stored) const {
+    return to_terminal_ ? printable(stored) : std::string(stored);
+  }
+
+  static json day(const std::optional<calendar_day>& day) {
+    return day ? json(day->iso()) : json(nullptr);
+  }
+
+  void append(const json& line) {
+    text_.append(line.dump(-1, ' ', false, json::error_handler_t::replace)).push_back('\n');
+    out_.flush_when_full();
+  }
+
+  report_output& out_;
+  std::string& text_;
+  const bool to_terminal_;
+};
+
+}  // namespace
+
+std::unique_ptr<renderer> make_json_renderer(report_output& out, bool to_terminal) {
+  return std::make_unique<json_renderer>(out, to_terminal);
+}
