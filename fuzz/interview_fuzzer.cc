@@ -2,7 +2,6 @@
 // in one of two ways: one well-formed record whose answers are 1 to 5, whose
 // total and band agree with them and whose details the reader gives back as
 // stored, or no record at all and a reason.
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -43,7 +42,7 @@ void check_record(const std::string& record, const std::string& console) {
   for (const std::string* word : {&parsed.first_name, &parsed.last_name, &parsed.todays_date}) {
     require(!word->empty(), "an empty detail was recorded");
     for (char c : *word)
-      require(!std::isspace(static_cast<unsigned char>(c)), "a detail holds a blank");
+      require(!ends_word(c), "a detail holds a blank or a line end");
   }
   for (const std::string* name : {&parsed.first_name, &parsed.last_name}) {
     std::string nfc;

@@ -9,6 +9,7 @@
 
 #include "platform/system_io.h"
 #include "questionnaire/calendar.h"
+#include "questionnaire/decimal.h"
 #include "questionnaire/scoring.h"
 #include "record/record_file.h"
 #include "text/unicode.h"
@@ -33,8 +34,8 @@ constexpr std::string_view name_rejected =
 constexpr std::string_view line_too_full_before = "\n That line holds ";
 constexpr std::string_view line_too_full_middle = " replies, but only ";
 constexpr std::string_view line_too_full_after = " are still needed; please type it again\n";
-constexpr std::string_view thank_you = "\n\n\nThank you for completing the K10 (";
-constexpr std::string_view credit_end = ")";
+constexpr std::string_view console_thank_you = "\n\n\nThank you for completing the K10 (";
+constexpr std::string_view console_credit_end = ")";
 constexpr std::string_view input_ended =
     "the input ended before the assessment was complete; nothing was recorded";
 
@@ -44,10 +45,6 @@ using traits = std::char_traits<char>;
 // decomposed, each letter with several combining marks, which composes to at
 // most four bytes a character.
 constexpr std::size_t max_word_size = 16 * max_detail_size;
-
-// Blanks part the words of a line; CR and LF end the line.
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
 struct word {
   std::string text;       // at most max_word_size bytes of it
@@ -173,8 +170,6 @@ class reply_source {
   bool ended_ = false;
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 enum class detail { name, date };
 
 // Replies the assessment needs from the detail or the item at hand on.
@@ -236,16 +231,11 @@ bool ask_detail(reply_source& replies, std::ostream& out, std::string_view promp
 
 // An answer: a whole number from 1 to 5, with an optional "+".
 bool read_answer(const word& reply_word, std::int32_t* answer) {
-  std::string_view text = reply_word.text;
   if (reply_word.too_long) return false;
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  int value = 0;  // stops growing once past the scale, so it cannot overflow
-  for (char c : text) {
-    if (!is_digit(c)) return false;
-    if (value <= 5) value = value * 10 + (c - '0');
-  }
-  if (text.empty() || value < 1 || value > 5) return false;
-  *answer = value;
+  const int32_read number = read_int32(reply_word.text, true);
+  if (number.size != reply_word.text.size() || !number.fits) return false;
+  if (number.value < 1 || number.value > 5) return false;
+  *answer = number.value;
   return true;
 }
 
@@ -308,7 +298,7 @@ bool run_interview(std::istream& in, std::ostream& out, const std::string& recor
   hold_interruptions();
   client.total = total_score(client.answers);
   out << total_label << std::to_string(client.total) << band_message(classify_total(client.total));
-  out << thank_you << closing_credit << credit_end;
+  out << console_thank_you << closing_credit << console_credit_end;
   out.flush();
   // After all console output, so that nothing that happens to the file changes
   // what the console showed.

@@ -16,6 +16,13 @@ constexpr std::size_t max_detail_size = 200;
 
 using answer_list = std::array<std::int32_t, item_count>;
 
+// A detail is one word: what a person types up to a blank or the end of the
+// line, and what a record holds up to the layout's next blank or line end.
+// The interview, the record reader and the fuzzers all part words here.
+constexpr bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+constexpr bool ends_word(char c) { return is_blank(c) || is_line_end(c); }
+
 struct assessment {
   std::string first_name;
   std::string last_name;

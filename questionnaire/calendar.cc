@@ -1,8 +1,8 @@
 #include "questionnaire/calendar.h"
 
-namespace {
+#include "questionnaire/decimal.h"
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+namespace {
 
 bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -13,11 +13,8 @@ bool is_day(int year, int month, int day) {
   return day <= last;
 }
 
-int number(std::string_view digits) {
-  int value = 0;
-  for (char c : digits) value = value * 10 + (c - '0');
-  return value;
-}
+// A group of a date: one to four digits.
+int number(std::string_view digits) { return read_int32(digits).value; }
 
 // A year as typed: four digits from 1900 to 2099, or one or two digits for
 // 2000 and after; three digits name no year. -1 when it is none.

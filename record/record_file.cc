@@ -34,7 +34,7 @@ std::string format_assessment_record(const assessment& finished) {
         record.append(band_message(classify_total(finished.total)));
         break;
       case piece_kind::credit:
-        record.append(closing_credit).append(record_layout::credit_end);
+        record.append(closing_credit).append(record_layout::record_credit_end);
         break;
     }
   }

@@ -39,7 +39,7 @@ std::vector<record_piece> build_grammar() {
   add(&pieces, piece_kind::total);
   add_text(&pieces, after_total);
   add(&pieces, piece_kind::band_message);
-  add_text(&pieces, thank_you);
+  add_text(&pieces, record_thank_you);
   add(&pieces, piece_kind::credit);
   return pieces;
 }

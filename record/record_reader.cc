@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <string_view>
 
 #include "platform/system_io.h"
 #include "platform/system_reason.h"
+#include "questionnaire/decimal.h"
 #include "record/record_layout.h"
 #include "text/utf8.h"
 
@@ -21,11 +21,9 @@ constexpr std::size_t first_block_size = std::size_t{1} << 12;
 // k10 may append records after it.
 constexpr char end_of_file_mark = '\x1a';
 
-bool is_inline_blank(char c) { return c == ' ' || c == '\t'; }
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+// The blanks of a run in the layout's fixed texts, which an editor may widen,
+// narrow or turn from tabs into spaces.
+bool is_layout_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The band message that the bytes from `at` start with, byte for byte; none
 // when they start with no message.
@@ -61,9 +59,9 @@ class cursor {
     }
     const char* p = at_;
     for (std::size_t i = 0; i < text.size();) {
-      if (is_inline_blank(text[i])) {
-        while (i < text.size() && is_inline_blank(text[i])) ++i;
-        while (p != end_ && is_inline_blank(*p)) ++p;
+      if (is_layout_blank(text[i])) {
+        while (i < text.size() && is_layout_blank(text[i])) ++i;
+        while (p != end_ && is_layout_blank(*p)) ++p;
         if (p == end_) return step::short_of_data;
         continue;
       }
@@ -87,7 +85,7 @@ class cursor {
   step word(std::string* out, std::string_view text_after, bool* text_after_read) {
     *text_after_read = false;
     const char* p = at_;
-    while (p != end_ && !is_blank(*p)) ++p;
+    while (p != end_ && !ends_word(*p)) ++p;
     if (p == end_) return step::short_of_data;
     if (!text_after.empty() && p != at_) {
       cursor after_word(p, end_);
@@ -100,7 +98,7 @@ class cursor {
         *text_after_read = true;
         return step::ok;
       }
-      while (!text_after.empty() && is_inline_blank(text_after.front())) {
+      while (!text_after.empty() && is_layout_blank(text_after.front())) {
         text_after.remove_prefix(1);
       }
       cursor here(at_, end_);
@@ -118,22 +116,14 @@ class cursor {
 
   // A decimal integer in the 32-bit range, with an optional minus sign.
   step integer(std::int32_t* out) {
-    const char* p = at_;
-    const bool negative = p != end_ && *p == '-';
-    if (negative) ++p;
-    const char* digits = p;
-    std::int64_t value = 0;
-    while (p != end_ && *p >= '0' && *p <= '9') {
-      value = value * 10 + (*p - '0');
-      if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return step::mismatch;
-      ++p;
-    }
-    if (p == end_) return step::short_of_data;
-    if (p == digits) return step::mismatch;
-    if (negative) value = -value;
-    if (value > std::numeric_limits<std::int32_t>::max()) return step::mismatch;
-    *out = static_cast<std::int32_t>(value);
-    at_ = p;
+    const int32_read number =
+        read_int32(std::string_view(at_, static_cast<std::size_t>(end_ - at_)));
+    // Past 32 bits, no digit to come can mend it.
+    if (number.digits > 0 && !number.fits) return step::mismatch;
+    if (number.size == static_cast<std::size_t>(end_ - at_)) return step::short_of_data;
+    if (!number.fits) return step::mismatch;
+    *out = number.value;
+    at_ += number.size;
     return step::ok;
   }
 
@@ -254,7 +244,7 @@ bool parse_exact_record(std::string_view bytes, stored_record* record, std::size
   };
   const auto word = [&at, end](std::string* out) {
     const char* p = at;
-    while (p != end && !is_blank(*p)) ++p;
+    while (p != end && !ends_word(*p)) ++p;
     if (p == end) return false;
     out->assign(at, static_cast<std::size_t>(p - at));
     at = p;
@@ -416,7 +406,7 @@ void record_reader::consume(std::size_t count) {
 
 void record_reader::skip_blanks() {
   for (;;) {
-    while (unread() > 0 && (is_blank(*data()) || *data() == end_of_file_mark)) consume(1);
+    while (unread() > 0 && (ends_word(*data()) || *data() == end_of_file_mark)) consume(1);
     if (unread() > 0 || !fill()) break;
   }
 }

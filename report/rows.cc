@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "questionnaire/decimal.h"
 #include "text/unicode.h"
 
 namespace {
@@ -64,7 +65,6 @@ void client_index::grow() {
 }
 
 bool sorts_before(std::string_view a, std::string_view b) {
-  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < a.size() && j < b.size()) {

@@ -614,7 +614,7 @@ TEST(ReportEndToEnd, HelpVersionAndMisuse) {
     const k10_result r = run_with(dir, {"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: k10\n", 0), 0u);
-    EXPECT_NE(r.out.find("k10 report [--client FIRST LAST | --clients] [--csv | --html]\n"
+    EXPECT_NE(r.out.find("k10 report [--client FIRST LAST | --clients] [--csv | --html | --json]\n"
                          "                  [--dates dmy | --dates mdy] [FILE]"),
               std::string::npos);
     EXPECT_EQ(r.err, "");
