@@ -1,5 +1,6 @@
 #include "report/rows.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "questionnaire/decimal.h"
@@ -108,4 +109,16 @@ static_assert(highest_total == 50, "the band shown for a total beyond the scale 
 
 std::string_view shown_band(score_band band) {
   return band == score_band::out_of_range ? "over 50" : band_name(band);
+}
+
+std::vector<std::size_t> assessment_order(const std::vector<std::optional<calendar_day>>& days) {
+  std::vector<std::size_t> order(days.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (std::all_of(days.begin(), days.end(), [](const auto& day) { return day.has_value(); })) {
+    // File order already: a stable sort keeps it within one day.
+    std::stable_sort(order.begin(), order.end(), [&days](std::size_t a, std::size_t b) {
+      return days[a]->serial() < days[b]->serial();
+    });
+  }
+  return order;
 }

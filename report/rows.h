@@ -47,6 +47,12 @@ bool sorts_before(std::string_view a_key, std::string_view b_key);
 // How far a total moved from an earlier one; the one place a change is taken.
 std::int64_t total_change(std::int32_t earlier, std::int32_t later);
 
+// The order in which a client's assessments are told, given their days in
+// file order: by day when every one of them reads as a day, with the file's
+// order among those of one day; otherwise the file's order. The first is the
+// client's first assessment, the last the latest. Positions in `days`.
+std::vector<std::size_t> assessment_order(const std::vector<std::optional<calendar_day>>& days);
+
 // One assessment as a view shows it. `record` holds the number, the details,
 // the answers, the total and the band as stored; it outlives the row.
 struct assessment_row {

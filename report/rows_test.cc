@@ -73,3 +73,23 @@ TEST(CaseloadOrder, NamesSortByLettersThenByTheValueOfTheirNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// First and latest by day, the file's order within a day; the file's order
+// when a day is missing.
+TEST(AssessmentOrder, ByDayThenFileOrderOrFileOrderAlone) {
+  const auto day = [](int d) { return std::optional<calendar_day>(calendar_day{2026, 5, d}); };
+  const struct {
+    std::vector<std::optional<calendar_day>> days;
+    std::vector<std::size_t> order;
+  } cases[] = {
+      {{day(3), day(1), day(2)}, {1, 2, 0}},
+      {{day(2), day(1), day(2), day(1)}, {1, 3, 0, 2}},  // one day keeps its file order
+      {{day(3), std::nullopt, day(1)}, {0, 1, 2}},       // a date that is no day
+      {{}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(assessment_order(c.days), c.order);
+}
+
+}  // namespace

@@ -80,15 +80,9 @@ class caseload_view : public view {
     std::vector<std::optional<calendar_day>> days;
     days.reserve(kept.size());
     for (const kept_assessment& a : kept) days.push_back(dates_.day(a.date));
-    std::size_t first = 0;
-    std::size_t latest = kept.size() - 1;
-    if (std::all_of(days.begin(), days.end(), [](const auto& day) { return day.has_value(); })) {
-      latest = 0;
-      for (std::size_t i = 1; i < kept.size(); ++i) {
-        if (days[i]->serial() < days[first]->serial()) first = i;
-        if (days[i]->serial() >= days[latest]->serial()) latest = i;
-      }
-    }
+    const std::vector<std::size_t> order = assessment_order(days);
+    const std::size_t first = order.front();
+    const std::size_t latest = order.back();
     client_row row = std::move(c->row);
     row.count = kept.size();
     row.first_date = std::move(kept[first].date);

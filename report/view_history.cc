@@ -32,24 +32,18 @@ class history_view : public view {
       history.first_name = records_.front().fields.first_name;
       history.last_name = records_.front().fields.last_name;
     }
+    std::vector<std::optional<calendar_day>> days;
+    days.reserve(records_.size());
+    for (const stored_record& record : records_)
+      days.push_back(dates_.day(record.fields.todays_date));
+    history.by_date = !days.empty() && std::all_of(days.begin(), days.end(),
+                                                   [](const auto& d) { return d.has_value(); });
     history.rows.reserve(records_.size());
-    history.by_date = true;
-    for (const stored_record& record : records_) {
-      assessment_row row = row_of(record);
-      row.day = dates_.day(record.fields.todays_date);
-      history.by_date = history.by_date && row.day.has_value();
+    for (const std::size_t i : assessment_order(days)) {
+      assessment_row row = row_of(records_[i]);
+      row.day = days[i];
+      history.order_differs |= i != history.rows.size();
       history.rows.push_back(row);
-    }
-    if (history.rows.empty()) history.by_date = false;
-    if (history.by_date) {
-      // Records are in file order already: a stable sort keeps it for one day.
-      std::stable_sort(history.rows.begin(), history.rows.end(),
-                       [](const assessment_row& a, const assessment_row& b) {
-                         return a.day->serial() < b.day->serial();
-                       });
-      for (std::size_t i = 0; i < history.rows.size(); ++i) {
-        history.order_differs |= history.rows[i].record != &records_[i];
-      }
     }
     for (std::size_t i = 1; i < history.rows.size(); ++i) {
       assessment_row& row = history.rows[i];
