@@ -90,6 +90,13 @@ TEST(AssessmentOrder, ByDayThenFileOrderOrFileOrderAlone) {
       {{}, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(assessment_order(c.days), c.order);
+  // Long enough that an unstable sort shows.
+  std::vector<std::optional<calendar_day>> many;
+  std::vector<std::size_t> expected;
+  for (std::size_t i = 0; i < 64; ++i) many.push_back(day(i % 2 == 0 ? 2 : 1));
+  for (std::size_t i = 1; i < 64; i += 2) expected.push_back(i);
+  for (std::size_t i = 0; i < 64; i += 2) expected.push_back(i);
+  EXPECT_EQ(assessment_order(many), expected);
 }
 
 }  // namespace
