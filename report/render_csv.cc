@@ -19,13 +19,11 @@ constexpr std::string_view caseload_header =
     "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
     "latest_band,change,first_iso_date,latest_iso_date";
 
-class csv_renderer : public renderer {
+class csv_renderer : public table_renderer, public history_renderer, public caseload_renderer {
  public:
   csv_renderer(report_output& out, bool to_terminal)
       : out_(out), text_(out.text()), to_terminal_(to_terminal) {}
 
-  bool table_shows_changes() const override { return false; }
-  bool table_shows_days() const override { return true; }
   void table_start() override { text_.append(assessments_header).append(line_end); }
 
   void table_row(const assessment_row& row) override {

@@ -366,14 +366,9 @@ std::string notes(bool with_k6) {
   return text.append(about_questionnaire).append("</p>\n</footer>\n");
 }
 
-class html_renderer : public renderer {
+class html_renderer : public history_renderer, public caseload_renderer {
  public:
   html_renderer(report_output& out, std::string made) : out_(out), made_(std::move(made)) {}
-
-  // The table has no page: the command line refuses --html without --client
-  // or --clients, so these are never called.
-  void table_start() override {}
-  void table_row(const assessment_row&) override {}
 
   void history(const client_history& history) override {
     const std::vector<assessment_row>& rows = history.rows;

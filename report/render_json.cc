@@ -12,13 +12,11 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-class json_renderer : public renderer {
+class json_renderer : public table_renderer, public history_renderer, public caseload_renderer {
  public:
   json_renderer(report_output& out, bool to_terminal)
       : out_(out), text_(out.text()), to_terminal_(to_terminal) {}
 
-  bool table_shows_changes() const override { return false; }
-  bool table_shows_days() const override { return true; }
   void table_start() override {}
 
   void table_row(const assessment_row& row) override {

@@ -118,7 +118,7 @@ std::string date_and_total(std::string_view date, std::int32_t total) {
   return cell.append(" ").append(number);
 }
 
-class text_renderer : public renderer {
+class text_renderer : public table_renderer, public history_renderer, public caseload_renderer {
  public:
   explicit text_renderer(report_output& out) : out_(out), text_(out.text()) {}
 

@@ -29,22 +29,29 @@ class report_output {
   std::string text_;
 };
 
+// A format. Each layout of rows is an interface of its own below, and a
+// format takes on those it can show.
 class renderer {
  public:
   virtual ~renderer() = default;
+};
 
-  // Every assessment of a file in file order, streamed: a start, then a row
-  // at a time. A format that shows no change in the table spares the view
-  // from following each client through the file.
-  virtual bool table_shows_changes() const { return true; }
-  // A format that shows the table's dates as days needs the order of day and
-  // month before its first row.
-  virtual bool table_shows_days() const { return false; }
+// Assessments streamed in file order: a start, then a row at a time.
+class table_renderer : public virtual renderer {
+ public:
   virtual void table_start() = 0;
   virtual void table_row(const assessment_row& row) = 0;
-  // One client's assessments, all at once.
+};
+
+// One client's assessments, all at once.
+class history_renderer : public virtual renderer {
+ public:
   virtual void history(const client_history& history) = 0;
-  // A row for each client.
+};
+
+// A row for each client.
+class caseload_renderer : public virtual renderer {
+ public:
   virtual void caseload(const caseload& caseload) = 0;
 };
 

@@ -57,16 +57,29 @@ std::unique_ptr<renderer> make_renderer(const report_options& options, report_ou
   return nullptr;
 }
 
-// Where views are chosen.
+// Where views are chosen, each for a format that can show its rows: none
+// when the format cannot.
 std::unique_ptr<view> make_view(const report_options& options, renderer& out,
                                 const date_reading& dates, std::string_view file) {
   switch (options.view) {
     case report_view::table:
-      return make_table_view(out, dates);
+      if (auto* table = dynamic_cast<table_renderer*>(&out)) {
+        // CSV and JSON list the records for a program; text is the table to read.
+        const bool for_programs =
+            options.format == report_format::csv || options.format == report_format::json;
+        return for_programs ? make_records_view(*table, dates) : make_table_view(*table);
+      }
+      break;
     case report_view::history:
-      return make_history_view(out, dates, file, options);
+      if (auto* history = dynamic_cast<history_renderer*>(&out)) {
+        return make_history_view(*history, dates, file, options);
+      }
+      break;
     case report_view::caseload:
-      return make_caseload_view(out, dates, file);
+      if (auto* caseload = dynamic_cast<caseload_renderer*>(&out)) {
+        return make_caseload_view(*caseload, dates, file);
+      }
+      break;
   }
   return nullptr;
 }
@@ -128,6 +141,10 @@ bool run_report(const report_options& options, std::ostream& out,
   const std::unique_ptr<renderer> format = make_renderer(options, output);
   date_reading dates(options.dates);
   const std::unique_ptr<view> shown = make_view(options, *format, dates, file_name);
+  if (shown == nullptr) {
+    warn("this view cannot be shown in this format");
+    return false;
+  }
   // A streamed view reads the dates once ahead; a pipe can be read only once.
   const bool dates_first = shown->needs_dates_first() && !options.dates;
   const lookahead ahead = dates_first ? learn_dates(file, &dates, &reason) : lookahead::pipe;

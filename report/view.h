@@ -31,10 +31,17 @@ class view {
 
 // The views, one file each. `file` is the name the report shows for the file;
 // `dates` has seen every date of the file by the time a view ends.
-std::unique_ptr<view> make_table_view(renderer& out, const date_reading& dates);
-std::unique_ptr<view> make_history_view(renderer& out, const date_reading& dates,
+
+// Every assessment in file order with the change since the same client's
+// previous one, for a reader (view_table.cc).
+std::unique_ptr<view> make_table_view(table_renderer& out);
+// Every assessment in file order with its date as a day, for a program or a
+// spreadsheet (view_records.cc): it follows no client, so its memory stays
+// that of one record however many clients the file has.
+std::unique_ptr<view> make_records_view(table_renderer& out, const date_reading& dates);
+std::unique_ptr<view> make_history_view(history_renderer& out, const date_reading& dates,
                                         std::string_view file, const report_options& options);
-std::unique_ptr<view> make_caseload_view(renderer& out, const date_reading& dates,
+std::unique_ptr<view> make_caseload_view(caseload_renderer& out, const date_reading& dates,
                                          std::string_view file);
 
 #endif  // K10_REPORT_VIEW_H_

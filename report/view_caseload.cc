@@ -20,7 +20,7 @@ struct kept_assessment {
 
 class caseload_view : public view {
  public:
-  caseload_view(renderer& out, const date_reading& dates, std::string_view file)
+  caseload_view(caseload_renderer& out, const date_reading& dates, std::string_view file)
       : out_(out), dates_(dates), file_(file) {}
 
   void add(const stored_record& record) override {
@@ -96,7 +96,7 @@ class caseload_view : public view {
     return row;
   }
 
-  renderer& out_;
+  caseload_renderer& out_;
   const date_reading& dates_;
   std::string_view file_;
   client_index index_;
@@ -105,7 +105,7 @@ class caseload_view : public view {
 
 }  // namespace
 
-std::unique_ptr<view> make_caseload_view(renderer& out, const date_reading& dates,
+std::unique_ptr<view> make_caseload_view(caseload_renderer& out, const date_reading& dates,
                                          std::string_view file) {
   return std::make_unique<caseload_view>(out, dates, file);
 }

@@ -11,7 +11,7 @@ namespace {
 
 class history_view : public view {
  public:
-  history_view(renderer& out, const date_reading& dates, std::string_view file,
+  history_view(history_renderer& out, const date_reading& dates, std::string_view file,
                const report_options& options)
       : out_(out),
         dates_(dates),
@@ -55,7 +55,7 @@ class history_view : public view {
   }
 
  private:
-  renderer& out_;
+  history_renderer& out_;
   const date_reading& dates_;
   std::string_view file_;
   std::string_view first_name_;
@@ -66,7 +66,7 @@ class history_view : public view {
 
 }  // namespace
 
-std::unique_ptr<view> make_history_view(renderer& out, const date_reading& dates,
+std::unique_ptr<view> make_history_view(history_renderer& out, const date_reading& dates,
                                         std::string_view file, const report_options& options) {
   return std::make_unique<history_view>(out, dates, file, options);
 }
