@@ -163,136 +163,192 @@ std::string text_element(double x, double y, std::string_view anchor, std::strin
 // order, under their dates. Labels that would cover one another are left out:
 // every total and date is in the table below the chart, and in each point's
 // tooltip.
-std::string chart(const client_history& history) {
-  const std::vector<assessment_row>& rows = history.rows;
-  constexpr double width = 720, height = 330;
-  constexpr double left = 44, right = 590, top = 14, bottom = 280;
-  constexpr double inner_left = left + 24, inner_right = right - 24;
-  const auto y = [](double total) {
+// Where a history's chart puts its totals and its assessments.
+class chart_frame {
+ public:
+  static constexpr double width = 720, height = 330;
+  static constexpr double left = 44, right = 590, top = 14, bottom = 280;
+  static constexpr double inner_left = left + 24, inner_right = right - 24;
+
+  explicit chart_frame(const client_history& history)
+      : rows_(history.rows),
+        timeline_(history.by_date && rows_.size() > 1 &&
+                  rows_.back().day->serial() > rows_.front().day->serial()),
+        first_day_(timeline_ ? rows_.front().day->serial() : 0),
+        span_(timeline_ ? rows_.back().day->serial() - first_day_ : 0) {}
+
+  const std::vector<assessment_row>& rows() const { return rows_; }
+  // The assessments stand on a time line: every date is a day, and there are two days at least.
+  bool timeline() const { return timeline_; }
+
+  static double y(double total) {
     const double clamped = std::clamp(total, double{lowest_total}, double{highest_total});
     return bottom - (clamped - lowest_total) / (highest_total - lowest_total) * (bottom - top);
-  };
-  const std::size_t count = rows.size();
-  const bool timeline =
-      history.by_date && count > 1 && rows.back().day->serial() > rows.front().day->serial();
-  const long first_day = timeline ? rows.front().day->serial() : 0;
-  const long span = timeline ? rows.back().day->serial() - first_day : 0;
-  const auto x_of_day = [&](long serial) {
-    return inner_left + (inner_right - inner_left) * static_cast<double>(serial - first_day) /
-                            static_cast<double>(span);
-  };
-  const auto x = [&](std::size_t i) {
-    if (timeline) return x_of_day(rows[i].day->serial());
-    if (count < 2) return (left + right) / 2;
-    return inner_left +
-           (inner_right - inner_left) * static_cast<double>(i) / static_cast<double>(count - 1);
-  };
+  }
+  double x_of_day(long serial) const {
+    return inner_left + (inner_right - inner_left) * static_cast<double>(serial - first_day_) /
+                            static_cast<double>(span_);
+  }
+  // On the time line, or evenly spaced in file order.
+  double x(std::size_t i) const {
+    if (timeline_) return x_of_day(rows_[i].day->serial());
+    if (rows_.size() < 2) return (left + right) / 2;
+    return inner_left + (inner_right - inner_left) * static_cast<double>(i) /
+                            static_cast<double>(rows_.size() - 1);
+  }
 
-  std::string svg = "<svg class=\"chart\" viewBox=\"0 0 " + format_number(width) + " " +
-                    format_number(height) +
-                    "\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" "
-                    "aria-label=\"Totals by assessment" +
-                    std::string(timeline ? ", over time" : "") + "\">\n";
-  // Zones run from half a point below a band's lowest total to half a point
-  // above its highest, so that every whole total lies inside one zone.
+ private:
+  const std::vector<assessment_row>& rows_;
+  const bool timeline_;
+  const long first_day_;
+  const long span_;
+};
+
+// The bands as shaded zones with their names. Zones run from half a point
+// below a band's lowest total to half a point above its highest, so that
+// every whole total lies inside one zone.
+void append_zones(std::string* svg) {
+  using frame = chart_frame;
   std::int32_t lowest = lowest_total;
   std::size_t zone = 0;
   for (const band_row& row : band_table) {
     if (lowest > highest_total) break;
     const double from = lowest <= lowest_total ? lowest_total : lowest - 0.5;
     const double to = row.highest >= highest_total ? highest_total : row.highest + 0.5;
-    svg += "<rect class=\"zone zone-" + std::string(row.name) + "\" x=\"" + format_number(left) +
-           "\" y=\"" + format_number(y(to)) + "\" width=\"" + format_number(right - left) +
-           "\" height=\"" + format_number(y(from) - y(to)) + "\" fill=\"" +
-           std::string(zone_colours[zone % std::size(zone_colours)]) + "\"/>\n";
-    svg += text_element(right + 8, (y(from) + y(to)) / 2 + 4, "", "zone-label",
-                        std::string(row.name) + " (" + band_range(row, lowest) + ")");
+    *svg += "<rect class=\"zone zone-" + std::string(row.name) + "\" x=\"" +
+            format_number(frame::left) + "\" y=\"" + format_number(frame::y(to)) + "\" width=\"" +
+            format_number(frame::right - frame::left) + "\" height=\"" +
+            format_number(frame::y(from) - frame::y(to)) + "\" fill=\"" +
+            std::string(zone_colours[zone % std::size(zone_colours)]) + "\"/>\n";
+    *svg +=
+        text_element(frame::right + 8, (frame::y(from) + frame::y(to)) / 2 + 4, "", "zone-label",
+                     std::string(row.name) + " (" + band_range(row, lowest) + ")");
     lowest = row.highest + 1;
     ++zone;
   }
-  for (std::int32_t mark = lowest_total; mark <= highest_total; mark += 5) {
-    svg += text_element(left - 6, y(mark) + 4, "end", "", std::to_string(mark));
-  }
-  svg += "<line class=\"axis\" x1=\"" + format_number(left) + "\" y1=\"" + format_number(top) +
-         "\" x2=\"" + format_number(left) + "\" y2=\"" + format_number(bottom) + "\"/>\n";
-  svg += "<line class=\"axis\" x1=\"" + format_number(left) + "\" y1=\"" + format_number(bottom) +
-         "\" x2=\"" + format_number(right) + "\" y2=\"" + format_number(bottom) + "\"/>\n";
+}
 
-  placed_labels below_axis;
-  const double axis_label_y = bottom + 16;
+// The totals' scale at the left, and the two axes.
+void append_axes(std::string* svg) {
+  using frame = chart_frame;
+  for (std::int32_t mark = lowest_total; mark <= highest_total; mark += 5) {
+    *svg += text_element(frame::left - 6, frame::y(mark) + 4, "end", "", std::to_string(mark));
+  }
+  *svg += "<line class=\"axis\" x1=\"" + format_number(frame::left) + "\" y1=\"" +
+          format_number(frame::top) + "\" x2=\"" + format_number(frame::left) + "\" y2=\"" +
+          format_number(frame::bottom) + "\"/>\n";
+  *svg += "<line class=\"axis\" x1=\"" + format_number(frame::left) + "\" y1=\"" +
+          format_number(frame::bottom) + "\" x2=\"" + format_number(frame::right) + "\" y2=\"" +
+          format_number(frame::bottom) + "\"/>\n";
+}
+
+// Labels under the time axis, each left out where it would cover another.
+class axis_labels {
+ public:
+  explicit axis_labels(std::string* svg) : svg_(svg) {}
+
   // `text`: printable text, escaped here for the page.
-  const auto axis_label = [&](double at, const std::string& text, std::string_view css_class) {
+  void add(double at, const std::string& text, std::string_view css_class) {
+    using frame = chart_frame;
     const double half = label_width(character_count(text)) / 2;
     // Within the width of the chart, clear of the scale's numbers at its left.
-    at = std::clamp(at, left + half + 2, right - half);
-    const label_box box{at - half - 3, at + half + 3, axis_label_y - 12, axis_label_y + 4};
-    if (!below_axis.fits(box)) return;
-    below_axis.add(box);
-    svg += text_element(at, axis_label_y, "middle", css_class, html_escaped(text));
-  };
-  if (timeline) {
-    // Marks at the start of months, as far apart as the span asks, so that
-    // about eight at most fit under the chart.
-    const calendar_day from = *rows.front().day;
-    const calendar_day to = *rows.back().day;
-    const int months = (to.year - from.year) * 12 + (to.month - from.month) + 1;
-    int step = 1;
-    for (int candidate : {1, 2, 3, 6, 12, 24, 60, 120}) {
-      step = candidate;
-      if (months / candidate <= 8) break;
-    }
-    int year = from.year;
-    int month = from.month;
-    // The first mark: the first month boundary after the first day that the step lands on.
-    int index = year * 12 + (month - 1) + 1;
-    if (step >= 12) index = (index + 11) / 12 * 12;
-    index = (index + step - 1) / step * step;
-    for (;; index += step) {
-      year = index / 12;
-      month = index % 12 + 1;
-      const calendar_day mark{year, month, 1};
-      if (mark.serial() > to.serial()) break;
-      const double at = x_of_day(mark.serial());
-      svg += "<line class=\"tick\" x1=\"" + format_number(at) + "\" y1=\"" + format_number(bottom) +
-             "\" x2=\"" + format_number(at) + "\" y2=\"" + format_number(bottom + 4) + "\"/>\n";
-      axis_label(at,
-                 step >= 12 ? std::to_string(year)
-                            : std::string(month_names[month - 1]) + " " + std::to_string(year),
-                 "tick-label");
-    }
-  } else {
-    for (std::size_t i = 0; i < count; ++i) {
-      axis_label(x(i), printable(rows[i].record->fields.todays_date), "point-date");
-    }
+    at = std::clamp(at, frame::left + half + 2, frame::right - half);
+    const label_box box{at - half - 3, at + half + 3, label_y - 12, label_y + 4};
+    if (!placed_.fits(box)) return;
+    placed_.add(box);
+    *svg_ += text_element(at, label_y, "middle", css_class, html_escaped(text));
   }
 
-  if (count > 1) {
-    svg += "<polyline class=\"line\" points=\"";
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i > 0) svg += ' ';
-      svg += format_number(x(i)) + "," + format_number(y(rows[i].record->fields.total));
+ private:
+  static constexpr double label_y = chart_frame::bottom + 16;
+  std::string* svg_;
+  placed_labels placed_;
+};
+
+// Marks at the start of months, as far apart as the span asks, so that about
+// eight at most fit under the chart.
+void append_month_marks(std::string* svg, const chart_frame& frame, axis_labels* labels) {
+  const calendar_day from = *frame.rows().front().day;
+  const calendar_day to = *frame.rows().back().day;
+  const int months = (to.year - from.year) * 12 + (to.month - from.month) + 1;
+  int step = 1;
+  for (int candidate : {1, 2, 3, 6, 12, 24, 60, 120}) {
+    step = candidate;
+    if (months / candidate <= 8) break;
+  }
+  // The first mark: the first month boundary after the first day that the step lands on.
+  int index = from.year * 12 + (from.month - 1) + 1;
+  if (step >= 12) index = (index + 11) / 12 * 12;
+  index = (index + step - 1) / step * step;
+  for (;; index += step) {
+    const int year = index / 12;
+    const int month = index % 12 + 1;
+    const calendar_day mark{year, month, 1};
+    if (mark.serial() > to.serial()) break;
+    const double at = frame.x_of_day(mark.serial());
+    *svg += "<line class=\"tick\" x1=\"" + format_number(at) + "\" y1=\"" +
+            format_number(chart_frame::bottom) + "\" x2=\"" + format_number(at) + "\" y2=\"" +
+            format_number(chart_frame::bottom + 4) + "\"/>\n";
+    labels->add(at,
+                step >= 12 ? std::to_string(year)
+                           : std::string(month_names[month - 1]) + " " + std::to_string(year),
+                "tick-label");
+  }
+}
+
+// The line through the totals, then a point for each with its total above
+// it, else below it, else left out.
+void append_line_and_points(std::string* svg, const chart_frame& frame) {
+  const std::vector<assessment_row>& rows = frame.rows();
+  if (rows.size() > 1) {
+    *svg += "<polyline class=\"line\" points=\"";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (i > 0) *svg += ' ';
+      *svg += format_number(frame.x(i)) + "," +
+              format_number(chart_frame::y(rows[i].record->fields.total));
     }
-    svg += "\"/>\n";
+    *svg += "\"/>\n";
   }
   placed_labels totals;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     const assessment& fields = rows[i].record->fields;
     const std::string date = html_escaped(fields.todays_date);
     const std::string total = std::to_string(fields.total);
-    const double px = x(i);
-    const double py = y(fields.total);
-    svg += "<circle class=\"point\" cx=\"" + format_number(px) + "\" cy=\"" + format_number(py) +
-           "\" r=\"4.5\"><title>" + date + ": " + total + "</title></circle>\n";
-    // Above the point, else below it, else left out.
+    const double px = frame.x(i);
+    const double py = chart_frame::y(fields.total);
+    *svg += "<circle class=\"point\" cx=\"" + format_number(px) + "\" cy=\"" + format_number(py) +
+            "\" r=\"4.5\"><title>" + date + ": " + total + "</title></circle>\n";
     const double half = label_width(total.size()) / 2;
     for (const double label_y : {py - 9, py + 17}) {
       const label_box box{px - half - 2, px + half + 2, label_y - 12, label_y + 3};
-      if (box.bottom > bottom - 1 || box.top < 0 || !totals.fits(box)) continue;
+      if (box.bottom > chart_frame::bottom - 1 || box.top < 0 || !totals.fits(box)) continue;
       totals.add(box);
-      svg += text_element(px, label_y, "middle", "point-total", total);
+      *svg += text_element(px, label_y, "middle", "point-total", total);
       break;
     }
   }
+}
+
+// The chart of a history's totals: the bands as zones, the scale and axes,
+// the months (or each assessment's date) under the axis, and the totals.
+std::string chart(const client_history& history) {
+  const chart_frame frame(history);
+  std::string svg = "<svg class=\"chart\" viewBox=\"0 0 " + format_number(chart_frame::width) +
+                    " " + format_number(chart_frame::height) +
+                    "\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" "
+                    "aria-label=\"Totals by assessment" +
+                    std::string(frame.timeline() ? ", over time" : "") + "\">\n";
+  append_zones(&svg);
+  append_axes(&svg);
+  axis_labels labels(&svg);
+  if (frame.timeline()) {
+    append_month_marks(&svg, frame, &labels);
+  } else {
+    for (std::size_t i = 0; i < history.rows.size(); ++i) {
+      labels.add(frame.x(i), printable(history.rows[i].record->fields.todays_date), "point-date");
+    }
+  }
+  append_line_and_points(&svg, frame);
   svg += "</svg>\n";
   return svg;
 }

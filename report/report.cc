@@ -117,6 +117,52 @@ std::string at_record(std::string_view file, const stored_record& record) {
          std::to_string(record.offset);
 }
 
+// Hands every record of `file` to `shown`, telling what cannot be read:
+// false when anything could not.
+bool show_records(std::FILE* file, std::string_view file_name, view& shown, date_reading* dates,
+                  bool weigh_dates, report_output& output, bool* begun,
+                  const std::function<void(const std::string&)>& warn) {
+  record_reader reader(file);
+  stored_record record;
+  std::string err;
+  bool complete = true;
+  const std::string name(file_name);
+  while (!output.failed()) {
+    const read_result result = reader.next(&record, &err);
+    // Nothing is shown of a file that cannot be read at all.
+    if (!*begun && result != read_result::failed && result != read_result::utf16) {
+      shown.start();
+      *begun = true;
+    }
+    switch (result) {
+      case read_result::end:
+        return complete;
+      case read_result::failed:
+        warn("cannot read " + name + ": " + err);
+        return false;
+      case read_result::utf16:
+        warn(name + ": this file is UTF-16; save it as UTF-8 and try again");
+        return false;
+      case read_result::damaged:
+        warn(name + ": bytes " + std::to_string(record.offset) + " to " +
+             std::to_string(record.offset + record.size - 1) + " are damaged; skipped");
+        complete = false;
+        continue;
+      case read_result::record:
+        break;
+    }
+    const std::string problem = record_problem(record);
+    if (!problem.empty()) {
+      warn(at_record(file_name, record) + ": " + problem);
+      complete = false;
+    }
+    if (weigh_dates) dates->see(record.fields.todays_date);
+    shown.add(record);
+    output.flush_when_full();
+  }
+  return complete;
+}
+
 }  // namespace
 
 bool run_report(const report_options& options, std::ostream& out,
@@ -156,44 +202,9 @@ bool run_report(const report_options& options, std::ostream& out,
   // Dates are weighed as they go by only where a view reads them and the order
   // is neither given nor learned ahead.
   const bool weigh_dates = shown->reads_days() && !options.dates && !dates_learned;
-  record_reader reader(file);
-  stored_record record;
-  std::string err;
-  bool complete = true;
   bool begun = false;
-  while (!output.failed()) {
-    const read_result result = reader.next(&record, &err);
-    // Nothing is shown of a file that cannot be read at all.
-    if (!begun && result != read_result::failed && result != read_result::utf16) {
-      shown->start();
-      begun = true;
-    }
-    if (result == read_result::end) break;
-    if (result == read_result::failed) {
-      warn("cannot read " + file_name + ": " + err);
-      complete = false;
-      break;
-    }
-    if (result == read_result::utf16) {
-      warn(file_name + ": this file is UTF-16; save it as UTF-8 and try again");
-      complete = false;
-      break;
-    }
-    if (result == read_result::damaged) {
-      warn(file_name + ": bytes " + std::to_string(record.offset) + " to " +
-           std::to_string(record.offset + record.size - 1) + " are damaged; skipped");
-      complete = false;
-      continue;
-    }
-    const std::string problem = record_problem(record);
-    if (!problem.empty()) {
-      warn(at_record(file_name, record) + ": " + problem);
-      complete = false;
-    }
-    if (weigh_dates) dates.see(record.fields.todays_date);
-    shown->add(record);
-    output.flush_when_full();
-  }
+  const bool complete =
+      show_records(file, file_name, *shown, &dates, weigh_dates, output, &begun, warn);
   if (begun && !output.failed()) {
     shown->end();
     output.flush();

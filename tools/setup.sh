@@ -3,7 +3,7 @@
 #   tools/setup.sh program   to build and run k10: g++, CMake, make, utf8proc,
 #                            nlohmann's JSON library
 #   tools/setup.sh tests     to build and run every test as well: GoogleTest,
-#                            tmux, strace, Chromium, pdftotext, sqlite3, Node.js
+#                            tmux, strace, clang-tidy, Chromium, pdftotext, sqlite3, Node.js
 #                            and npm, MinGW-w64 and Wine for the Windows builds;
 #                            then `npm ci` for the browser checks
 # Runs apt-get as root, or through sudo.
@@ -17,7 +17,7 @@ esac
 
 packages=(g++ cmake make libutf8proc-dev nlohmann-json3-dev)
 if [ "$what" = tests ]; then
-  packages+=(libgtest-dev tmux strace python3 chromium poppler-utils sqlite3 dpkg-dev
+  packages+=(libgtest-dev tmux strace python3 clang-tidy chromium poppler-utils sqlite3 dpkg-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386)
   # Node.js from elsewhere brings its own npm, which Debian's npm would conflict with.
   command -v npm >/dev/null || packages+=(nodejs npm)
