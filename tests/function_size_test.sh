@@ -13,8 +13,13 @@ mapfile -t sources < <(git ls-files 'app/*.cc' 'interview/*.cc' 'questionnaire/*
   'record/*.cc' 'report/*.cc' 'text/*.cc' 'platform/system_io_posix.cc' 2>/dev/null ||
   find app interview questionnaire record report text -name '*.cc')
 mapfile -t sources < <(printf '%s\n' "${sources[@]}" | grep -v '_test\.cc$')
-clang-tidy -p "$build" --quiet --checks='-*,readability-function-size' \
+status=0
+output=$(clang-tidy -p "$build" --quiet --checks='-*,readability-function-size' \
   --warnings-as-errors='readability-function-size' \
   --config='{CheckOptions: [{key: readability-function-size.LineThreshold, value: 80}]}' \
-  "${sources[@]}" 2>&1 | grep -E ': (warning|error):|note: [0-9]+ lines' && exit 1
+  "${sources[@]}" 2>&1) || status=$?
+if [ "$status" -ne 0 ] || grep -qE ': (warning|error):' <<<"$output"; then
+  grep -E ': (warning|error):|note: [0-9]+ lines' <<<"$output" >&2 || echo "$output" >&2
+  exit 1
+fi
 echo "${#sources[@]} files, no function over 80 lines"
