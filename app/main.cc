@@ -40,7 +40,7 @@ int run(int argc, char** argv) {
       out << version_text;
       break;
     case command::report:
-      if (line.report.format == report_format::csv || line.report.format == report_format::json) {
+      if (is_for_programs(line.report.format)) {
         line.report.to_terminal = is_terminal(stdout);
         use_binary_mode(stdout);
       }

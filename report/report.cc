@@ -64,10 +64,8 @@ std::unique_ptr<view> make_view(const report_options& options, renderer& out,
   switch (options.view) {
     case report_view::table:
       if (auto* table = dynamic_cast<table_renderer*>(&out)) {
-        // CSV and JSON list the records for a program; text is the table to read.
-        const bool for_programs =
-            options.format == report_format::csv || options.format == report_format::json;
-        return for_programs ? make_records_view(*table, dates) : make_table_view(*table);
+        return is_for_programs(options.format) ? make_records_view(*table, dates)
+                                               : make_table_view(*table);
       }
       break;
     case report_view::history:

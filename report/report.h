@@ -16,6 +16,13 @@
 enum class report_view { table, history, caseload };
 enum class report_format { text, csv, html, json };
 
+// Formats for a program or a spreadsheet rather than a reader: they list the
+// records with their days instead of the table, and their bytes go out as
+// they are, with line ends of their own on every platform.
+inline bool is_for_programs(report_format format) {
+  return format == report_format::csv || format == report_format::json;
+}
+
 struct report_options {
   std::string file{record_file_name};  // "-" reads standard input
   bool file_named = false;             // given on the command line, so it may be a pipe
