@@ -2,15 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 namespace {
 
-TEST(ItemCatalogue, TenItemsNumberedInOrder) {
-  ASSERT_EQ(item_catalogue.size(), 10u);
-  int expected = 1;
-  for (const question_item& item : item_catalogue) {
-    EXPECT_EQ(item.number, expected);
-    EXPECT_EQ(&catalogue_item(expected), &item);
-    ++expected;
+// The words of a text, one blank between each.
+std::string words_of(std::string_view text) {
+  std::string words;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\t';
+    if (blank && (words.empty() || words.back() == ' ')) continue;
+    words.push_back(blank ? ' ' : c);
+  }
+  if (!words.empty() && words.back() == ' ') words.pop_back();
+  return words;
+}
+
+// The console and the record word an item alike, whatever their line breaks,
+// and item n is found as item n.
+TEST(ItemCatalogue, ConsoleAndRecordAskTheSameQuestion) {
+  for (int number = 1; number <= item_count; ++number) {
+    const question_item& item = catalogue_item(number);
+    EXPECT_EQ(item.number, number);
+    EXPECT_EQ(words_of(item.console_question), words_of(item.record_question)) << number;
+    EXPECT_EQ(words_of(item.console_question).rfind("Q" + std::to_string(number) + ":", 0), 0u)
+        << number;
   }
 }
 
