@@ -1,0 +1,176 @@
+// The views and the formats on rows made here, with no file to read.
+#include "report/view.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/renderer.h"
+
+namespace {
+
+stored_record stored(std::uint64_t number, const std::string& first, const std::string& last,
+                     const std::string& date, std::int32_t answer) {
+  stored_record record;
+  record.number = number;
+  record.fields.first_name = first;
+  record.fields.last_name = last;
+  record.fields.todays_date = date;
+  record.fields.answers.fill(answer);
+  record.fields.total = 10 * answer;
+  record.band = classify_total(record.fields.total);
+  return record;
+}
+
+// What a view handed over, kept past the call.
+struct seen_row {
+  std::uint64_t number;
+  std::string day;  // YYYY-MM-DD, or empty
+  std::optional<std::int64_t> change_from_previous;
+  std::optional<std::int64_t> change_from_first;
+};
+
+seen_row seen(const assessment_row& row) {
+  return {row.record->number, row.day ? row.day->iso() : "", row.change_from_previous,
+          row.change_from_first};
+}
+
+class recording_renderer : public table_renderer,
+                           public history_renderer,
+                           public caseload_renderer {
+ public:
+  void table_start() override { started = true; }
+  void table_row(const assessment_row& row) override { rows.push_back(seen(row)); }
+  void history(const client_history& history) override {
+    for (const assessment_row& row : history.rows) rows.push_back(seen(row));
+    names = std::string(history.first_name) + " " + std::string(history.last_name);
+    by_date = history.by_date;
+    order_differs = history.order_differs;
+  }
+  void caseload(const ::caseload& caseload) override { clients = caseload.rows; }
+
+  bool started = false;
+  std::vector<seen_row> rows;
+  std::string names;
+  bool by_date = false;
+  bool order_differs = false;
+  std::vector<client_row> clients;
+};
+
+void feed(view& shown, const std::vector<stored_record>& records) {
+  shown.start();
+  for (const stored_record& record : records) shown.add(record);
+  shown.end();
+}
+
+TEST(Views, TheTableFollowsEachClientThroughTheFile) {
+  recording_renderer out;
+  const std::unique_ptr<view> table = make_table_view(out);
+  feed(*table, {stored(1, "Ann", "Lee", "x", 2), stored(2, "Bob", "Ray", "x", 3),
+                stored(3, "ANN", "lee", "x", 3), stored(4, "Ann", "Lee", "x", 1)});
+  ASSERT_EQ(out.rows.size(), 4u);
+  EXPECT_TRUE(out.started);
+  EXPECT_EQ(out.rows[0].change_from_previous, std::nullopt);
+  EXPECT_EQ(out.rows[1].change_from_previous, std::nullopt);
+  EXPECT_EQ(out.rows[2].change_from_previous, 10);
+  EXPECT_EQ(out.rows[3].change_from_previous, -20);
+}
+
+TEST(Views, TheRecordsCarryTheirDaysInTheOrderKnownAtTheStart) {
+  recording_renderer out;
+  date_reading dates(date_order::month_first);
+  const std::unique_ptr<view> records = make_records_view(out, dates);
+  feed(*records, {stored(1, "Ann", "Lee", "05/01/2026", 2), stored(2, "Ann", "Lee", "today", 3)});
+  ASSERT_EQ(out.rows.size(), 2u);
+  EXPECT_EQ(out.rows[0].day, "2026-05-01");
+  EXPECT_EQ(out.rows[1].day, "");
+  EXPECT_EQ(out.rows[1].change_from_previous, std::nullopt);  // records follow no client
+}
+
+TEST(Views, AHistoryIsOneClientByDateWithItsChanges) {
+  recording_renderer out;
+  date_reading dates(date_order::day_first);
+  report_options options;
+  options.first_name = "ann";
+  options.last_name = "LEE";
+  const std::unique_ptr<view> history = make_history_view(out, dates, "k10.txt", options);
+  feed(*history,
+       {stored(1, "Ann", "Lee", "05/02/2026", 3), stored(2, "Bob", "Ray", "01/01/2026", 1),
+        stored(3, "Ann", "Lee", "01/02/2026", 2), stored(4, "Ann", "Lee", "09/02/2026", 4)});
+  EXPECT_EQ(out.names, "Ann Lee");  // as stored, not as asked
+  EXPECT_TRUE(out.by_date);
+  EXPECT_TRUE(out.order_differs);
+  ASSERT_EQ(out.rows.size(), 3u);
+  EXPECT_EQ(out.rows[0].number, 3u);
+  EXPECT_EQ(out.rows[1].number, 1u);
+  EXPECT_EQ(out.rows[2].number, 4u);
+  EXPECT_EQ(out.rows[1].change_from_previous, 10);
+  EXPECT_EQ(out.rows[2].change_from_previous, 10);
+  EXPECT_EQ(out.rows[2].change_from_first, 20);
+
+  recording_renderer nobody;
+  options.first_name = "No";
+  options.last_name = "Body";
+  const std::unique_ptr<view> none = make_history_view(nobody, dates, "k10.txt", options);
+  feed(*none, {stored(1, "Ann", "Lee", "05/02/2026", 3)});
+  EXPECT_EQ(nobody.names, "No Body");
+  EXPECT_TRUE(nobody.rows.empty());
+  EXPECT_FALSE(nobody.by_date);
+}
+
+TEST(Views, TheCaseloadIsARowPerClientByName) {
+  recording_renderer out;
+  date_reading dates(date_order::day_first);
+  const std::unique_ptr<view> caseload = make_caseload_view(out, dates, "k10.txt");
+  feed(*caseload,
+       {stored(1, "Zoe", "Adams", "05/02/2026", 3), stored(2, "Ann", "Lee", "01/01/2026", 4),
+        stored(3, "Zoe", "Adams", "01/02/2026", 2), stored(4, "Al", "Lee", "09/02/2026", 1)});
+  ASSERT_EQ(out.clients.size(), 3u);
+  EXPECT_EQ(out.clients[0].first_name, "Zoe");
+  EXPECT_EQ(out.clients[1].first_name, "Al");
+  EXPECT_EQ(out.clients[2].first_name, "Ann");
+  const client_row& zoe = out.clients[0];
+  EXPECT_EQ(zoe.count, 2u);
+  EXPECT_EQ(zoe.first_date, "01/02/2026");
+  EXPECT_EQ(zoe.first_total, 20);
+  EXPECT_EQ(zoe.latest_date, "05/02/2026");
+  EXPECT_EQ(zoe.latest_total, 30);
+  EXPECT_EQ(zoe.latest_band, score_band::severe);
+  EXPECT_EQ(zoe.change, 10);
+}
+
+// What a format makes of one row, as a program reads it.
+std::string rendered(std::unique_ptr<renderer> (*make)(report_output&, bool),
+                     const assessment_row& row) {
+  std::ostringstream text;
+  report_output output(text);
+  const std::unique_ptr<renderer> format = make(output, false);
+  auto& table = dynamic_cast<table_renderer&>(*format);
+  table.table_start();
+  table.table_row(row);
+  output.flush();
+  return text.str();
+}
+
+TEST(Formats, ProgramsGetEveryFieldAndAnEmptyOneForWhatIsNotThere) {
+  stored_record record = stored(7, "=Ann", "Lee, Jr", "today", 3);
+  record.fields.answers[1] = 0;  // no K6 from an answer outside 1 to 5
+  record.fields.total = 27;
+  assessment_row row = row_of(record);
+  EXPECT_EQ(rendered(make_csv_renderer, row),
+            "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date"
+            "\r\n7,'=Ann,\"Lee, Jr\",today,3,0,3,3,3,3,3,3,3,3,27,severe,,\r\n");
+  EXPECT_EQ(rendered(make_json_renderer, row),
+            "{\"record\":7,\"first_name\":\"=Ann\",\"last_name\":\"Lee, Jr\",\"date\":\"today\","
+            "\"q1\":3,\"q2\":0,\"q3\":3,\"q4\":3,\"q5\":3,\"q6\":3,\"q7\":3,\"q8\":3,\"q9\":3,"
+            "\"q10\":3,\"total\":27,\"band\":\"severe\",\"k6\":null,\"iso_date\":null}\n");
+  row.k6 = 12;
+  row.day = calendar_day{2026, 2, 5};
+  EXPECT_NE(rendered(make_json_renderer, row).find("\"k6\":12,\"iso_date\":\"2026-02-05\"}"),
+            std::string::npos);
+}
+
+}  // namespace
