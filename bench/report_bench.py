@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times `k10 report --csv` and `k10 report` (the table) on a record file of
-about 200 MB against `grep -c "TODAYS DATE"` on the same file, and shows the
-report's peak memory. The CSV is timed twice: as it is, when it reads the
+about 200 MB against `grep -c "TODAYS DATE"` and `wc -l` on the same file,
+and shows the report's peak memory. The CSV is timed twice: as it is, when it reads the
 file's dates once ahead to learn the order of day and month, and with
 `--dates dmy`, when it reads the file once. It also times `read_floor`, which
 only reads the file and looks once at every byte: no reader of records can
@@ -9,10 +9,10 @@ cost less. Every command writes to a pipe that this script drains, and the
 time compared is the CPU time the command itself used (user plus system).
 The commands take turns, round after round, so that a machine that speeds up
 or slows down during the run weighs on all of them alike; each ratio is the
-median of its ratios to grep in the same round.
+median of its ratios to grep (or to wc -l) in the same round.
 
-Targets: the CSV takes no more CPU than grep, the table at most 1.5 times as
-much, and the report stays under 16 MB.
+Targets: the CSV, in either form, takes no more CPU than wc -l, the table at
+most 1.5 times as much, and the report stays under 16 MB.
 Usage: bench/report_bench.py [build directory] [megabytes]
 """
 import os
@@ -60,6 +60,7 @@ def main():
         k10 = os.path.join(BUILD, "k10")
         commands = {
             "grep -c 'TODAYS DATE'": ["grep", "-c", "TODAYS DATE", records],
+            "wc -l": ["wc", "-l", records],
             "read_floor": [os.path.join(BUILD, "read_floor"), records],
             "k10 report --csv": [k10, "report", "--csv", records],
             "  ... --dates dmy": [k10, "report", "--csv", "--dates", "dmy", records],
@@ -71,11 +72,15 @@ def main():
                 times[name].append(cpu_seconds(command))
         memory = [peak_memory_kib([k10, "report", *form, records]) for form in (["--csv"], [])]
     grep = times["grep -c 'TODAYS DATE'"]
+    wc = times["wc -l"]
+    floor = times["read_floor"]
     print(f"record file: {size:.0f} MiB; CPU time, median of {RUNS} rounds")
     for name, seconds in times.items():
-        ratio = statistics.median(t / g for t, g in zip(seconds, grep))
-        print(f"{name + ':':24}{statistics.median(seconds) * 1000:7.1f} ms   ratio to grep {ratio:.2f}")
-    print("targets: the CSV at most 1, the table at most 1.5")
+        ratios = [statistics.median(t / base for t, base in zip(seconds, against))
+                  for against in (grep, wc, floor)]
+        print(f"{name + ':':24}{statistics.median(seconds) * 1000:7.1f} ms   ratio to grep "
+              f"{ratios[0]:.2f}, to wc -l {ratios[1]:.2f}, to read_floor {ratios[2]:.2f}")
+    print("targets, as ratios to wc -l: the CSV at most 1, the table at most 1.5")
     if None in memory:
         print("peak memory: unknown (install Debian's package \"time\" to see it)")
     else:

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/system_io.h"
 #include "platform/system_reason.h"
@@ -513,4 +514,50 @@ read_result record_reader::next(stored_record* record, std::string* err) {
   record->offset = offset;
   record->size = offset_ - offset;
   return read_result::damaged;
+}
+
+bool scan_dates(std::FILE* file, const std::function<void(std::string_view)>& see,
+                std::string* err) {
+  // The label without the blanks around it, which an editor may have changed.
+  std::string_view label = record_layout::date_label;
+  while (!label.empty() && is_layout_blank(label.front())) label.remove_prefix(1);
+  while (!label.empty() && is_layout_blank(label.back())) label.remove_suffix(1);
+  // A label and its date cut off by the end of a block go on into the next
+  // one; a date longer than this is no date, and is skipped.
+  constexpr std::size_t max_kept = std::size_t{1} << 12;
+  std::vector<char> buffer(block_size + max_kept);
+  std::size_t kept = 0;
+  for (bool at_end = false; !at_end;) {
+    errno = 0;
+    const std::size_t got = std::fread(buffer.data() + kept, 1, block_size, file);
+    if (got < block_size && std::ferror(file)) {
+      *err = system_reason(errno != 0 ? errno : EIO);
+      return false;
+    }
+    at_end = got < block_size;
+    const char* const end = buffer.data() + kept + got;
+    const char* at = buffer.data();
+    const char* keep_from = end - std::min<std::size_t>(kept + got, label.size() - 1);
+    for (;;) {
+      const std::size_t offset =
+          std::string_view(at, static_cast<std::size_t>(end - at)).find(label);
+      if (offset == std::string_view::npos) break;
+      const char* found = at + offset;
+      const char* word = found + label.size();
+      while (word != end && is_layout_blank(*word)) ++word;
+      const char* word_end = word;
+      while (word_end != end && !ends_word(*word_end)) ++word_end;
+      if (word_end == end && !at_end) {
+        keep_from = found;
+        break;
+      }
+      see(std::string_view(word, static_cast<std::size_t>(word_end - word)));
+      at = word_end;
+      keep_from = std::max(keep_from, at);
+    }
+    kept = static_cast<std::size_t>(end - keep_from);
+    if (kept > max_kept) kept = 0;
+    std::memmove(buffer.data(), keep_from, kept);
+  }
+  return true;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,14 @@ enum class parse_result { record, damaged, needs_more };
 // and comes here for anything else; the two must read every record alike.
 [[nodiscard]] parse_result walk_record(std::string_view bytes, stored_record* record,
                                        std::size_t* size);
+
+// Reads `file` from where it stands to its end and calls `see` with each date
+// that follows a date label, as a word, without reading the records around
+// them: enough to learn the order of day and month at a small part of the
+// cost of reading every record. A label that stands in damage counts too.
+// False, with the system's reason in `err`, when the file cannot be read.
+[[nodiscard]] bool scan_dates(std::FILE* file, const std::function<void(std::string_view)>& see,
+                              std::string* err);
 
 // Reads a file through parse_record: it reads the file in growing blocks,
 // waits for the append lock when a record is cut short at the end, and skips

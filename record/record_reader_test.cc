@@ -398,4 +398,41 @@ TEST(RecordReader, ReportsAFileThatCannotBeRead) {
   EXPECT_EQ(err, "Is a directory");
 }
 
+// The dates of a file without its records, wherever its blocks of reading
+// cut a label or a date in two, and in a file an editor saved.
+TEST(DateScan, FindsEveryDateWhereverABlockEnds) {
+  const std::string record = fixture("record_ann_lee.txt");
+  const std::size_t label_at = record.find("TODAYS DATE:");
+  ASSERT_NE(label_at, std::string::npos);
+  const std::size_t block = std::size_t{1} << 17;
+  for (std::size_t before = 1; before <= 30; ++before) {
+    scratch_dir dir;
+    // The second record's label starts `before` bytes before the first block ends.
+    const std::string padding(block - before - label_at - record.size(), '\n');
+    write_file(dir / "k10.txt", record + padding + record + record);
+    std::FILE* file = std::fopen((dir / "k10.txt").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> dates;
+    std::string err;
+    EXPECT_TRUE(scan_dates(
+        file, [&dates](std::string_view date) { dates.emplace_back(date); }, &err));
+    std::fclose(file);
+    EXPECT_EQ(dates, std::vector<std::string>(3, "13/12/2026")) << before;
+  }
+  scratch_dir dir;
+  write_file(dir / "k10.txt", fixture("records_old_expanded.txt") + fixture("records_crlf.txt"));
+  std::FILE* file = std::fopen((dir / "k10.txt").c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::vector<std::string> scanned;
+  std::string err;
+  EXPECT_TRUE(scan_dates(
+      file, [&scanned](std::string_view date) { scanned.emplace_back(date); }, &err));
+  std::fclose(file);
+  std::vector<std::string> read;
+  for (const read_back& r : read_all(dir / "k10.txt", &err)) {
+    if (r.result == read_result::record) read.push_back(r.record.fields.todays_date);
+  }
+  EXPECT_EQ(scanned, read);
+}
+
 }  // namespace

@@ -84,23 +84,15 @@ std::unique_ptr<view> make_view(const report_options& options, renderer& out,
 
 enum class lookahead { learned, pipe, failed };
 
-// Reads every date of the file ahead of the report, then goes back to where
+// Scans every date of the file ahead of the report, then goes back to where
 // the file stood: `pipe`, having read nothing, when the file cannot be read
 // twice; `failed`, with the reason, when it could not go back.
 lookahead learn_dates(std::FILE* file, date_reading* dates, std::string* reason) {
   std::fpos_t start;
   if (std::fgetpos(file, &start) != 0) return lookahead::pipe;
-  record_reader reader(file);
-  stored_record record;
   std::string err;
-  for (;;) {
-    const read_result result = reader.next(&record, &err);
-    if (result == read_result::record) {
-      dates->see(record.fields.todays_date);
-    } else if (result != read_result::damaged) {
-      break;
-    }
-  }
+  // Should the file fail to read here, the report says so when it reads it.
+  static_cast<void>(scan_dates(file, [dates](std::string_view date) { dates->see(date); }, &err));
   std::clearerr(file);
   errno = 0;
   if (std::fsetpos(file, &start) != 0) {
