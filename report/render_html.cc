@@ -8,6 +8,7 @@
 #include "questionnaire/item_catalogue.h"
 #include "report/renderer.h"
 #include "report/safe_text.h"
+#include "text/unicode.h"
 #include "text/utf8.h"
 
 namespace {
@@ -250,7 +251,7 @@ class axis_labels {
   // `text`: printable text, escaped here for the page.
   void add(double at, const std::string& text, std::string_view css_class) {
     using frame = chart_frame;
-    const double half = label_width(character_count(text)) / 2;
+    const double half = label_width(cell_width(text)) / 2;
     // Within the width of the chart, clear of the scale's numbers at its left.
     at = std::clamp(at, frame::left + half + 2, frame::right - half);
     const label_box box{at - half - 3, at + half + 3, label_y - 12, label_y + 4};

@@ -92,7 +92,8 @@ lookahead learn_dates(std::FILE* file, date_reading* dates, std::string* reason)
   if (std::fgetpos(file, &start) != 0) return lookahead::pipe;
   std::string err;
   // Should the file fail to read here, the report says so when it reads it.
-  static_cast<void>(scan_dates(file, [dates](std::string_view date) { dates->see(date); }, &err));
+  static_cast<void>(scan_dates(
+      file, [dates](std::string_view date) { dates->see(date); }, &err));
   std::clearerr(file);
   errno = 0;
   if (std::fsetpos(file, &start) != 0) {

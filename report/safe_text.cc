@@ -1,5 +1,6 @@
 #include "report/safe_text.h"
 
+#include "text/unicode.h"
 #include "text/utf8.h"
 
 namespace {
@@ -36,9 +37,7 @@ std::string printable(std::string_view text) {
   return shown;
 }
 
-std::size_t display_width(std::string_view printable_text) {
-  return character_count(printable_text);
-}
+std::size_t display_width(std::string_view printable_text) { return cell_width(printable_text); }
 
 std::string html_escaped(std::string_view text) {
   std::string escaped;

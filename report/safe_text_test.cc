@@ -41,6 +41,8 @@ TEST(SafeText, OnlyPrintableUtf8ReachesTheTerminal) {
   };
   for (const auto& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.text;
   EXPECT_EQ(display_width(printable("Zo\xc3\xab\xe2\x82\xac")), 4u);
+  // Columns line up by the cells a terminal gives: two for each of these.
+  EXPECT_EQ(display_width(printable("\xe7\x8e\x8b\xe5\xb0\x8f\xe6\x98\x8e")), 6u);
 }
 
 TEST(SafeText, HtmlShowsMarkupAsText) {

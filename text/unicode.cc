@@ -139,3 +139,21 @@ bool is_visible_name(std::string_view name) {
   }
   return !joiner_pending;
 }
+
+std::size_t cell_width(std::string_view text) {
+  if (is_ascii(text)) return text.size();
+  std::size_t width = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::uint32_t code_point = 0;
+    const std::size_t length = utf8_sequence(text, at, &code_point);
+    if (length == 0) {
+      ++width;
+      ++at;
+      continue;
+    }
+    const int cells = utf8proc_charwidth(static_cast<utf8proc_int32_t>(code_point));
+    width += cells > 0 ? static_cast<std::size_t>(cells) : 0;
+    at += length;
+  }
+  return width;
+}

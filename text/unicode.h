@@ -4,6 +4,7 @@
 #ifndef K10_TEXT_UNICODE_H_
 #define K10_TEXT_UNICODE_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ inline std::string matching_key(std::string_view text) {
 // combining marks and default-ignorable code points set aside ("Ábalos" sorts
 // as "abalos"). Text that is not UTF-8 has only its ASCII letters folded.
 std::string sorting_key(std::string_view text);
+
+// The columns that `text` takes on a terminal: two for a wide character (as
+// in Chinese, Japanese and Korean), none for a combining mark or an invisible
+// character, one for any other, and one for each byte that is not UTF-8.
+std::size_t cell_width(std::string_view text);
 
 // True for a name that a reader sees as it is stored: UTF-8 of assigned
 // characters, none of them a control, a space or separator, a format or other

@@ -32,6 +32,24 @@ TEST(Unicode, NamesTableVerdictsAndClients) {
   }
 }
 
+TEST(Unicode, TextTakesTheCellsATerminalGivesIt) {
+  const struct {
+    const char* text;
+    std::size_t cells;
+  } cases[] = {
+      {"Ann Lee", 7},
+      {"Zo\xc3\xab", 3},                            // composed
+      {"Zoe\xcc\x88", 3},                           // decomposed: the mark takes no cell
+      {"\xe7\x8e\x8b\xe5\xb0\x8f\xe6\x98\x8e", 6},  // three wide characters
+      {"a\xe2\x80\x8d"
+       "b",
+       2},                  // a joiner takes none
+      {"\xef\xbc\xa1", 2},  // a fullwidth letter
+      {"A\xff", 2},         // a byte that is not UTF-8
+  };
+  for (const auto& c : cases) EXPECT_EQ(cell_width(c.text), c.cells) << c.text;
+}
+
 TEST(Unicode, SortingSetsCaseAccentsAndInvisiblesAside) {
   EXPECT_EQ(sorting_key("\xc3\x81"
                         "balos"),
