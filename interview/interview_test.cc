@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "platform/system_io.h"
 #include "questionnaire/scoring.h"
 #include "record/record_file.h"
+#include "tests/names_table.h"
 #include "tests/test_support.h"
+#include "text/unicode.h"
 
 namespace {
 
@@ -409,21 +412,6 @@ TEST(Interview, NamesAreVisibleAndNormalised) {
       {"200 characters typed decomposed", e_acute200_decomposed, e_acute200, ""},
       {"201 characters typed decomposed", e_acute200_decomposed + "e\xcc\x81", "", too_long},
       {"201 bytes", std::string(201, 'x'), "", too_long},
-      {"a byte-order mark inside", "A\xef\xbb\xbfnn", "", not_visible},
-      {"a no-break space", "Ann\xc2\xa0Lee", "", not_visible},
-      {"a zero-width space", "Ann\xe2\x80\x8bLee", "", not_visible},
-      {"a right-to-left override", "Ann\xe2\x80\xaeLee", "", not_visible},
-      {"a left-to-right mark", "Ann\xe2\x80\x8e", "", not_visible},
-      {"a first strong isolate",
-       "\xe2\x81\xa8"
-       "Ann",
-       "", not_visible},
-      {"a line separator", "Ann\xe2\x80\xa8", "", not_visible},
-      {"an ideographic space", "Ann\xe3\x80\x80", "", not_visible},
-      {"NUL", std::string("A\0nn", 4), "", not_visible},
-      {"an escape sequence", "\x1b[2JAnn", "", not_visible},
-      {"DEL", "Ann\x7f", "", not_visible},
-      {"a C1 control", "Ann\xc2\x85", "", not_visible},
       {"not UTF-8", "Ann\xff", "", not_visible},
       {"not UTF-8 and too long", std::string(201, '\xff'), "", too_long},
   };
@@ -444,6 +432,19 @@ TEST(Interview, NamesAreVisibleAndNormalised) {
         EXPECT_NE(out.str().find(c.refusal), std::string::npos) << c.what << ": " << out.str();
       }
     }
+  }
+  // Every name of the table that every build reads alike, typed here.
+  std::ifstream names(K10_FIXTURES "/names.txt");
+  for (const name_case& c : read_names_table(names)) {
+    // After an empty line, where a byte-order mark is no longer the input's own.
+    std::istringstream in("\n" + c.name + " Lee 1/1/1\nAnn Lee 1/1/1\n");
+    std::ostringstream out;
+    assessment got;
+    EXPECT_TRUE(read_client_details(in, out, &got)) << c.what;
+    std::string composed;
+    ASSERT_TRUE(to_nfc(c.name, &composed)) << c.what;
+    EXPECT_EQ(got.first_name, c.accepted ? composed : "Ann") << c.what;
+    EXPECT_EQ(out.str().find(not_visible) != std::string::npos, !c.accepted) << c.what;
   }
   // A byte-order mark at the very start of the input, as Notepad saves it.
   std::istringstream in(
