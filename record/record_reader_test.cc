@@ -398,6 +398,19 @@ TEST(RecordReader, ReportsAFileThatCannotBeRead) {
   EXPECT_EQ(err, "Is a directory");
 }
 
+// The dates that scan_dates finds in the file at `path`.
+std::vector<std::string> scanned_dates(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::vector<std::string> dates;
+  std::string err;
+  EXPECT_NE(file, nullptr);
+  if (file == nullptr) return dates;
+  EXPECT_TRUE(scan_dates(
+      file, [&dates](std::string_view date) { dates.emplace_back(date); }, &err));
+  std::fclose(file);
+  return dates;
+}
+
 // The dates of a file without its records, wherever its blocks of reading
 // cut a label or a date in two, and in a file an editor saved.
 TEST(DateScan, FindsEveryDateWhereverABlockEnds) {
@@ -410,29 +423,16 @@ TEST(DateScan, FindsEveryDateWhereverABlockEnds) {
     // The second record's label starts `before` bytes before the first block ends.
     const std::string padding(block - before - label_at - record.size(), '\n');
     write_file(dir / "k10.txt", record + padding + record + record);
-    std::FILE* file = std::fopen((dir / "k10.txt").c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    std::vector<std::string> dates;
-    std::string err;
-    EXPECT_TRUE(scan_dates(
-        file, [&dates](std::string_view date) { dates.emplace_back(date); }, &err));
-    std::fclose(file);
-    EXPECT_EQ(dates, std::vector<std::string>(3, "13/12/2026")) << before;
+    EXPECT_EQ(scanned_dates(dir / "k10.txt"), std::vector<std::string>(3, "13/12/2026")) << before;
   }
   scratch_dir dir;
   write_file(dir / "k10.txt", fixture("records_old_expanded.txt") + fixture("records_crlf.txt"));
-  std::FILE* file = std::fopen((dir / "k10.txt").c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  std::vector<std::string> scanned;
   std::string err;
-  EXPECT_TRUE(scan_dates(
-      file, [&scanned](std::string_view date) { scanned.emplace_back(date); }, &err));
-  std::fclose(file);
   std::vector<std::string> read;
   for (const read_back& r : read_all(dir / "k10.txt", &err)) {
     if (r.result == read_result::record) read.push_back(r.record.fields.todays_date);
   }
-  EXPECT_EQ(scanned, read);
+  EXPECT_EQ(scanned_dates(dir / "k10.txt"), read);
 }
 
 }  // namespace
