@@ -27,6 +27,8 @@ constexpr std::string_view greeting_after_name =
 constexpr std::string_view answer_rejected = "\n Please answer with a number from 1 to 5\n";
 // The limit is max_detail_size, counted in characters.
 constexpr std::string_view detail_too_long = "\n Please enter one word of at most 200 characters\n";
+constexpr std::string_view date_in_future =
+    "\n That date is later than today; please enter today's date\n";
 constexpr std::string_view date_rejected =
     "\n Please enter the date as one word, such as 13/12/2026\n";
 constexpr std::string_view name_rejected =
@@ -193,7 +195,7 @@ reply take_reply(reply_source& replies, std::ostream& out, std::size_t needed, b
 // Prompts for one detail until the reply is acceptable. False when the input
 // ends first.
 bool ask_detail(reply_source& replies, std::ostream& out, std::string_view prompt, detail kind,
-                int index, std::string* value) {
+                int index, const calendar_day& latest_day, std::string* value) {
   const std::size_t needed = needed_from_detail(index);
   for (;;) {
     out << prompt;
@@ -211,6 +213,8 @@ bool ask_detail(reply_source& replies, std::ostream& out, std::string_view promp
         refusal = detail_too_long;
       } else if (!is_date(reply_word.text)) {
         refusal = date_rejected;
+      } else if (!can_be_on_or_before(reply_word.text, latest_day)) {
+        refusal = date_in_future;
       }
     } else if (!to_nfc(reply_word.text, &normalised)) {
       refusal =
@@ -254,17 +258,32 @@ bool ask_item(reply_source& replies, std::ostream& out, const question_item& ite
   }
 }
 
-bool read_details(reply_source& replies, std::ostream& out, assessment* client) {
-  return ask_detail(replies, out, first_name_prompt, detail::name, 0, &client->first_name) &&
-         ask_detail(replies, out, last_name_prompt, detail::name, 1, &client->last_name) &&
-         ask_detail(replies, out, date_prompt, detail::date, 2, &client->todays_date);
+// The latest date the interview takes: tomorrow, so that a clinic a time zone
+// ahead of the computer's clock can still enter its own today.
+calendar_day latest_date(std::optional<calendar_day> today) {
+  if (!today) {
+    calendar_day now;
+    local_date(&now.year, &now.month, &now.day);
+    today = now;
+  }
+  return day_after(*today);
+}
+
+bool read_details(reply_source& replies, std::ostream& out, assessment* client,
+                  std::optional<calendar_day> today) {
+  const calendar_day latest = latest_date(today);
+  return ask_detail(replies, out, first_name_prompt, detail::name, 0, latest,
+                    &client->first_name) &&
+         ask_detail(replies, out, last_name_prompt, detail::name, 1, latest, &client->last_name) &&
+         ask_detail(replies, out, date_prompt, detail::date, 2, latest, &client->todays_date);
 }
 
 }  // namespace
 
-bool read_client_details(std::istream& in, std::ostream& out, assessment* client) {
+bool read_client_details(std::istream& in, std::ostream& out, assessment* client,
+                         std::optional<calendar_day> today) {
   reply_source replies(in, out, false);
-  return read_details(replies, out, client);
+  return read_details(replies, out, client, today);
 }
 
 bool ask_item(std::istream& in, std::ostream& out, const question_item& item,
@@ -276,13 +295,13 @@ bool ask_item(std::istream& in, std::ostream& out, const question_item& item,
 std::string console_record_path() { return std::string(record_file_name); }
 
 bool run_interview(std::istream& in, std::ostream& out, const std::string& record_path,
-                   std::string* err, bool at_terminal) {
+                   std::string* err, bool at_terminal, std::optional<calendar_day> today) {
   // Before the first question: a record that cannot be saved must not cost the
   // client a whole interview.
   if (!check_record_file(record_path, err)) return false;
   reply_source replies(in, out, at_terminal);
   assessment client;
-  if (!read_details(replies, out, &client)) {
+  if (!read_details(replies, out, &client, today)) {
     *err = input_ended;
     return false;
   }

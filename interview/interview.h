@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "questionnaire/assessment.h"
+#include "questionnaire/calendar.h"
 #include "questionnaire/item_catalogue.h"
 
 // Replies are words, several to a line if need be; a line that holds more
@@ -16,9 +18,11 @@
 // Asks for first name, last name and date, one word each of at most
 // max_detail_size characters: the names visible UTF-8, stored in
 // normalisation form C; the date three groups of digits that name a day, such
-// as 13/12/2026. A rejected reply is asked again. False when the input ends
-// first.
-bool read_client_details(std::istream& in, std::ostream& out, assessment* client);
+// as 13/12/2026, and no later than the day after `today` (the computer's date
+// when none is given) in one reading at least. A rejected reply is asked
+// again. False when the input ends first.
+bool read_client_details(std::istream& in, std::ostream& out, assessment* client,
+                         std::optional<calendar_day> today = std::nullopt);
 
 // Asks one item until the reply is a whole number from 1 to 5 and stores it in
 // `answer`. False when the input ends first.
@@ -32,11 +36,13 @@ std::string console_record_path();
 // the file at `record_path`. Nothing is asked when that file cannot be opened for
 // appending, and nothing is recorded when the input ends early. `at_terminal`:
 // the replies are typed at a terminal, where a detail takes a line of its own.
-// On failure, sets `err` to a one-line reason and returns false. Once the tenth
+// `today`: the day the date may be at most one day after, the computer's date
+// when none is given. On failure, sets `err` to a one-line reason and returns false. Once the tenth
 // answer is in, signals and console events that would end the run are held
 // (hold_interruptions): the caller releases them once it has told the outcome.
 [[nodiscard]] bool run_interview(std::istream& in, std::ostream& out,
                                  const std::string& record_path, std::string* err,
-                                 bool at_terminal = false);
+                                 bool at_terminal = false,
+                                 std::optional<calendar_day> today = std::nullopt);
 
 #endif  // K10_INTERVIEW_INTERVIEW_H_

@@ -234,8 +234,41 @@ TEST(Interview, ADateNamesADayOfTheCalendar) {
     std::istringstream in(std::string("Ann Lee ") + c.word + "\n9/9/9\n");
     std::ostringstream out;
     assessment got;
-    EXPECT_TRUE(read_client_details(in, out, &got)) << c.word;
+    // On the last day the calendar knows, no date is yet to come.
+    EXPECT_TRUE(read_client_details(in, out, &got, calendar_day{2099, 12, 31})) << c.word;
     EXPECT_EQ(got.todays_date, c.valid ? c.word : "9/9/9") << c.word;
+  }
+}
+
+// A date after tomorrow has not happened yet: refused, and asked again. A
+// date that is today or earlier in either reading is taken.
+TEST(Interview, ADateAfterTomorrowIsRefused) {
+  const std::string refusal =
+      "\n That date is later than today; please enter today's date\nPlease enter TODAY'S DATE \n";
+  const struct {
+    calendar_day today;
+    const char* word;
+    bool taken;
+  } cases[] = {
+      {{2026, 12, 14}, "14/12/2026", true},
+      {{2026, 12, 14}, "15/12/2026", true},  // tomorrow, for a clock a time zone behind
+      {{2026, 12, 14}, "16/12/2026", false},
+      {{2026, 12, 14}, "14/12/2062", false},
+      {{2026, 12, 14}, "12/16/2026", false},  // month first only
+      {{2026, 12, 14}, "2027-01-01", false},
+      {{2026, 3, 5}, "04/03/2026", true},  // 4 March, though 3 April is to come
+      {{2026, 12, 31}, "1/1/27", true},
+      {{2026, 12, 31}, "2/1/27", false},  // 2 January or 1 February
+      {{2024, 2, 28}, "29/02/2024", true},
+      {{2024, 2, 28}, "2024-03-01", false},  // the day after tomorrow, in a leap year
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(std::string("Ann Lee ") + c.word + "\n1/1/2000\n");
+    std::ostringstream out;
+    assessment got;
+    EXPECT_TRUE(read_client_details(in, out, &got, c.today)) << c.word;
+    EXPECT_EQ(got.todays_date, c.taken ? c.word : "1/1/2000") << c.word;
+    EXPECT_EQ(out.str().find(refusal) != std::string::npos, !c.taken) << c.word << out.str();
   }
 }
 

@@ -34,6 +34,9 @@ void release_interruptions();
 // text, with CR LF line ends on Windows.
 void use_binary_mode(std::FILE* stream);
 
+// The computer's date, in its local time zone: year, month (1 to 12) and day.
+void local_date(int* year, int* month, int* day);
+
 // True when `stream` is a terminal or console.
 bool is_terminal(std::FILE* stream);
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/system_io.h"
 #include "platform/system_reason.h"
@@ -75,6 +76,15 @@ void release_interruptions() {
 }
 
 void use_binary_mode(std::FILE*) {}
+
+void local_date(int* year, int* month, int* day) {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  localtime_r(&now, &parts);
+  *year = parts.tm_year + 1900;
+  *month = parts.tm_mon + 1;
+  *day = parts.tm_mday;
+}
 
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 

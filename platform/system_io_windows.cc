@@ -154,6 +154,14 @@ void release_interruptions() {
 
 void use_binary_mode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
+void local_date(int* year, int* month, int* day) {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  *year = now.wYear;
+  *month = now.wMonth;
+  *day = now.wDay;
+}
+
 bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 const std::string_view permission_denied = "Permission denied";

@@ -98,6 +98,20 @@ bool is_date(std::string_view text) {
   return day_of(text, date_order::day_first) || day_of(text, date_order::month_first);
 }
 
+calendar_day day_after(const calendar_day& day) {
+  if (is_day(day.year, day.month, day.day + 1)) return {day.year, day.month, day.day + 1};
+  if (day.month < 12) return {day.year, day.month + 1, 1};
+  return {day.year + 1, 1, 1};
+}
+
+bool can_be_on_or_before(std::string_view text, const calendar_day& last) {
+  for (const date_order order : {date_order::day_first, date_order::month_first}) {
+    const std::optional<calendar_day> day = day_of(text, order);
+    if (day && day->serial() <= last.serial()) return true;
+  }
+  return false;
+}
+
 order_evidence evidence_of(std::string_view text) {
   order_evidence evidence;
   std::string_view groups[3];

@@ -42,6 +42,14 @@ enum class date_order { day_first, month_first };
 // or two digits is 2000 plus it (13.12.26).
 bool is_date(std::string_view text);
 
+// The day after `day`.
+calendar_day day_after(const calendar_day& day);
+
+// True when `text` names a day no later than `last` in at least one of its
+// readings: a date of the past, typed in either order, is never refused as
+// one of the future.
+bool can_be_on_or_before(std::string_view text, const calendar_day& last);
+
 // What a date shows of its order: a first group above 12 can only be a day, a
 // second group above 12 only a day too. Year-first dates and text show nothing.
 struct order_evidence {

@@ -77,6 +77,18 @@ TEST(EndToEnd, RejectedAnswersAreAskedAgain) {
   EXPECT_EQ(read_file(dir / "k10.txt"), fixture("record_ann_lee.txt"));
 }
 
+// The computer's clock decides which dates are yet to come.
+TEST(EndToEnd, ADateThatIsYetToComeIsAskedAgain) {
+  scratch_dir dir;
+  const k10_result r =
+      run_k10(dir, std::string("Ann Lee 31/12/2099\n13/12/2026 ") + ann_lee_answers);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n That date is later than today; please enter today's date\n"
+                       "Please enter TODAY'S DATE \n"),
+            std::string::npos);
+  EXPECT_EQ(read_file(dir / "k10.txt"), fixture("record_ann_lee.txt"));
+}
+
 TEST(EndToEnd, InputEndingEarlyRecordsNothing) {
   for (const char* input :
        {"", "Ann Lee", "Ann Lee 13/12/2026\n3 1 2 4\n", "Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3"}) {
