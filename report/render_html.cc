@@ -78,8 +78,10 @@ std::string css_string(std::string_view text) {
     if (plain) {
       css.push_back(static_cast<char>(code_point));
     } else {
+      // A blank after an escape ends it and is not shown: one goes after every
+      // escape, so that a blank of the text that follows is kept.
       char escape[16];
-      std::snprintf(escape, sizeof escape, "\\%06X", static_cast<unsigned>(code_point));
+      std::snprintf(escape, sizeof escape, "\\%06X ", static_cast<unsigned>(code_point));
       css += escape;
     }
   }

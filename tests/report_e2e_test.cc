@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -364,6 +365,48 @@ TEST(ReportEndToEnd, JsonLinesCarryTheFieldsOfTheCsv) {
       }
     }
   }
+}
+
+// The text of a CSS string as a browser reads it: each escape of up to six hex
+// digits, and the one blank that may end it, is its character.
+std::string css_text(const std::string& css) {
+  std::string text;
+  for (std::size_t i = 0; i < css.size(); ++i) {
+    if (css[i] != '\\') {
+      text.push_back(css[i]);
+      continue;
+    }
+    std::size_t digits = 0;
+    while (digits < 6 && i + 1 + digits < css.size() &&
+           std::isxdigit(static_cast<unsigned char>(css[i + 1 + digits])))
+      ++digits;
+    const unsigned long code_point = std::stoul(css.substr(i + 1, digits), nullptr, 16);
+    i += digits;
+    if (i + 1 < css.size() && css[i + 1] == ' ') ++i;
+    std::string utf8;
+    if (code_point < 0x80) {
+      utf8.push_back(static_cast<char>(code_point));
+    } else {
+      utf8.push_back(static_cast<char>(0xc0 | (code_point >> 6)));
+      utf8.push_back(static_cast<char>(0x80 | (code_point & 0x3f)));
+    }
+    text += utf8;
+  }
+  return text;
+}
+
+// The name at the top of every printed page keeps every character, the blank
+// between the names included.
+TEST(ReportEndToEnd, PrintedPagesNameTheClientWhole) {
+  scratch_dir dir;
+  write_file(dir / "k10.txt", record_of("Zo\xc3\xab", "M\xc3\xbcller", "13/12/2026", 2));
+  const k10_result r =
+      run_with(dir, {"report", "--client", "zoe\xcc\x88", "M\xc3\x9cLLER", "--html"});
+  const std::size_t start = r.out.find("@top-left { content: \"");
+  ASSERT_NE(start, std::string::npos) << r.out;
+  const std::size_t from = start + std::string("@top-left { content: \"").size();
+  const std::string css = r.out.substr(from, r.out.find('"', from) - from);
+  EXPECT_EQ(css_text(css), "K10 history of Zo\xc3\xab M\xc3\xbcller");
 }
 
 // The latest assessment is the last of the latest day, in the order the file
