@@ -1,11 +1,12 @@
 #include "app/command_line.h"
 
+#include <tuple>
 #include <vector>
 
 const std::string_view usage_text =
     "Usage: k10\n"
     "       k10 report [--client FIRST LAST | --clients] [--csv | --html | --json]\n"
-    "                  [--dates dmy | --dates mdy] [FILE]\n"
+    "                  [--dates dmy | --dates mdy] [--from DATE] [--to DATE] [FILE]\n"
     "       k10 --help | --version\n"
     "\n"
     "With no arguments, k10 runs one K10 assessment at the console and appends\n"
@@ -25,6 +26,8 @@ const std::string_view usage_text =
     "                       CSV, for a program or a database\n"
     "  --dates dmy|mdy      read 05/01/2026 as 5 January (dmy) or May 1 (mdy);\n"
     "                       without it, as the file's own dates show\n"
+    "  --from DATE, --to DATE  only the assessments from or to DATE (included),\n"
+    "                       as YYYY-MM-DD or in the order of --dates\n"
     "A name that starts with - goes after --, as in: k10 report --client -- -Ann Lee\n"
     "\n"
     "Examples:\n"
@@ -60,6 +63,8 @@ command_line parse_report(const std::vector<std::string_view>& args) {
   bool options_done = false;
   bool view_given = false;
   std::string_view format_given;  // the option that chose the format
+  std::string_view from_given;    // the dates of --from and --to, as given
+  std::string_view to_given;
   const auto set_format = [&](report_format format, std::string_view arg) {
     if (!format_given.empty()) {
       return report.format == format
@@ -92,6 +97,11 @@ command_line parse_report(const std::vector<std::string_view>& args) {
       } else {
         error = "--dates takes dmy or mdy";
       }
+    } else if (!options_done && (arg == "--from" || arg == "--to")) {
+      std::string_view* given = arg == "--from" ? &from_given : &to_given;
+      if (!given->empty()) return usage_error(std::string(arg) + " is given twice");
+      if (i + 1 >= args.size()) return usage_error(std::string(arg) + " needs a date");
+      *given = args[++i];
     } else if (!options_done && (arg == "--client" || arg == "--clients")) {
       if (view_given) return usage_error("only one of --client and --clients can be given");
       view_given = true;
@@ -123,6 +133,20 @@ command_line parse_report(const std::vector<std::string_view>& args) {
   }
   if (report.format == report_format::html && report.view == report_view::table) {
     return usage_error("--html goes with --client or --clients");
+  }
+  // Read once every option is known, as --dates may follow.
+  for (const auto& [option, given, day] :
+       {std::tuple{"--from", from_given, &report.from}, std::tuple{"--to", to_given, &report.to}}) {
+    if (given.empty()) continue;
+    *day = day_given(given, report.dates);
+    if (!*day) {
+      return usage_error(std::string(option) + " " + std::string(given) +
+                         " is no single day; write it as YYYY-MM-DD, or give --dates dmy or "
+                         "--dates mdy");
+    }
+  }
+  if (report.from && report.to && *report.to < *report.from) {
+    return usage_error("--from is later than --to");
   }
   return line;
 }

@@ -123,6 +123,47 @@ TEST(CommandLine, DatesTakeTheOrderGiven) {
   EXPECT_EQ(parse({"report", "--dates", "ymd"}).what, command::usage_error);
 }
 
+// A period's ends: ISO, in the order of --dates wherever it stands, or a
+// date that can be read only one way.
+TEST(CommandLine, APeriodNamesDays) {
+  const struct {
+    std::vector<const char*> args;
+    const char* from;  // YYYY-MM-DD, empty for none, or the usage error
+    const char* to;
+  } cases[] = {
+      {{"report", "--from", "2026-01-05"}, "2026-01-05", ""},
+      {{"report", "--from", "05/01/2026", "--dates", "dmy"}, "2026-01-05", ""},
+      {{"report", "--dates", "mdy", "--to", "05/01/2026"}, "", "2026-05-01"},
+      {{"report", "--from", "13/01/2026", "--to", "2026-12-31"}, "2026-01-13", "2026-12-31"},
+      {{"report", "--from", "01/01/2026"}, "2026-01-01", ""},  // both readings agree
+  };
+  for (const auto& c : cases) {
+    const command_line line = parse(c.args);
+    ASSERT_EQ(line.what, command::report) << line.error;
+    EXPECT_EQ(line.report.from ? line.report.from->iso() : "", c.from);
+    EXPECT_EQ(line.report.to ? line.report.to->iso() : "", c.to);
+  }
+  const struct {
+    std::vector<const char*> args;
+    const char* error;
+  } misuse[] = {
+      {{"report", "--from", "05/01/2026"},
+       "--from 05/01/2026 is no single day; write it as YYYY-MM-DD, or give --dates dmy or "
+       "--dates mdy"},
+      {{"report", "--to", "31/02/2026"},
+       "--to 31/02/2026 is no single day; write it as YYYY-MM-DD, or give --dates dmy or "
+       "--dates mdy"},
+      {{"report", "--from", "2026-02-01", "--to", "2026-01-31"}, "--from is later than --to"},
+      {{"report", "--to"}, "--to needs a date"},
+      {{"report", "--from", "2026-01-01", "--from", "2026-01-02"}, "--from is given twice"},
+  };
+  for (const auto& c : misuse) {
+    const command_line line = parse(c.args);
+    EXPECT_EQ(line.what, command::usage_error);
+    EXPECT_EQ(line.error, c.error);
+  }
+}
+
 TEST(CommandLine, RejectsMisuse) {
   const struct {
     std::vector<const char*> args;

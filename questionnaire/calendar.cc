@@ -98,6 +98,15 @@ bool is_date(std::string_view text) {
   return day_of(text, date_order::day_first) || day_of(text, date_order::month_first);
 }
 
+std::optional<calendar_day> day_given(std::string_view text, std::optional<date_order> order) {
+  if (const std::optional<calendar_day> day = day_of(text, order)) return day;
+  if (order) return std::nullopt;
+  const std::optional<calendar_day> day_first = day_of(text, date_order::day_first);
+  const std::optional<calendar_day> month_first = day_of(text, date_order::month_first);
+  if (day_first && month_first && !(*day_first == *month_first)) return std::nullopt;
+  return day_first ? day_first : month_first;
+}
+
 calendar_day day_after(const calendar_day& day) {
   if (is_day(day.year, day.month, day.day + 1)) return {day.year, day.month, day.day + 1};
   if (day.month < 12) return {day.year, day.month + 1, 1};

@@ -42,6 +42,12 @@ enum class date_order { day_first, month_first };
 // or two digits is 2000 plus it (13.12.26).
 bool is_date(std::string_view text);
 
+// The day that a date given on the command line names: year first as
+// YYYY-MM-DD, in `order` when one is given, or else in the one reading that
+// names a day (both, when they name the same one). None when it names no day
+// or could name two.
+std::optional<calendar_day> day_given(std::string_view text, std::optional<date_order> order);
+
 // The day after `day`.
 calendar_day day_after(const calendar_day& day);
 

@@ -108,10 +108,35 @@ std::string at_record(std::string_view file, const stored_record& record) {
          std::to_string(record.offset);
 }
 
-// Hands every record of `file` to `shown`, telling what cannot be read:
-// false when anything could not.
+// The assessments a report shows: those of the period, when one is given.
+class period_filter {
+ public:
+  period_filter(const report_options& options, const date_reading& dates)
+      : from_(options.from), to_(options.to), dates_(dates) {}
+
+  bool keeps(const stored_record& record) {
+    if (!from_ && !to_) return true;
+    const std::optional<calendar_day> day = dates_.day(record.fields.todays_date);
+    if (!day) {
+      ++not_days_;
+      return false;
+    }
+    return !(from_ && *day < *from_) && !(to_ && *to_ < *day);
+  }
+  // Records left out because their dates are not days, and so in no period.
+  std::uint64_t not_days() const { return not_days_; }
+
+ private:
+  const std::optional<calendar_day> from_;
+  const std::optional<calendar_day> to_;
+  const date_reading& dates_;
+  std::uint64_t not_days_ = 0;
+};
+
+// Hands every record of `file` in the period to `shown`, telling what cannot
+// be read: false when anything could not.
 bool show_records(std::FILE* file, std::string_view file_name, view& shown, date_reading* dates,
-                  bool weigh_dates, report_output& output, bool* begun,
+                  bool weigh_dates, period_filter& period, report_output& output, bool* begun,
                   const std::function<void(const std::string&)>& warn) {
   record_reader reader(file);
   stored_record record;
@@ -148,6 +173,7 @@ bool show_records(std::FILE* file, std::string_view file_name, view& shown, date
       complete = false;
     }
     if (weigh_dates) dates->see(record.fields.todays_date);
+    if (!period.keeps(record)) continue;
     shown.add(record);
     output.flush_when_full();
   }
@@ -182,8 +208,10 @@ bool run_report(const report_options& options, std::ostream& out,
     warn("this view cannot be shown in this format");
     return false;
   }
-  // A streamed view reads the dates once ahead; a pipe can be read only once.
-  const bool dates_first = shown->needs_dates_first() && !options.dates;
+  // A streamed view, and a period, read the dates once ahead; a pipe can be
+  // read only once.
+  const bool period_given = options.from || options.to;
+  const bool dates_first = (shown->needs_dates_first() || period_given) && !options.dates;
   const lookahead ahead = dates_first ? learn_dates(file, &dates, &reason) : lookahead::pipe;
   if (ahead == lookahead::failed) {
     warn("cannot read " + file_name + ": " + reason);
@@ -194,8 +222,16 @@ bool run_report(const report_options& options, std::ostream& out,
   // is neither given nor learned ahead.
   const bool weigh_dates = shown->reads_days() && !options.dates && !dates_learned;
   bool begun = false;
+  period_filter period(options, dates);
   const bool complete =
-      show_records(file, file_name, *shown, &dates, weigh_dates, output, &begun, warn);
+      show_records(file, file_name, *shown, &dates, weigh_dates, period, output, &begun, warn);
+  if (period.not_days() > 0) {
+    const bool one = period.not_days() == 1;
+    warn(file_name + ": " + std::to_string(period.not_days()) +
+         (one ? " record is left out of the period, as its date is no day"
+              : " records are left out of the period, as their dates are no days") +
+         (dates.order() ? "" : " until --dates dmy or --dates mdy says how to read them"));
+  }
   if (begun && !output.failed()) {
     shown->end();
     output.flush();

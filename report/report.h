@@ -31,6 +31,10 @@ struct report_options {
   // How dates that do not start with the year are read; without it, as the
   // file's own dates show.
   std::optional<date_order> dates;
+  // The period whose assessments are shown, each end included; a view's first
+  // and latest are then the period's.
+  std::optional<calendar_day> from;
+  std::optional<calendar_day> to;
   std::string first_name;  // the client of report_view::history
   std::string last_name;
   // CSV and JSON keep the bytes as stored unless they go to a terminal, where

@@ -409,6 +409,47 @@ TEST(ReportEndToEnd, PrintedPagesNameTheClientWhole) {
   EXPECT_EQ(css_text(css), "K10 history of Zo\xc3\xab M\xc3\xbcller");
 }
 
+// A period keeps its assessments in every view: the table's rows, a history
+// whose first is the period's, a caseload counted within it; a record whose
+// date is no day is in no period, and a line says so.
+TEST(ReportEndToEnd, APeriodKeepsItsAssessments) {
+  scratch_dir dir;
+  write_file(dir / "k10.txt",
+             record_of("Ann", "Lee", "01/01/2026", 1) + record_of("Ann", "Lee", "2026-02-10", 2) +
+                 record_of("Bob", "Ray", "15/02/2026", 3) +
+                 record_of("Ann", "Lee", "01/03/2026", 4) +
+                 record_of("Ann", "Lee", "02/03/2026", 5) + record_of("Ann", "Lee", "today", 5));
+  const std::vector<std::string> period = {"--dates",    "dmy",  "--from",
+                                           "01/02/2026", "--to", "2026-03-01"};
+  const std::string left_out =
+      "k10: k10.txt: 1 record is left out of the period, as its date is no day\n";
+  const auto run_in_period = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "report");
+    args.insert(args.end(), period.begin(), period.end());
+    return run_with(dir, args);
+  };
+  k10_result r = run_in_period({"--csv"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, left_out);
+  std::vector<std::string> numbers;
+  for (const std::string& line : lines_of(r.out)) numbers.push_back(csv_cells(line)[0]);
+  EXPECT_EQ(numbers, (std::vector<std::string>{"record", "2", "3", "4"}));
+
+  r = run_in_period({"--client", "ann", "lee", "--json"});
+  const std::vector<std::string> history = lines_of(r.out);
+  ASSERT_EQ(history.size(), 2u) << r.out;
+  EXPECT_NE(history[0].find("\"record\":2,"), std::string::npos);
+  EXPECT_NE(history[1].find("\"record\":4,"), std::string::npos);
+
+  r = run_in_period({"--clients", "--csv"});
+  const std::vector<std::string> ann = csv_row(r.out, "Ann");
+  ASSERT_GE(ann.size(), 9u) << r.out;
+  EXPECT_EQ(ann[2], "2");           // assessments
+  EXPECT_EQ(ann[3], "2026-02-10");  // first date
+  EXPECT_EQ(ann[8], "+20");         // change within the period
+  EXPECT_EQ(csv_row(r.out, "Bob").size(), 11u);
+}
+
 // The latest assessment is the last of the latest day, in the order the file
 // holds that day's records; a date edited into a formula stays text.
 TEST(ReportEndToEnd, CaseloadTakesTheLastOfTheLatestDayAndGuardsItsCells) {
@@ -657,8 +698,9 @@ TEST(ReportEndToEnd, HelpVersionAndMisuse) {
     const k10_result r = run_with(dir, {"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: k10\n", 0), 0u);
-    EXPECT_NE(r.out.find("k10 report [--client FIRST LAST | --clients] [--csv | --html | --json]\n"
-                         "                  [--dates dmy | --dates mdy] [FILE]"),
+    EXPECT_NE(r.out.find(
+                  "k10 report [--client FIRST LAST | --clients] [--csv | --html | --json]\n"
+                  "                  [--dates dmy | --dates mdy] [--from DATE] [--to DATE] [FILE]"),
               std::string::npos);
     EXPECT_EQ(r.err, "");
   }
