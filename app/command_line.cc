@@ -55,6 +55,23 @@ command_line usage_error(std::string error) {
 
 bool is_option(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
 
+// The days of --from and --to, as given, into `report`; the usage error, if any.
+std::string read_period(std::string_view from, std::string_view to, report_options* report) {
+  for (const auto& [option, given, day] :
+       {std::tuple{"--from", from, &report->from}, std::tuple{"--to", to, &report->to}}) {
+    if (given.empty()) continue;
+    *day = day_given(given, report->dates);
+    if (!*day) {
+      return std::string(option) + " " + std::string(given) +
+             " is no single day; write it as YYYY-MM-DD, or give --dates dmy or --dates mdy";
+    }
+  }
+  if (report->from && report->to && *report->to < *report->from) {
+    return "--from is later than --to";
+  }
+  return std::string();
+}
+
 command_line parse_report(const std::vector<std::string_view>& args) {
   command_line line;
   line.what = command::report;
@@ -135,18 +152,8 @@ command_line parse_report(const std::vector<std::string_view>& args) {
     return usage_error("--html goes with --client or --clients");
   }
   // Read once every option is known, as --dates may follow.
-  for (const auto& [option, given, day] :
-       {std::tuple{"--from", from_given, &report.from}, std::tuple{"--to", to_given, &report.to}}) {
-    if (given.empty()) continue;
-    *day = day_given(given, report.dates);
-    if (!*day) {
-      return usage_error(std::string(option) + " " + std::string(given) +
-                         " is no single day; write it as YYYY-MM-DD, or give --dates dmy or "
-                         "--dates mdy");
-    }
-  }
-  if (report.from && report.to && *report.to < *report.from) {
-    return usage_error("--from is later than --to");
+  if (std::string error = read_period(from_given, to_given, &report); !error.empty()) {
+    return usage_error(error);
   }
   return line;
 }
