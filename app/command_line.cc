@@ -55,6 +55,19 @@ command_line usage_error(std::string error) {
 
 bool is_option(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
 
+// The order of --dates into `report`; the usage error, if any.
+std::string read_order(std::string_view order, report_options* report) {
+  if (report->dates) return "--dates is given twice";
+  if (order == "dmy") {
+    report->dates = date_order::day_first;
+  } else if (order == "mdy") {
+    report->dates = date_order::month_first;
+  } else {
+    return "--dates takes dmy or mdy";
+  }
+  return std::string();
+}
+
 // The days of --from and --to, as given, into `report`; the usage error, if any.
 std::string read_period(std::string_view from, std::string_view to, report_options* report) {
   for (const auto& [option, given, day] :
@@ -104,16 +117,7 @@ command_line parse_report(const std::vector<std::string_view>& args) {
     } else if (!options_done && arg == "--json") {
       error = set_format(report_format::json, arg);
     } else if (!options_done && arg == "--dates") {
-      const std::string_view order = i + 1 < args.size() ? args[++i] : std::string_view();
-      if (report.dates) {
-        error = "--dates is given twice";
-      } else if (order == "dmy") {
-        report.dates = date_order::day_first;
-      } else if (order == "mdy") {
-        report.dates = date_order::month_first;
-      } else {
-        error = "--dates takes dmy or mdy";
-      }
+      error = read_order(i + 1 < args.size() ? args[++i] : std::string_view(), &report);
     } else if (!options_done && (arg == "--from" || arg == "--to")) {
       std::string_view* given = arg == "--from" ? &from_given : &to_given;
       if (!given->empty()) return usage_error(std::string(arg) + " is given twice");
