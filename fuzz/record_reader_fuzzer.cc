@@ -71,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       options.view = view;
       options.format = format;
       options.to_terminal = size % 2 == 1;
+      // Some reports of a period, whose filter then sees every record.
+      if (size % 5 == 0) options.from = calendar_day{2026, 1, 1};
       std::ostringstream out;
       std::size_t warnings = 0;
       const bool complete = run_report(options, out, [&warnings](const std::string& line) {
