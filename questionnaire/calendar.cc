@@ -127,10 +127,19 @@ order_evidence evidence_of(std::string_view text) {
   if (!split_date(text, groups) || is_year_first(groups) || !has_short_day_and_month(groups)) {
     return evidence;
   }
-  evidence.needs_order = is_date(text);
-  evidence.day_first = number(groups[0]) > 12;
-  evidence.month_first = number(groups[1]) > 12;
+  // Only a day in exactly one reading tells the order; a date that is no day
+  // at all tells nothing.
+  const bool as_day_first = day_of(text, date_order::day_first).has_value();
+  const bool as_month_first = day_of(text, date_order::month_first).has_value();
+  evidence.needs_order = as_day_first || as_month_first;
+  evidence.day_first = as_day_first && !as_month_first;
+  evidence.month_first = as_month_first && !as_day_first;
   return evidence;
+}
+
+bool looks_like_date(std::string_view text) {
+  std::string_view groups[3];
+  return split_date(text, groups);
 }
 
 std::optional<calendar_day> day_of(std::string_view text, std::optional<date_order> order) {

@@ -56,14 +56,20 @@ calendar_day day_after(const calendar_day& day);
 // one of the future.
 bool can_be_on_or_before(std::string_view text, const calendar_day& last);
 
-// What a date shows of its order: a first group above 12 can only be a day, a
-// second group above 12 only a day too. Year-first dates and text show nothing.
+// What a date shows of its order: a date that is a day when read one way and
+// no day when read the other shows that way (13/12/2026 day first, 12/13/2026
+// month first). Year-first dates, dates that are no day at all and text show
+// nothing.
 struct order_evidence {
   bool day_first = false;
   bool month_first = false;
   bool needs_order = false;  // a day in some reading, and not year first
 };
 order_evidence evidence_of(std::string_view text);
+
+// True for three groups of digits apart, as a date is written, whether or not
+// they name a day.
+bool looks_like_date(std::string_view text);
 
 // The calendar day that `text` names: year first when its first group has
 // four digits, otherwise read in `order`; none when it names no day in that

@@ -55,14 +55,18 @@ TEST(Calendar, TheInterviewTakesDatesThatNameADay) {
   }
 }
 
-TEST(Calendar, DatesShowTheirOrderWhenAGroupIsAbove12) {
+// Only a date that is a day in exactly one reading shows the order.
+TEST(Calendar, DatesShowTheirOrderWhenOnlyOneReadingIsADay) {
   const struct {
     const char* text;
     bool day_first, month_first, needs_order;
   } cases[] = {
-      {"13/12/2026", true, false, true},  {"12/13/2026", false, true, true},
-      {"05/01/2026", false, false, true}, {"2026-12-13", false, false, false},
-      {"today", false, false, false},     {"13/13/2026", true, true, false},
+      {"13/12/2026", true, false, true},   {"12/13/2026", false, true, true},
+      {"30/01/2026", true, false, true},   {"05/01/2026", false, false, true},
+      {"2026-12-13", false, false, false}, {"today", false, false, false},
+      {"13/13/2026", false, false, false},  // no day either way
+      {"32/01/2026", false, false, false},  // no day either way
+      {"02/30/2026", false, false, false},  // 30 February, or a thirtieth month
   };
   for (const auto& c : cases) {
     const order_evidence evidence = evidence_of(c.text);

@@ -3,6 +3,7 @@
 #ifndef K10_REPORT_DATES_H_
 #define K10_REPORT_DATES_H_
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -15,18 +16,18 @@ class date_reading {
   // Learns from one stored date of the file.
   void see(std::string_view date) {
     const order_evidence evidence = evidence_of(date);
-    day_first_ |= evidence.day_first;
-    month_first_ |= evidence.month_first;
+    day_first_ += evidence.day_first ? 1 : 0;
+    month_first_ += evidence.month_first ? 1 : 0;
     needs_order_ |= evidence.needs_order;
   }
 
-  // The order given, or the one the dates seen so far show: a first group
-  // above 12 means day first, a second group above 12 month first, and a
-  // file that shows both or neither shows none.
+  // The order given, or the one that more of the dates seen so far show (see
+  // evidence_of), so that one date typed the other way turns nothing; a file
+  // whose dates show neither, or both as often, shows none.
   std::optional<date_order> order() const {
     if (given_) return given_;
     if (day_first_ == month_first_) return std::nullopt;
-    return day_first_ ? date_order::day_first : date_order::month_first;
+    return day_first_ > month_first_ ? date_order::day_first : date_order::month_first;
   }
 
   // Dates were seen that need an order, and none is given or shown.
@@ -37,8 +38,8 @@ class date_reading {
 
  private:
   std::optional<date_order> given_;
-  bool day_first_ = false;
-  bool month_first_ = false;
+  std::uint64_t day_first_ = 0;  // dates that are days only when read day first
+  std::uint64_t month_first_ = 0;
   bool needs_order_ = false;
 };
 

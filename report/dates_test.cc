@@ -24,6 +24,9 @@ TEST(DateReading, TheFileShowsAnOrderOnlyWhenItsDatesAgree) {
       {{"05/01/2026"}, std::nullopt, std::nullopt, true},
       {{"2026-12-13", "today"}, std::nullopt, std::nullopt, false},  // none needs one
       {{"13/12/2026", "12/13/2026"}, mdy, mdy, false},               // given wins
+      // One date typed the other way, or no day at all, turns nothing.
+      {{"13/12/2026", "14/12/2026", "06/15/2025"}, std::nullopt, dmy, false},
+      {{"13/12/2026", "12/40/2026", "40/12/2026"}, std::nullopt, dmy, false},
   };
   for (const auto& c : cases) {
     date_reading dates(c.given);

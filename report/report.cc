@@ -11,6 +11,7 @@
 #include "platform/system_reason.h"
 #include "record/record_reader.h"
 #include "report/renderer.h"
+#include "report/safe_text.h"
 #include "report/view.h"
 
 void report_output::flush() {
@@ -133,10 +134,26 @@ class period_filter {
   std::uint64_t not_days_ = 0;
 };
 
+// A line for a record whose date is written as a date but is no day in the
+// order the report reads dates in; empty for any other record.
+std::string odd_date(std::string_view file_name, const stored_record& record,
+                     const date_reading& dates) {
+  const std::string_view date = record.fields.todays_date;
+  if (!dates.order() || !looks_like_date(date) || dates.day(date)) return std::string();
+  const bool year_first = date.find_first_not_of("0123456789") == 4;
+  return at_record(file_name, record) + ": " + printable(date) + " is no day" +
+         (year_first                                ? ""
+          : *dates.order() == date_order::day_first ? " when read day first"
+                                                    : " when read month first") +
+         "; shown as written";
+}
+
 // Hands every record of `file` in the period to `shown`, telling what cannot
-// be read: false when anything could not.
+// be read: false when anything could not. With `name_odd_dates`, each date
+// that is no day in the order known ahead is named.
 bool show_records(std::FILE* file, std::string_view file_name, view& shown, date_reading* dates,
-                  bool weigh_dates, period_filter& period, report_output& output, bool* begun,
+                  bool weigh_dates, bool name_odd_dates, period_filter& period,
+                  report_output& output, bool* begun,
                   const std::function<void(const std::string&)>& warn) {
   record_reader reader(file);
   stored_record record;
@@ -173,6 +190,9 @@ bool show_records(std::FILE* file, std::string_view file_name, view& shown, date
       complete = false;
     }
     if (weigh_dates) dates->see(record.fields.todays_date);
+    if (name_odd_dates) {
+      if (const std::string odd = odd_date(file_name, record, *dates); !odd.empty()) warn(odd);
+    }
     if (!period.keeps(record)) continue;
     shown.add(record);
     output.flush_when_full();
@@ -208,10 +228,11 @@ bool run_report(const report_options& options, std::ostream& out,
     warn("this view cannot be shown in this format");
     return false;
   }
-  // A streamed view, and a period, read the dates once ahead; a pipe can be
-  // read only once.
+  // A view that reads days, and a period, read the dates once ahead, so that
+  // records stream in a known order and a date that is no day in it is named
+  // as it goes by; a pipe can be read only once.
   const bool period_given = options.from || options.to;
-  const bool dates_first = (shown->needs_dates_first() || period_given) && !options.dates;
+  const bool dates_first = (shown->reads_days() || period_given) && !options.dates;
   const lookahead ahead = dates_first ? learn_dates(file, &dates, &reason) : lookahead::pipe;
   if (ahead == lookahead::failed) {
     warn("cannot read " + file_name + ": " + reason);
@@ -223,8 +244,9 @@ bool run_report(const report_options& options, std::ostream& out,
   const bool weigh_dates = shown->reads_days() && !options.dates && !dates_learned;
   bool begun = false;
   period_filter period(options, dates);
-  const bool complete =
-      show_records(file, file_name, *shown, &dates, weigh_dates, period, output, &begun, warn);
+  const bool name_odd_dates = shown->reads_days() && (options.dates || dates_learned);
+  const bool complete = show_records(file, file_name, *shown, &dates, weigh_dates, name_odd_dates,
+                                     period, output, &begun, warn);
   if (period.not_days() > 0) {
     const bool one = period.not_days() == 1;
     warn(file_name + ": " + std::to_string(period.not_days()) +

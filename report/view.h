@@ -18,9 +18,6 @@ class view {
 
   // True when the view reads dates as days.
   virtual bool reads_days() const { return true; }
-  // True when it needs the order of day and month before the first record;
-  // other views learn it from the file as they read it.
-  virtual bool needs_dates_first() const { return false; }
   // Called once before the first record, when the file proves readable.
   virtual void start() {}
   // Each readable record, in file order; `record` lives only for the call.

@@ -11,8 +11,6 @@ class records_view : public view {
  public:
   records_view(table_renderer& out, const date_reading& dates) : out_(out), dates_(dates) {}
 
-  bool needs_dates_first() const override { return true; }
-
   void start() override {
     order_ = dates_.order();
     out_.table_start();

@@ -450,6 +450,41 @@ TEST(ReportEndToEnd, APeriodKeepsItsAssessments) {
   EXPECT_EQ(csv_row(r.out, "Bob").size(), 11u);
 }
 
+// One date typed the other way in a day-first file turns nothing: the other
+// dates stay days, and the odd one is named, as it is when --dates gives the
+// order; a date that is no day either way is named too.
+TEST(ReportEndToEnd, AnOddDateNamesItselfAndChangesNothingElse) {
+  scratch_dir dir;
+  const std::string records[] = {
+      record_of("Ann", "Lee", "13/12/2025", 2), record_of("Ann", "Lee", "14/01/2026", 3),
+      record_of("Ann", "Lee", "06/15/2025", 4), record_of("Bob", "Ray", "32/01/2026", 1)};
+  write_file(dir / "k10.txt", records[0] + records[1] + records[2] + records[3]);
+  const std::size_t third = records[0].size() + records[1].size();
+  const std::string named = "k10: k10.txt: record 3 at byte " + std::to_string(third) +
+                            ": 06/15/2025 is no day when read day first; shown as written\n"
+                            "k10: k10.txt: record 4 at byte " +
+                            std::to_string(third + records[2].size()) +
+                            ": 32/01/2026 is no day when read day first; shown as written\n";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"report", "--csv"},
+                                               {"report", "--csv", "--dates", "dmy"},
+                                               {"report", "--clients", "--csv"}}) {
+    const k10_result r = run_with(dir, args);
+    SCOPED_TRACE(args.back());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, named);
+    if (args[1] == "--clients") {
+      // Bob's only date is no day; Ann's first is still by day.
+      EXPECT_EQ(csv_row(r.out, "Ann")[9], "2025-12-13");
+      continue;
+    }
+    const std::vector<std::string> rows = lines_of(r.out);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(csv_cells(rows[1]).back(), "2025-12-13");
+    EXPECT_EQ(csv_cells(rows[2]).back(), "2026-01-14");
+    EXPECT_EQ(csv_cells(rows[3]).back(), "");
+  }
+}
+
 // The latest assessment is the last of the latest day, in the order the file
 // holds that day's records; a date edited into a formula stays text.
 TEST(ReportEndToEnd, CaseloadTakesTheLastOfTheLatestDayAndGuardsItsCells) {
