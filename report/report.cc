@@ -65,7 +65,7 @@ std::unique_ptr<view> make_view(const report_options& options, renderer& out,
   switch (options.view) {
     case report_view::table:
       if (auto* table = dynamic_cast<table_renderer*>(&out)) {
-        return is_for_programs(options.format) ? make_records_view(*table, dates)
+        return is_for_programs(options.format) ? make_records_view(*table)
                                                : make_table_view(*table);
       }
       break;
@@ -112,12 +112,12 @@ std::string at_record(std::string_view file, const stored_record& record) {
 // The assessments a report shows: those of the period, when one is given.
 class period_filter {
  public:
-  period_filter(const report_options& options, const date_reading& dates)
-      : from_(options.from), to_(options.to), dates_(dates) {}
+  explicit period_filter(const report_options& options) : from_(options.from), to_(options.to) {}
 
-  bool keeps(const stored_record& record) {
-    if (!from_ && !to_) return true;
-    const std::optional<calendar_day> day = dates_.day(record.fields.todays_date);
+  bool given() const { return from_ || to_; }
+  // `day`: the record's date as a day, if it is one.
+  bool keeps(const std::optional<calendar_day>& day) {
+    if (!given()) return true;
     if (!day) {
       ++not_days_;
       return false;
@@ -130,31 +130,36 @@ class period_filter {
  private:
   const std::optional<calendar_day> from_;
   const std::optional<calendar_day> to_;
-  const date_reading& dates_;
   std::uint64_t not_days_ = 0;
 };
 
-// A line for a record whose date is written as a date but is no day in the
-// order the report reads dates in; empty for any other record.
-std::string odd_date(std::string_view file_name, const stored_record& record,
-                     const date_reading& dates) {
+// A line for a record whose date is written as a date but is no day in
+// `order`; empty for any other record.
+std::string odd_date(std::string_view file_name, const stored_record& record, date_order order) {
   const std::string_view date = record.fields.todays_date;
-  if (!dates.order() || !looks_like_date(date) || dates.day(date)) return std::string();
+  if (!looks_like_date(date)) return std::string();
   const bool year_first = date.find_first_not_of("0123456789") == 4;
   return at_record(file_name, record) + ": " + printable(date) + " is no day" +
-         (year_first                                ? ""
-          : *dates.order() == date_order::day_first ? " when read day first"
-                                                    : " when read month first") +
+         (year_first                       ? ""
+          : order == date_order::day_first ? " when read day first"
+                                           : " when read month first") +
          "; shown as written";
 }
 
+// How the records go by: the order of dates known before the first of them
+// (given, or scanned ahead), and what is done with each.
+struct record_pass {
+  std::optional<date_order> order_ahead;
+  bool weigh_dates = false;     // learn the order from the records as they go by
+  bool name_odd_dates = false;  // name each date that is no day in order_ahead
+  bool read_days = false;       // read each date as a day in order_ahead
+};
+
 // Hands every record of `file` in the period to `shown`, telling what cannot
-// be read: false when anything could not. With `name_odd_dates`, each date
-// that is no day in the order known ahead is named.
+// be read: false when anything could not.
 bool show_records(std::FILE* file, std::string_view file_name, view& shown, date_reading* dates,
-                  bool weigh_dates, bool name_odd_dates, period_filter& period,
-                  report_output& output, bool* begun,
-                  const std::function<void(const std::string&)>& warn) {
+                  const record_pass& pass, period_filter& period, report_output& output,
+                  bool* begun, const std::function<void(const std::string&)>& warn) {
   record_reader reader(file);
   stored_record record;
   std::string err;
@@ -189,12 +194,17 @@ bool show_records(std::FILE* file, std::string_view file_name, view& shown, date
       warn(at_record(file_name, record) + ": " + problem);
       complete = false;
     }
-    if (weigh_dates) dates->see(record.fields.todays_date);
-    if (name_odd_dates) {
-      if (const std::string odd = odd_date(file_name, record, *dates); !odd.empty()) warn(odd);
+    if (pass.weigh_dates) dates->see(record.fields.todays_date);
+    // Read once here, for every use of it.
+    const std::optional<calendar_day> day =
+        pass.read_days ? day_of(record.fields.todays_date, pass.order_ahead) : std::nullopt;
+    if (pass.name_odd_dates && !day) {
+      if (const std::string odd = odd_date(file_name, record, *pass.order_ahead); !odd.empty()) {
+        warn(odd);
+      }
     }
-    if (!period.keeps(record)) continue;
-    shown.add(record);
+    if (!period.keeps(day)) continue;
+    shown.add(record, day);
     output.flush_when_full();
   }
   return complete;
@@ -239,20 +249,23 @@ bool run_report(const report_options& options, std::ostream& out,
     return false;
   }
   const bool dates_learned = ahead == lookahead::learned;
+  period_filter period(options);
+  record_pass pass;
+  pass.order_ahead = dates.order();
   // Dates are weighed as they go by only where a view reads them and the order
   // is neither given nor learned ahead.
-  const bool weigh_dates = shown->reads_days() && !options.dates && !dates_learned;
+  pass.weigh_dates = shown->reads_days() && !options.dates && !dates_learned;
+  pass.name_odd_dates = shown->reads_days() && pass.order_ahead.has_value();
+  pass.read_days = shown->reads_days() || period.given();
   bool begun = false;
-  period_filter period(options, dates);
-  const bool name_odd_dates = shown->reads_days() && (options.dates || dates_learned);
-  const bool complete = show_records(file, file_name, *shown, &dates, weigh_dates, name_odd_dates,
-                                     period, output, &begun, warn);
+  const bool complete =
+      show_records(file, file_name, *shown, &dates, pass, period, output, &begun, warn);
   if (period.not_days() > 0) {
     const bool one = period.not_days() == 1;
     warn(file_name + ": " + std::to_string(period.not_days()) +
          (one ? " record is left out of the period, as its date is no day"
               : " records are left out of the period, as their dates are no days") +
-         (dates.order() ? "" : " until --dates dmy or --dates mdy says how to read them"));
+         (pass.order_ahead ? "" : " until --dates dmy or --dates mdy says how to read them"));
   }
   if (begun && !output.failed()) {
     shown->end();

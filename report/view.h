@@ -5,6 +5,7 @@
 #define K10_REPORT_VIEW_H_
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "record/record_reader.h"
@@ -21,7 +22,10 @@ class view {
   // Called once before the first record, when the file proves readable.
   virtual void start() {}
   // Each readable record, in file order; `record` lives only for the call.
-  virtual void add(const stored_record& record) = 0;
+  // `day`: its date as a day in the order known before the first record, for a
+  // view that reads days; a view that learns the order from the records as
+  // they go by reads days again when it ends.
+  virtual void add(const stored_record& record, const std::optional<calendar_day>& day) = 0;
   // After the last record.
   virtual void end() {}
 };
@@ -35,7 +39,7 @@ std::unique_ptr<view> make_table_view(table_renderer& out);
 // Every assessment in file order with its date as a day, for a program or a
 // spreadsheet (view_records.cc): it follows no client, so its memory stays
 // that of one record however many clients the file has.
-std::unique_ptr<view> make_records_view(table_renderer& out, const date_reading& dates);
+std::unique_ptr<view> make_records_view(table_renderer& out);
 std::unique_ptr<view> make_history_view(history_renderer& out, const date_reading& dates,
                                         std::string_view file, const report_options& options);
 std::unique_ptr<view> make_caseload_view(caseload_renderer& out, const date_reading& dates,

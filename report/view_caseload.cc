@@ -23,7 +23,7 @@ class caseload_view : public view {
   caseload_view(caseload_renderer& out, const date_reading& dates, std::string_view file)
       : out_(out), dates_(dates), file_(file) {}
 
-  void add(const stored_record& record) override {
+  void add(const stored_record& record, const std::optional<calendar_day>&) override {
     const assessment& fields = record.fields;
     bool added = false;
     const std::size_t number = index_.find_or_add(fields.first_name, fields.last_name, &added);

@@ -20,7 +20,7 @@ class history_view : public view {
         last_name_(options.last_name),
         wanted_(client_key(options.first_name, options.last_name)) {}
 
-  void add(const stored_record& record) override {
+  void add(const stored_record& record, const std::optional<calendar_day>&) override {
     if (client_key(record.fields.first_name, record.fields.last_name) == wanted_) {
       records_.push_back(record);
     }

@@ -17,7 +17,7 @@ class table_view : public view {
 
   void start() override { out_.table_start(); }
 
-  void add(const stored_record& record) override {
+  void add(const stored_record& record, const std::optional<calendar_day>&) override {
     assessment_row row = row_of(record);
     const assessment& fields = record.fields;
     bool added = false;

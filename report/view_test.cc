@@ -60,9 +60,13 @@ class recording_renderer : public table_renderer,
   std::vector<client_row> clients;
 };
 
-void feed(view& shown, const std::vector<stored_record>& records) {
+// Hands the records over as a report does, each with its day in `order`.
+void feed(view& shown, const std::vector<stored_record>& records,
+          std::optional<date_order> order = std::nullopt) {
   shown.start();
-  for (const stored_record& record : records) shown.add(record);
+  for (const stored_record& record : records) {
+    shown.add(record, day_of(record.fields.todays_date, order));
+  }
   shown.end();
 }
 
@@ -79,11 +83,11 @@ TEST(Views, TheTableFollowsEachClientThroughTheFile) {
   EXPECT_EQ(out.rows[3].change_from_previous, -20);
 }
 
-TEST(Views, TheRecordsCarryTheirDaysInTheOrderKnownAtTheStart) {
+TEST(Views, TheRecordsCarryTheirDays) {
   recording_renderer out;
-  date_reading dates(date_order::month_first);
-  const std::unique_ptr<view> records = make_records_view(out, dates);
-  feed(*records, {stored(1, "Ann", "Lee", "05/01/2026", 2), stored(2, "Ann", "Lee", "today", 3)});
+  const std::unique_ptr<view> records = make_records_view(out);
+  feed(*records, {stored(1, "Ann", "Lee", "05/01/2026", 2), stored(2, "Ann", "Lee", "today", 3)},
+       date_order::month_first);
   ASSERT_EQ(out.rows.size(), 2u);
   EXPECT_EQ(out.rows[0].day, "2026-05-01");
   EXPECT_EQ(out.rows[1].day, "");
