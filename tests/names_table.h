@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "text/utf8.h"
+
 struct name_case {
   bool accepted = false;
   std::string client;  // "-" when not checked
@@ -26,22 +28,7 @@ inline std::string unescaped_name(const std::string& text) {
       out.push_back(text[at++]);
       continue;
     }
-    const auto cp = static_cast<std::uint32_t>(std::strtoul(text.c_str() + at + 3, nullptr, 16));
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-    } else {
-      out.push_back(static_cast<char>(0xf0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-    }
+    append_utf8(&out, static_cast<std::uint32_t>(std::strtoul(text.c_str() + at + 3, nullptr, 16)));
     at = close + 1;
   }
   return out;

@@ -19,6 +19,7 @@
 #include "record/record_file.h"
 #include "tests/k10_process.h"
 #include "tests/test_support.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -383,14 +384,7 @@ std::string css_text(const std::string& css) {
     const unsigned long code_point = std::stoul(css.substr(i + 1, digits), nullptr, 16);
     i += digits;
     if (i + 1 < css.size() && css[i + 1] == ' ') ++i;
-    std::string utf8;
-    if (code_point < 0x80) {
-      utf8.push_back(static_cast<char>(code_point));
-    } else {
-      utf8.push_back(static_cast<char>(0xc0 | (code_point >> 6)));
-      utf8.push_back(static_cast<char>(0x80 | (code_point & 0x3f)));
-    }
-    text += utf8;
+    append_utf8(&text, static_cast<std::uint32_t>(code_point));
   }
   return text;
 }
