@@ -526,44 +526,11 @@ std::string_view bare_date_label() {
   return label;
 }
 
-// Where in the label the byte stands that a record's other texts hold least
-// often: the one to look for first.
-std::size_t rarest_in_records(std::string_view label) {
-  std::size_t counts[256] = {};
-  for (const record_piece& piece : record_grammar()) {
-    for (char c : piece.text) ++counts[static_cast<unsigned char>(c)];
-  }
-  std::size_t rarest = 0;
-  for (std::size_t i = 1; i < label.size(); ++i) {
-    if (counts[static_cast<unsigned char>(label[i])] <
-        counts[static_cast<unsigned char>(label[rarest])]) {
-      rarest = i;
-    }
-  }
-  return rarest;
-}
-
-// The first label at or after `at`, or null.
-const char* find_label(const char* at, const char* end, std::string_view label,
-                       std::size_t anchor) {
-  while (static_cast<std::size_t>(end - at) >= label.size()) {
-    const auto* hit = static_cast<const char*>(
-        std::memchr(at + anchor, label[anchor], static_cast<std::size_t>(end - at) - anchor));
-    if (hit == nullptr) return nullptr;
-    const char* start = hit - anchor;
-    if (static_cast<std::size_t>(end - start) < label.size()) return nullptr;
-    if (std::memcmp(start, label.data(), label.size()) == 0) return start;
-    at = start + 1;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 bool scan_dates(std::FILE* file, const std::function<void(std::string_view)>& see,
                 std::string* err) {
   static const std::string_view label = bare_date_label();
-  static const std::size_t anchor = rarest_in_records(label);
   // A label and its date cut off by the end of a block go on into the next
   // one; a date longer than this is no date, and is skipped.
   constexpr std::size_t max_kept = std::size_t{1} << 12;
@@ -581,8 +548,10 @@ bool scan_dates(std::FILE* file, const std::function<void(std::string_view)>& se
     const char* at = buffer.data();
     const char* keep_from = end - std::min<std::size_t>(kept + got, label.size() - 1);
     for (;;) {
-      const char* found = find_label(at, end, label, anchor);
-      if (found == nullptr) break;
+      const std::size_t offset =
+          std::string_view(at, static_cast<std::size_t>(end - at)).find(label);
+      if (offset == std::string_view::npos) break;
+      const char* found = at + offset;
       const char* word = found + label.size();
       while (word != end && is_layout_blank(*word)) ++word;
       const char* word_end = word;
