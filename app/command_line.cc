@@ -1,12 +1,19 @@
 #include "app/command_line.h"
 
-#include <tuple>
+#include <algorithm>
+#include <iterator>
+#include <utility>
 #include <vector>
+
+#include "questionnaire/decimal.h"
+#include "questionnaire/scoring.h"
 
 const std::string_view usage_text =
     "Usage: k10\n"
     "       k10 report [--client FIRST LAST | --clients] [--csv | --html | --json]\n"
-    "                  [--dates dmy | --dates mdy] [--from DATE] [--to DATE] [FILE]\n"
+    "                  [--dates dmy | --dates mdy] [--from DATE] [--to DATE]\n"
+    "                  [--change-points N] [--as-of DATE] [--not-seen DAYS]\n"
+    "                  [--sort name|latest|change|seen] [FILE]\n"
     "       k10 --help | --version\n"
     "\n"
     "With no arguments, k10 runs one K10 assessment at the console and appends\n"
@@ -15,11 +22,13 @@ const std::string_view usage_text =
     "k10 report reads the records in FILE (k10.txt by default; - reads standard\n"
     "input) and shows them as a table, one row per record, with the K6 and each\n"
     "client's change since the previous record.\n"
-    "  --client FIRST LAST  this client's history, with a chart of the totals\n"
-    "  --clients            the caseload, one row per client: assessments, first\n"
-    "                       and latest date and total, latest band, change\n"
-    "  --csv                comma-separated values, for a spreadsheet; the last\n"
-    "                       column, iso_date, is the date as YYYY-MM-DD\n"
+    "  --client FIRST LAST  this client's history, with a chart of the totals and\n"
+    "                       each change from the first, classified\n"
+    "  --clients            the caseload: who needs attention and why, then one row\n"
+    "                       per client, then how many improved, did not change or\n"
+    "                       deteriorated\n"
+    "  --csv                comma-separated values, for a spreadsheet; iso_date\n"
+    "                       is the date as YYYY-MM-DD\n"
     "  --html               a page to open in a browser and print (with --client\n"
     "                       or --clients)\n"
     "  --json               JSON Lines, one object per row with the fields of the\n"
@@ -28,11 +37,20 @@ const std::string_view usage_text =
     "                       without it, as the file's own dates show\n"
     "  --from DATE, --to DATE  only the assessments from or to DATE (included),\n"
     "                       as YYYY-MM-DD or in the order of --dates\n"
+    "  --change-points N    a change of N points or more from the first total is\n"
+    "                       significant (default: half the national SD, 5 points)\n"
+    "  --as-of DATE         count days since the latest assessment to DATE\n"
+    "                       (default: --to, or today)\n"
+    "  --not-seen DAYS      a client not seen for more than DAYS days needs\n"
+    "                       attention (default: 90)\n"
+    "  --sort ORDER         the caseload by name (default), latest total, change\n"
+    "                       or days since seen\n"
     "A name that starts with - goes after --, as in: k10 report --client -- -Ann Lee\n"
     "\n"
     "Examples:\n"
     "  k10 report --client Ann Lee\n"
     "  k10 report --client Ann Lee --html > ann-lee.html\n"
+    "  k10 report --clients --sort seen\n"
     "  k10 report --clients --csv > clients.csv\n"
     "\n"
     "  --help     show this help and exit\n"
@@ -68,19 +86,119 @@ std::string read_order(std::string_view order, report_options* report) {
   return std::string();
 }
 
-// The days of --from and --to, as given, into `report`; the usage error, if any.
-std::string read_period(std::string_view from, std::string_view to, report_options* report) {
-  for (const auto& [option, given, day] :
-       {std::tuple{"--from", from, &report->from}, std::tuple{"--to", to, &report->to}}) {
-    if (given.empty()) continue;
-    *day = day_given(given, report->dates);
-    if (!*day) {
-      return std::string(option) + " " + std::string(given) +
-             " is no single day; write it as YYYY-MM-DD, or give --dates dmy or --dates mdy";
+// The options that take a value, kept as given until every option is known,
+// as --dates may follow the dates it reads.
+struct given_values {
+  std::string_view from, to, as_of, change_points, not_seen, sort;
+
+  std::string_view* slot(std::string_view option) {
+    if (option == "--from") return &from;
+    if (option == "--to") return &to;
+    if (option == "--as-of") return &as_of;
+    if (option == "--change-points") return &change_points;
+    if (option == "--not-seen") return &not_seen;
+    if (option == "--sort") return &sort;
+    return nullptr;
+  }
+
+  // What an option names, for the line that says it is missing.
+  static std::string_view value_of(std::string_view option) {
+    if (option == "--change-points") return "a number of points";
+    if (option == "--not-seen") return "a number of days";
+    if (option == "--sort") return "name, latest, change or seen";
+    return "a date";
+  }
+};
+
+// A day given on the command line, as YYYY-MM-DD, in the order of --dates, or
+// as a date that reads one way only; the usage error, if any.
+std::string read_day(std::string_view option, std::string_view given,
+                     std::optional<date_order> order, std::optional<calendar_day>* day) {
+  if (given.empty()) return std::string();
+  *day = day_given(given, order);
+  if (*day) return std::string();
+  return std::string(option) + " " + std::string(given) +
+         " is no single day; write it as YYYY-MM-DD, or give --dates dmy or --dates mdy";
+}
+
+// A whole number from `lowest` to `highest`; the usage error, if any.
+std::string read_count(std::string_view option, std::string_view given, std::int32_t lowest,
+                       std::int32_t highest, std::int32_t* count) {
+  if (given.empty()) return std::string();
+  const int32_read number = read_int32(given);
+  if (number.size != given.size() || !number.fits || number.value < lowest ||
+      number.value > highest) {
+    return std::string(option) + " takes a whole number from " + std::to_string(lowest) +
+           " to " + std::to_string(highest);
+  }
+  *count = number.value;
+  return std::string();
+}
+
+std::string read_sort(std::string_view given, caseload_order* order) {
+  constexpr std::pair<std::string_view, caseload_order> orders[] = {
+      {"name", caseload_order::name},
+      {"latest", caseload_order::latest},
+      {"change", caseload_order::change},
+      {"seen", caseload_order::seen}};
+  if (given.empty()) return std::string();
+  for (const auto& [name, value] : orders) {
+    if (given == name) {
+      *order = value;
+      return std::string();
     }
   }
+  return "--sort takes name, latest, change or seen";
+}
+
+// The values given into `report`, each checked; the usage error, if any.
+std::string read_values(const given_values& given, report_options* report) {
+  std::string error = read_day("--from", given.from, report->dates, &report->from);
+  if (error.empty()) error = read_day("--to", given.to, report->dates, &report->to);
+  if (error.empty()) error = read_day("--as-of", given.as_of, report->dates, &report->as_of);
+  if (!error.empty()) return error;
   if (report->from && report->to && *report->to < *report->from) {
     return "--from is later than --to";
+  }
+  std::int32_t points = 0;
+  error = read_count("--change-points", given.change_points, 1, highest_total - lowest_total,
+                     &points);
+  if (points > 0) report->change = change_rule{static_cast<double>(points), true};
+  if (error.empty()) {
+    error = read_count("--not-seen", given.not_seen, 1, 36500, &report->not_seen_days);
+  }
+  if (error.empty()) error = read_sort(given.sort, &report->sort);
+  if (!error.empty()) return error;
+  // Options that only one view shows.
+  const bool caseload = report->view == report_view::caseload;
+  for (const auto& [option, value] : {std::pair{"--as-of", given.as_of},
+                                      std::pair{"--not-seen", given.not_seen},
+                                      std::pair{"--sort", given.sort}}) {
+    if (!value.empty() && !caseload) return std::string(option) + " goes with --clients";
+  }
+  if (!given.change_points.empty() && report->view == report_view::table) {
+    return "--change-points goes with --client or --clients";
+  }
+  if (report->format == report_format::html && report->view == report_view::table) {
+    return "--html goes with --client or --clients";
+  }
+  return std::string();
+}
+
+// --client FIRST LAST, from args[*i]; the usage error, if any.
+std::string read_client(const std::vector<std::string_view>& args, std::size_t* i,
+                        bool* options_done, report_options* report) {
+  report->view = report_view::history;
+  std::string* names[] = {&report->first_name, &report->last_name};
+  for (std::string* name : names) {
+    if (*i + 1 < args.size() && !*options_done && args[*i + 1] == "--") {
+      *options_done = true;
+      ++*i;
+    }
+    if (*i + 1 >= args.size() || (!*options_done && is_option(args[*i + 1]))) {
+      return "--client needs a first and a last name";
+    }
+    *name = args[++*i];
   }
   return std::string();
 }
@@ -93,8 +211,7 @@ command_line parse_report(const std::vector<std::string_view>& args) {
   bool options_done = false;
   bool view_given = false;
   std::string_view format_given;  // the option that chose the format
-  std::string_view from_given;    // the dates of --from and --to, as given
-  std::string_view to_given;
+  given_values given;
   const auto set_format = [&](report_format format, std::string_view arg) {
     if (!format_given.empty()) {
       return report.format == format
@@ -105,43 +222,31 @@ command_line parse_report(const std::vector<std::string_view>& args) {
     report.format = format;
     return std::string();
   };
+  constexpr std::pair<std::string_view, report_format> formats[] = {
+      {"--csv", report_format::csv}, {"--html", report_format::html}, {"--json", report_format::json}};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     std::string error;
+    const auto format = std::find_if(std::begin(formats), std::end(formats),
+                                     [arg](const auto& f) { return f.first == arg; });
+    std::string_view* value = options_done ? nullptr : given.slot(arg);
     if (!options_done && arg == "--") {
       options_done = true;
-    } else if (!options_done && arg == "--csv") {
-      error = set_format(report_format::csv, arg);
-    } else if (!options_done && arg == "--html") {
-      error = set_format(report_format::html, arg);
-    } else if (!options_done && arg == "--json") {
-      error = set_format(report_format::json, arg);
+    } else if (!options_done && format != std::end(formats)) {
+      error = set_format(format->second, arg);
     } else if (!options_done && arg == "--dates") {
       error = read_order(i + 1 < args.size() ? args[++i] : std::string_view(), &report);
-    } else if (!options_done && (arg == "--from" || arg == "--to")) {
-      std::string_view* given = arg == "--from" ? &from_given : &to_given;
-      if (!given->empty()) return usage_error(std::string(arg) + " is given twice");
-      if (i + 1 >= args.size()) return usage_error(std::string(arg) + " needs a date");
-      *given = args[++i];
+    } else if (value != nullptr) {
+      if (!value->empty()) return usage_error(std::string(arg) + " is given twice");
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        return usage_error(std::string(arg) + " needs " + std::string(given_values::value_of(arg)));
+      }
+      *value = args[++i];
     } else if (!options_done && (arg == "--client" || arg == "--clients")) {
       if (view_given) return usage_error("only one of --client and --clients can be given");
       view_given = true;
-      if (arg == "--clients") {
-        report.view = report_view::caseload;
-        continue;
-      }
-      report.view = report_view::history;
-      std::string* names[] = {&report.first_name, &report.last_name};
-      for (std::string* name : names) {
-        if (i + 1 < args.size() && !options_done && args[i + 1] == "--") {
-          options_done = true;
-          ++i;
-        }
-        if (i + 1 >= args.size() || (!options_done && is_option(args[i + 1]))) {
-          return usage_error("--client needs a first and a last name");
-        }
-        *name = args[++i];
-      }
+      report.view = report_view::caseload;
+      if (arg == "--client") error = read_client(args, &i, &options_done, &report);
     } else if (!options_done && is_option(arg)) {
       error = "unknown option '" + std::string(arg) + "'";
     } else {
@@ -152,13 +257,7 @@ command_line parse_report(const std::vector<std::string_view>& args) {
     }
     if (!error.empty()) return usage_error(error);
   }
-  if (report.format == report_format::html && report.view == report_view::table) {
-    return usage_error("--html goes with --client or --clients");
-  }
-  // Read once every option is known, as --dates may follow.
-  if (std::string error = read_period(from_given, to_given, &report); !error.empty()) {
-    return usage_error(error);
-  }
+  if (std::string error = read_values(given, &report); !error.empty()) return usage_error(error);
   return line;
 }
 

@@ -155,6 +155,9 @@ TEST(CommandLine, APeriodNamesDays) {
        "--dates mdy"},
       {{"report", "--from", "2026-02-01", "--to", "2026-01-31"}, "--from is later than --to"},
       {{"report", "--to"}, "--to needs a date"},
+      {{"report", "--clients", "--as-of", "2026-02-30"},
+       "--as-of 2026-02-30 is no single day; write it as YYYY-MM-DD, or give --dates dmy or "
+       "--dates mdy"},
       {{"report", "--from", "2026-01-01", "--from", "2026-01-02"}, "--from is given twice"},
   };
   for (const auto& c : misuse) {
@@ -162,6 +165,24 @@ TEST(CommandLine, APeriodNamesDays) {
     EXPECT_EQ(line.what, command::usage_error);
     EXPECT_EQ(line.error, c.error);
   }
+}
+
+// The caseload's and the history's own options.
+TEST(CommandLine, CaseloadOptionsTakeTheirValues) {
+  command_line line = parse({"report", "--clients", "--dates", "dmy", "--as-of", "03/02/2026",
+                             "--not-seen", "30", "--sort", "seen", "--change-points", "8"});
+  ASSERT_EQ(line.what, command::report) << line.error;
+  EXPECT_EQ(line.report.as_of->iso(), "2026-02-03");
+  EXPECT_EQ(line.report.not_seen_days, 30);
+  EXPECT_EQ(line.report.sort, caseload_order::seen);
+  EXPECT_EQ(line.report.change.points, 8.0);
+  line = parse({"report", "--clients"});
+  EXPECT_EQ(line.report.as_of, std::nullopt);
+  EXPECT_EQ(line.report.not_seen_days, 90);
+  EXPECT_EQ(line.report.sort, caseload_order::name);
+  EXPECT_FALSE(line.report.change.points_given);
+  EXPECT_EQ(parse({"report", "--client", "A", "B", "--change-points", "40"}).what,
+            command::report);
 }
 
 TEST(CommandLine, RejectsMisuse) {
@@ -185,6 +206,19 @@ TEST(CommandLine, RejectsMisuse) {
       {{"report", "--clients", "--client", "C", "D"},
        "only one of --client and --clients can be given"},
       {{"report", "a.txt", "b.txt"}, "only one FILE can be reported"},
+      {{"report", "--clients", "--sort", "age"}, "--sort takes name, latest, change or seen"},
+      {{"report", "--clients", "--sort"}, "--sort needs name, latest, change or seen"},
+      {{"report", "--clients", "--not-seen", "0"}, "--not-seen takes a whole number from 1 to 36500"},
+      {{"report", "--clients", "--not-seen", "9x"},
+       "--not-seen takes a whole number from 1 to 36500"},
+      {{"report", "--clients", "--change-points", "41"},
+       "--change-points takes a whole number from 1 to 40"},
+      {{"report", "--clients", "--change-points"}, "--change-points needs a number of points"},
+      {{"report", "--clients", "--sort", "seen", "--sort", "name"}, "--sort is given twice"},
+      {{"report", "--sort", "seen"}, "--sort goes with --clients"},
+      {{"report", "--client", "A", "B", "--not-seen", "5"}, "--not-seen goes with --clients"},
+      {{"report", "--csv", "--as-of", "2026-01-01"}, "--as-of goes with --clients"},
+      {{"report", "--change-points", "5"}, "--change-points goes with --client or --clients"},
   };
   for (const auto& c : cases) {
     const command_line line = parse(c.args);

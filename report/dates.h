@@ -9,6 +9,13 @@
 
 #include "questionnaire/calendar.h"
 
+// How the dates of a file were read, for a page to say why some stayed text.
+struct dates_told {
+  bool undecided = false;    // they read both ways and nothing says which
+  bool order_given = false;  // by --dates
+  std::optional<date_order> order;
+};
+
 class date_reading {
  public:
   explicit date_reading(std::optional<date_order> given) : given_(given) {}
@@ -35,6 +42,8 @@ class date_reading {
   bool needs_order() const { return needs_order_ && !given_; }
 
   std::optional<calendar_day> day(std::string_view date) const { return day_of(date, order()); }
+
+  dates_told told() const { return {undecided(), given_.has_value(), order()}; }
 
  private:
   std::optional<date_order> given_;

@@ -15,9 +15,12 @@ namespace {
 constexpr std::string_view line_end = "\r\n";
 constexpr std::string_view assessments_header =
     "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date";
+// A history's rows add each change and its class.
+constexpr std::string_view history_columns =
+    ",change_from_previous,change_from_first,change_class";
 constexpr std::string_view caseload_header =
     "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
-    "latest_band,change,first_iso_date,latest_iso_date";
+    "latest_band,change,first_iso_date,latest_iso_date,outcome,days_since_latest,attention";
 
 class csv_renderer : public table_renderer, public history_renderer, public caseload_renderer {
  public:
@@ -27,38 +30,22 @@ class csv_renderer : public table_renderer, public history_renderer, public case
   void table_start() override { text_.append(assessments_header).append(line_end); }
 
   void table_row(const assessment_row& row) override {
-    const stored_record& record = *row.record;
-    const assessment& fields = record.fields;
-    append_number(record.number);
-    add_text(fields.first_name);
-    add_text(fields.last_name);
-    add_text(fields.todays_date);
-    // The numbers go into one block, and the block into the text at once: a
-    // table may have a row for every one of a million records.
-    char numbers[(std::tuple_size<answer_list>::value + 1) * number_room];
-    char* at = numbers;
-    for (std::int32_t answer : fields.answers) at = put_number(at, answer);
-    at = put_number(at, fields.total);
-    text_.append(numbers, static_cast<std::size_t>(at - numbers));
-    text_.push_back(',');
-    text_.append(band_name(record.band));
-    char tail[2 * number_room + iso_day_size + line_end.size()];
-    at = tail;
-    if (row.k6) {
-      at = put_number(at, *row.k6);
-    } else {
-      *at++ = ',';
-    }
-    *at++ = ',';
-    if (row.day) at = row.day->write_iso(at);
-    at = std::copy(line_end.begin(), line_end.end(), at);
-    text_.append(tail, static_cast<std::size_t>(at - tail));
+    append_assessment(row);
+    text_.append(line_end);
     out_.flush_when_full();
   }
 
   void history(const client_history& history) override {
-    table_start();
-    for (const assessment_row& row : history.rows) table_row(row);
+    text_.append(assessments_header).append(history_columns).append(line_end);
+    for (const assessment_row& row : history.rows) {
+      append_assessment(row);
+      add_change(row.change_from_previous);
+      add_change(row.change_from_first);
+      text_.push_back(',');
+      if (row.class_from_first) text_.append(change_class_code(*row.class_from_first));
+      text_.append(line_end);
+      out_.flush_when_full();
+    }
   }
 
   void caseload(const ::caseload& caseload) override {
@@ -75,12 +62,52 @@ class csv_renderer : public table_renderer, public history_renderer, public case
       text_.append(",").append(signed_change(client.change));
       add_day(client.first_day);
       add_day(client.latest_day);
+      text_.push_back(',');
+      if (client.outcome) text_.append(change_class_code(*client.outcome));
+      text_.push_back(',');
+      if (client.days_since_latest) append_number(*client.days_since_latest);
+      text_.push_back(',');
+      text_.append(attention_codes(client.attention));
       text_.append(line_end);
       out_.flush_when_full();
     }
   }
 
  private:
+  // The assessment's cells, with no line end.
+  void append_assessment(const assessment_row& row) {
+    const stored_record& record = *row.record;
+    const assessment& fields = record.fields;
+    append_number(record.number);
+    add_text(fields.first_name);
+    add_text(fields.last_name);
+    add_text(fields.todays_date);
+    // The numbers go into one block, and the block into the text at once: a
+    // table may have a row for every one of a million records.
+    char numbers[(std::tuple_size<answer_list>::value + 1) * number_room];
+    char* at = numbers;
+    for (std::int32_t answer : fields.answers) at = put_number(at, answer);
+    at = put_number(at, fields.total);
+    text_.append(numbers, static_cast<std::size_t>(at - numbers));
+    text_.push_back(',');
+    text_.append(band_name(record.band));
+    char tail[2 * number_room + iso_day_size];
+    at = tail;
+    if (row.k6) {
+      at = put_number(at, *row.k6);
+    } else {
+      *at++ = ',';
+    }
+    *at++ = ',';
+    if (row.day) at = row.day->write_iso(at);
+    text_.append(tail, static_cast<std::size_t>(at - tail));
+  }
+
+  void add_change(const std::optional<std::int64_t>& change) {
+    text_.push_back(',');
+    if (change) text_.append(signed_change(*change));
+  }
+
   // CSV keeps the bytes as stored unless it goes to a terminal.
   void append_text(std::string_view text) {
     if (to_terminal_) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <utility>
 
 #include "questionnaire/item_catalogue.h"
 #include "report/renderer.h"
@@ -14,14 +15,20 @@
 namespace {
 
 // Printed on A4 or Letter, portrait: the narrower of the two, less the margins,
-// is the width of everything on the page. Long names break anywhere rather
-// than push a column off the page; a heading stays with what follows it.
+// is the width of everything on the page. Names break anywhere rather than
+// push a column off the page; numbers, dates, bands and headings' words never
+// break, and a table wider than a phone's screen scrolls; a heading stays
+// with what follows it.
 constexpr std::string_view style = R"(<style>
 body { font-family: "DejaVu Sans", Arial, Helvetica, sans-serif; color: #111; margin: 24px auto;
   max-width: 180mm; font-size: 11pt; line-height: 1.35; padding: 0 8px; }
 h1 { font-size: 16pt; margin: 0 0 2px; }
 h2 { font-size: 12pt; margin: 18px 0 6px; break-after: avoid; }
-h1, h2, p, td, th { overflow-wrap: anywhere; }
+h1, .name { overflow-wrap: anywhere; }
+p, td, th { overflow-wrap: break-word; hyphens: none; }
+td.number, th.number, td.date, td.band, td.outcome, th { word-break: keep-all; }
+td.number, td.date, td.band { white-space: nowrap; }
+div.wide { overflow-x: auto; }
 p.meta { margin: 0 0 10px; color: #444; }
 svg.chart { width: 100%; height: auto; display: block; break-inside: avoid; }
 svg.chart text { font-size: 11px; fill: #222; }
@@ -30,6 +37,8 @@ svg.chart .axis { stroke: #444; stroke-width: 1; }
 svg.chart .tick { stroke: #444; stroke-width: 1; }
 svg.chart .line { fill: none; stroke: #123f7a; stroke-width: 2; }
 svg.chart .point { fill: #123f7a; }
+svg.chart .no-change { fill: #5a6b7d; fill-opacity: 0.2; }
+svg.chart .first-total { stroke: #123f7a; stroke-width: 1; stroke-dasharray: 5 3; }
 table { border-collapse: collapse; width: 100%; font-size: 10pt; break-inside: auto; }
 th, td { border: 1px solid #bbb; padding: 2px 5px; text-align: left; vertical-align: top; }
 td.number, th.number { text-align: right; }
@@ -38,19 +47,13 @@ table.items th:first-child { width: 40%; }
 table.items th[scope=row] { font-weight: normal; }
 table.items th.number { font-size: 8pt; }
 table.items td.number, table.items th.number { text-align: center; }
-table.caseload { table-layout: fixed; }
-table.caseload col.name { width: 17%; }
-table.caseload col.count { width: 10%; }
-table.caseload col.date { width: 11%; }
-table.caseload col.total { width: 8%; }
-table.caseload col.band { width: 9%; }
-table.caseload col.change { width: 9%; }
 tr { break-inside: avoid; }
 td.serious { font-weight: bold; }
 .note { font-size: 9pt; color: #333; }
 @page { size: portrait; margin: 14mm 12mm; }
 @media print {
   body { margin: 0; max-width: none; font-size: 10pt; padding: 0; }
+  div.wide { overflow-x: visible; }
   table { font-size: 8.5pt; }
   table.items { font-size: 8pt; }
   table.items th.number { font-size: 7pt; }
@@ -88,13 +91,36 @@ std::string css_string(std::string_view text) {
   return css + "\"";
 }
 
+// The widest the title at the top of a printed page may be, in screen cells.
+constexpr std::size_t page_header_cells = 70;
+
+// Printable text cut to at most `cells` screen cells with an ellipsis, each
+// character kept whole with the marks that follow it.
+std::string cut_to_cells(std::string_view text, std::size_t cells) {
+  const std::string shown = printable(text);
+  if (cell_width(shown) <= cells) return shown;
+  std::size_t width = 0;
+  std::size_t end = 0;
+  for (std::size_t at = 0; at < shown.size();) {
+    std::uint32_t code_point = 0;
+    const std::size_t length = std::max<std::size_t>(1, utf8_sequence(shown, at, &code_point));
+    const std::size_t next = cell_width(std::string_view(shown).substr(at, length));
+    if (next > 0 && width + next > cells - 1) break;
+    width += next;
+    at += length;
+    end = at;
+  }
+  return shown.substr(0, end) + "\u2026";
+}
+
 // The head of a page: its title, and on every printed page the title at the
-// top and "page N of M" at the foot.
+// top, a long one cut short, and "page N of M" at the foot.
 std::string page_start(std::string_view title) {
   std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   page.append("<title>").append(html_escaped(title)).append("</title>\n").append(style);
-  page += "<style>\n@page {\n  @top-left { content: " + css_string(title) +
+  page += "<style>\n@page {\n  @top-left { content: " +
+          css_string(cut_to_cells(title, page_header_cells)) +
           "; font-size: 8pt; color: #444; }\n"
           "  @bottom-right { content: \"page \" counter(page) \" of \" counter(pages); "
           "font-size: 8pt; color: #444; }\n}\n</style>\n";
@@ -137,7 +163,10 @@ double label_width(std::size_t characters) { return 7.0 * static_cast<double>(ch
 class placed_labels {
  public:
   bool fits(const label_box& box) {
-    while (!boxes_.empty() && boxes_.front().right + widest_ < box.left) boxes_.pop_front();
+    // A label may stand left of its point: room for that too.
+    while (!boxes_.empty() && boxes_.front().right + 2 * widest_ + 16 < box.left) {
+      boxes_.pop_front();
+    }
     return std::none_of(boxes_.begin(), boxes_.end(),
                         [&box](const label_box& other) { return box.overlaps(other); });
   }
@@ -161,11 +190,12 @@ std::string text_element(double x, double y, std::string_view anchor, std::strin
 }
 
 // The totals on the scale of the questionnaire, over the zones of the bands.
-// When every date reads as a day, the horizontal axis is time, marked in
-// months or years; otherwise the assessments stand evenly apart, in file
-// order, under their dates. Labels that would cover one another are left out:
-// every total and date is in the table below the chart, and in each point's
-// tooltip.
+// When dates read as days, the horizontal axis is time, marked in months or
+// years, and an assessment whose date does not read as a day is left off it;
+// otherwise the assessments stand evenly apart, in file order, under their
+// dates. Labels that would cover one another, or that the line would cross,
+// are left out: every total and date is in the table below the chart, and in
+// each point's tooltip.
 // Where a history's chart puts its totals and its assessments.
 class chart_frame {
  public:
@@ -173,23 +203,32 @@ class chart_frame {
   static constexpr double left = 44, right = 590, top = 14, bottom = 280;
   static constexpr double inner_left = left + 24, inner_right = right - 24;
 
-  explicit chart_frame(const client_history& history)
-      : rows_(history.rows),
-        timeline_(history.by_date && rows_.size() > 1 &&
-                  rows_.back().day->serial() > rows_.front().day->serial()),
-        first_day_(timeline_ ? rows_.front().day->serial() : 0),
-        span_(timeline_ ? rows_.back().day->serial() - first_day_ : 0) {}
+  explicit chart_frame(const client_history& history) : rows_(history.rows) {
+    for (const assessment_row& row : rows_) {
+      if (!row.day) continue;
+      if (!first_day_) first_day_ = row.day;
+      last_day_ = row.day;
+    }
+    timeline_ = history.by_date && first_day_ && last_day_->serial() > first_day_->serial();
+    span_ = timeline_ ? last_day_->serial() - first_day_->serial() : 0;
+  }
 
   const std::vector<assessment_row>& rows() const { return rows_; }
-  // The assessments stand on a time line: every date is a day, and there are two days at least.
+  // The assessments stand on a time line: dates read as days, and there are two days at least.
   bool timeline() const { return timeline_; }
+  const calendar_day& first_day() const { return *first_day_; }
+  const calendar_day& last_day() const { return *last_day_; }
+  // Whether the assessment stands on the chart: on the time line, every one
+  // whose date is a day; in file order, every one.
+  bool shows(std::size_t i) const { return !timeline_ || rows_[i].day.has_value(); }
 
   static double y(double total) {
     const double clamped = std::clamp(total, double{lowest_total}, double{highest_total});
     return bottom - (clamped - lowest_total) / (highest_total - lowest_total) * (bottom - top);
   }
   double x_of_day(long serial) const {
-    return inner_left + (inner_right - inner_left) * static_cast<double>(serial - first_day_) /
+    return inner_left + (inner_right - inner_left) *
+                            static_cast<double>(serial - first_day_->serial()) /
                             static_cast<double>(span_);
   }
   // On the time line, or evenly spaced in file order.
@@ -202,10 +241,26 @@ class chart_frame {
 
  private:
   const std::vector<assessment_row>& rows_;
-  const bool timeline_;
-  const long first_day_;
-  const long span_;
+  std::optional<calendar_day> first_day_;
+  std::optional<calendar_day> last_day_;
+  bool timeline_ = false;
+  long span_ = 0;
 };
+
+// The first total as a dashed line, and around it the totals that are no
+// significant change from it, shaded.
+void append_no_change_zone(std::string* svg, std::int32_t first, const change_rule& rule) {
+  using frame = chart_frame;
+  const double reach = rule.points;
+  const double high = frame::y(first + reach);
+  const double low = frame::y(first - reach);
+  *svg += "<rect class=\"no-change\" x=\"" + format_number(frame::left) + "\" y=\"" +
+          format_number(high) + "\" width=\"" + format_number(frame::right - frame::left) +
+          "\" height=\"" + format_number(low - high) + "\"/>\n";
+  *svg += "<line class=\"first-total\" x1=\"" + format_number(frame::left) + "\" y1=\"" +
+          format_number(frame::y(first)) + "\" x2=\"" + format_number(frame::right) +
+          "\" y2=\"" + format_number(frame::y(first)) + "\"/>\n";
+}
 
 // The bands as shaded zones with their names. Zones run from half a point
 // below a band's lowest total to half a point above its highest, so that
@@ -271,14 +326,20 @@ class axis_labels {
 // Marks at the start of months, as far apart as the span asks, so that about
 // eight at most fit under the chart.
 void append_month_marks(std::string* svg, const chart_frame& frame, axis_labels* labels) {
-  const calendar_day from = *frame.rows().front().day;
-  const calendar_day to = *frame.rows().back().day;
+  const calendar_day from = frame.first_day();
+  const calendar_day to = frame.last_day();
   const int months = (to.year - from.year) * 12 + (to.month - from.month) + 1;
   int step = 1;
   for (int candidate : {1, 2, 3, 6, 12, 24, 60, 120}) {
     step = candidate;
     if (months / candidate <= 8) break;
   }
+  // The year or the month the chart starts in, named where it starts, first,
+  // so that a mark too close to it gives way.
+  labels->add(chart_frame::inner_left,
+              step >= 12 ? std::to_string(from.year)
+                         : std::string(month_names[from.month - 1]) + " " + std::to_string(from.year),
+              "tick-label");
   // The first mark: the first month boundary after the first day that the step lands on.
   int index = from.year * 12 + (from.month - 1) + 1;
   if (step >= 12) index = (index + 11) / 12 * 12;
@@ -299,34 +360,81 @@ void append_month_marks(std::string* svg, const chart_frame& frame, axis_labels*
   }
 }
 
+struct chart_point {
+  double x, y;
+};
+
+// Whether the segment from `a` to `b`, left to right, passes through `box`.
+bool segment_crosses(const chart_point& a, const chart_point& b, const label_box& box) {
+  const double from = std::max(a.x, box.left);
+  const double to = std::min(b.x, box.right);
+  if (from > to) return false;
+  const auto y_at = [&](double x) {
+    return b.x == a.x ? a.y : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+  };
+  const double y1 = b.x == a.x ? std::min(a.y, b.y) : y_at(from);
+  const double y2 = b.x == a.x ? std::max(a.y, b.y) : y_at(to);
+  return std::max(y1, y2) > box.top && std::min(y1, y2) < box.bottom;
+}
+
+// Whether the line through `points` (left to right) crosses `box`, which
+// holds the label of point `i`: only the segments near it can.
+bool line_crosses(const std::vector<chart_point>& points, std::size_t i, const label_box& box) {
+  for (std::size_t k = i; k > 0 && points[k].x >= box.left; --k) {
+    if (segment_crosses(points[k - 1], points[k], box)) return true;
+  }
+  for (std::size_t k = i; k + 1 < points.size() && points[k].x <= box.right; ++k) {
+    if (segment_crosses(points[k], points[k + 1], box)) return true;
+  }
+  return false;
+}
+
 // The line through the totals, then a point for each with its total above
-// it, else below it, else left out.
+// it, else below, right or left of it, where neither the line nor another
+// label is; else left out.
 void append_line_and_points(std::string* svg, const chart_frame& frame) {
   const std::vector<assessment_row>& rows = frame.rows();
-  if (rows.size() > 1) {
+  std::vector<std::size_t> shown;
+  std::vector<chart_point> points;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!frame.shows(i)) continue;
+    shown.push_back(i);
+    points.push_back({frame.x(i), chart_frame::y(rows[i].record->fields.total)});
+  }
+  if (points.size() > 1) {
     *svg += "<polyline class=\"line\" points=\"";
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (i > 0) *svg += ' ';
-      *svg += format_number(frame.x(i)) + "," +
-              format_number(chart_frame::y(rows[i].record->fields.total));
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      if (k > 0) *svg += ' ';
+      *svg += format_number(points[k].x) + "," + format_number(points[k].y);
     }
     *svg += "\"/>\n";
   }
   placed_labels totals;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const assessment& fields = rows[i].record->fields;
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    const assessment& fields = rows[shown[k]].record->fields;
     const std::string date = html_escaped(fields.todays_date);
     const std::string total = std::to_string(fields.total);
-    const double px = frame.x(i);
-    const double py = chart_frame::y(fields.total);
+    const double px = points[k].x;
+    const double py = points[k].y;
     *svg += "<circle class=\"point\" cx=\"" + format_number(px) + "\" cy=\"" + format_number(py) +
             "\" r=\"4.5\"><title>" + date + ": " + total + "</title></circle>\n";
-    const double half = label_width(total.size()) / 2;
-    for (const double label_y : {py - 9, py + 17}) {
-      const label_box box{px - half - 2, px + half + 2, label_y - 12, label_y + 3};
-      if (box.bottom > chart_frame::bottom - 1 || box.top < 0 || !totals.fits(box)) continue;
+    const double width = label_width(total.size());
+    const struct {
+      double x, baseline;
+      std::string_view anchor;
+    } places[] = {{px, py - 9, "middle"},
+                  {px, py + 17, "middle"},
+                  {px + 8 + width / 2, py + 4, "middle"},
+                  {px - 8 - width / 2, py + 4, "middle"}};
+    for (const auto& place : places) {
+      const label_box box{place.x - width / 2 - 2, place.x + width / 2 + 2, place.baseline - 12,
+                          place.baseline + 3};
+      if (box.bottom > chart_frame::bottom - 1 || box.top < 0 || box.left < chart_frame::left ||
+          box.right > chart_frame::right || !totals.fits(box) || line_crosses(points, k, box)) {
+        continue;
+      }
       totals.add(box);
-      *svg += text_element(px, label_y, "middle", "point-total", total);
+      *svg += text_element(place.x, place.baseline, place.anchor, "point-total", total);
       break;
     }
   }
@@ -342,6 +450,7 @@ std::string chart(const client_history& history) {
                     "aria-label=\"Totals by assessment" +
                     std::string(frame.timeline() ? ", over time" : "") + "\">\n";
   append_zones(&svg);
+  append_no_change_zone(&svg, history.rows[history.first].record->fields.total, history.rule);
   append_axes(&svg);
   axis_labels labels(&svg);
   if (frame.timeline()) {
@@ -366,6 +475,56 @@ std::string k6_cell(std::optional<int> k6) {
     return "<td class=\"number serious\">" + k6_text(k6) + "</td>";
   }
   return cell(k6_text(k6), true);
+}
+
+std::string band_cell(score_band band) {
+  return "<td class=\"band\">" + std::string(shown_band(band)) + "</td>";
+}
+
+std::string name_cell(std::string_view name) {
+  return "<td class=\"name\">" + isolated(name) + "</td>";
+}
+
+// A date as written; one that was not read as a day says so.
+std::string date_cell(std::string_view date, bool unread) {
+  std::string html = "<td class=\"date\">" + isolated(date);
+  if (unread) html += "<br><span class=\"note\">not read as a date</span>";
+  return html + "</td>";
+}
+
+// Why some dates stay text, in a sentence for the page's heading line; empty
+// when every date reads as a day.
+std::string dates_note(const client_history& history) {
+  const auto reading = [&history]() {
+    return history.dates.order == date_order::month_first ? std::string("month first")
+                                                          : std::string("day first");
+  };
+  if (history.dates.undecided && !history.by_date) {
+    return " The dates are shown as written and in file order: they read day first and month "
+           "first alike, and nothing in the file tells which; give --dates dmy or --dates mdy.";
+  }
+  if (history.dates_unread == 0) return std::string();
+  const bool one = history.dates_unread == 1;
+  return " " + std::to_string(history.dates_unread) + (one ? " date is" : " dates are") +
+         " no day when read " + reading() +
+         (history.dates.order_given ? " (as --dates gives)" : " (as the file's dates show)") +
+         ": " + (one ? "it stays" : "they stay") +
+         " where the file has " + (one ? "it" : "them") + ", off the time line, with no change taken.";
+}
+
+// The change from the first to the latest, classified, and the rule.
+std::string outcome_paragraph(const client_history& history) {
+  const assessment_row& first = history.rows[history.first];
+  const assessment_row& latest = history.rows[history.latest];
+  std::string text = "<p class=\"outcome\">First total " + std::to_string(first.record->fields.total);
+  if (history.first == history.latest) {
+    text += "; one assessment, so no change yet.";
+  } else {
+    text += ", latest total " + std::to_string(latest.record->fields.total) + ", change " +
+            signed_change(*latest.change_from_first) + ": <strong>" +
+            std::string(change_class_name(*latest.class_from_first)) + "</strong>.";
+  }
+  return text + " " + change_rule_text(history.rule) + "</p>\n";
 }
 
 std::string change_cell(const std::optional<std::int64_t>& change) {
@@ -450,24 +609,32 @@ class html_renderer : public history_renderer, public caseload_renderer {
             isolated(rows.front().record->fields.todays_date) + " to " +
             isolated(rows.back().record->fields.todays_date) + ".";
     if (history.order_differs) page += " Listed by date; the file holds them in another order.";
-    page += " " + made_sentence() + "</p>\n</header>\n<main>\n";
+    page += dates_note(history);
+    page += " " + made_sentence() + "</p>\n" + outcome_paragraph(history) + "</header>\n<main>\n";
     page += "<section class=\"chart-section\" aria-label=\"Chart of the totals\">\n" +
-            chart(history) + "</section>\n";
+            chart(history) + "<p class=\"note\">The dashed line is the first total, " +
+            std::to_string(rows[history.first].record->fields.total) +
+            "; in the shaded band around it a total is no significant change from it.</p>\n"
+            "</section>\n";
 
     page +=
-        "<h2>Assessments</h2>\n<table class=\"assessments\">\n<thead><tr><th class=\"number\">"
-        "Record</th><th>Date</th><th class=\"number\">Total</th><th>Band</th><th "
-        "class=\"number\">K6</th><th class=\"number\">Change from previous</th><th "
-        "class=\"number\">Change from first</th></tr></thead>\n<tbody>\n";
+        "<h2>Assessments</h2>\n<div class=\"wide\">\n<table class=\"assessments\">\n"
+        "<thead><tr><th class=\"number\">Record</th><th>Date</th><th class=\"number\">Total"
+        "</th><th>Band</th><th class=\"number\">K6</th><th class=\"number\">Change from "
+        "previous</th><th class=\"number\">Change from first</th><th>Outcome</th></tr></thead>\n"
+        "<tbody>\n";
     for (const assessment_row& row : rows) {
       const stored_record& record = *row.record;
       page += "<tr>" + cell(std::to_string(record.number), true) +
-              cell(isolated(record.fields.todays_date)) +
-              cell(std::to_string(record.fields.total), true) + cell(shown_band(record.band)) +
+              date_cell(record.fields.todays_date, row.date_unread) +
+              cell(std::to_string(record.fields.total), true) + band_cell(record.band) +
               k6_cell(row.k6) + change_cell(row.change_from_previous) +
-              change_cell(row.change_from_first) + "</tr>\n";
+              change_cell(row.change_from_first) +
+              "<td class=\"outcome\">" +
+              (row.class_from_first ? std::string(change_class_name(*row.class_from_first)) : "") +
+              "</td></tr>\n";
     }
-    page += "</tbody>\n</table>\n";
+    page += "</tbody>\n</table>\n</div>\n";
 
     page += "<h2>Answers to each question</h2>\n";
     const bool blocks = rows.size() > answers_per_block;
@@ -511,31 +678,88 @@ class html_renderer : public history_renderer, public caseload_renderer {
     page += page_start("K10 caseload");
     page += "<header>\n<h1>K10 caseload</h1>\n<p class=\"meta\">From <span class=\"file-name\">" +
             isolated(caseload.file) + "</span>, " + std::to_string(clients.size()) +
-            (clients.size() == 1 ? " client" : " clients") + ". " + made_sentence() +
-            "</p>\n</header>\n<main>\n";
-    page +=
-        "<table class=\"caseload\">\n<colgroup><col class=\"name\"><col class=\"name\"><col "
-        "class=\"count\"><col class=\"date\"><col class=\"total\"><col class=\"date\"><col "
-        "class=\"total\"><col class=\"band\"><col class=\"change\"></colgroup>\n"
-        "<thead><tr><th>First name</th><th>Last name</th><th "
-        "class=\"number\">Assessments</th><th>First date</th><th class=\"number\">First "
-        "total</th><th>Latest date</th><th class=\"number\">Latest total</th><th>Latest "
-        "band</th><th class=\"number\">Change</th></tr></thead>\n<tbody>\n";
+            (clients.size() == 1 ? " client" : " clients") + ", as of " + caseload.as_of.iso() +
+            ". " + made_sentence() + "</p>\n</header>\n<main>\n";
+    append_attention(caseload);
+    page += "<h2>Every client</h2>\n<p class=\"note\">Listed " +
+            std::string(sort_text(caseload.sort)) +
+            ".</p>\n<div class=\"wide\">\n<table class=\"caseload\">\n"
+            "<thead><tr><th>First name</th><th>Last name</th><th class=\"number\">Assessments"
+            "</th><th>First date</th><th class=\"number\">First total</th><th>Latest date</th>"
+            "<th class=\"number\">Latest total</th><th>Latest band</th><th class=\"number\">"
+            "Change</th><th>Outcome</th><th class=\"number\">Days since latest</th></tr></thead>"
+            "\n<tbody>\n";
     for (const client_row& client : clients) {
-      page += "<tr>" + cell(isolated(client.first_name)) + cell(isolated(client.last_name)) +
-              cell(std::to_string(client.count), true) + cell(isolated(client.first_date)) +
-              cell(std::to_string(client.first_total), true) + cell(isolated(client.latest_date)) +
-              cell(std::to_string(client.latest_total), true) +
-              cell(shown_band(client.latest_band)) + cell(signed_change(client.change), true) +
+      page += "<tr>" + name_cell(client.first_name) + name_cell(client.last_name) +
+              cell(std::to_string(client.count), true) + date_cell(client.first_date, false) +
+              cell(std::to_string(client.first_total), true) +
+              date_cell(client.latest_date, false) +
+              cell(std::to_string(client.latest_total), true) + band_cell(client.latest_band) +
+              cell(signed_change(client.change), true) + "<td class=\"outcome\">" +
+              (client.outcome ? std::string(change_class_name(*client.outcome)) : "") + "</td>" +
+              cell(client.days_since_latest ? std::to_string(*client.days_since_latest) : "", true) +
               "</tr>\n";
       out_.flush_when_full();
     }
-    page += "</tbody>\n</table>\n</main>\n" + notes(false);
+    page += "</tbody>\n</table>\n</div>\n";
+    append_outcomes(caseload);
+    page += "</main>\n" + notes(false);
     page.append(page_end);
   }
 
  private:
   std::string made_sentence() const { return "Made " + made_ + "."; }
+
+  // Who needs attention and why, worst first.
+  void append_attention(const ::caseload& caseload) {
+    std::string& page = out_.text();
+    page += "<h2>Needs attention</h2>\n<p class=\"note\">" + attention_rule_text(caseload) +
+            "</p>\n";
+    if (caseload.attention.empty()) {
+      page += "<p>No client needs attention.</p>\n";
+      return;
+    }
+    page +=
+        "<div class=\"wide\">\n<table class=\"attention\">\n<thead><tr><th>Client</th><th "
+        "class=\"number\">Latest total</th><th>Latest band</th><th class=\"number\">Change</th>"
+        "<th class=\"number\">Days since latest</th><th>Why</th></tr></thead>\n<tbody>\n";
+    for (const std::size_t i : caseload.attention) {
+      const client_row& client = caseload.rows[i];
+      page += "<tr><td class=\"name\">" + isolated(client.first_name) + " " +
+              isolated(client.last_name) + "</td>" +
+              cell(std::to_string(client.latest_total), true) + band_cell(client.latest_band) +
+              cell(signed_change(client.change), true) +
+              cell(client.days_since_latest ? std::to_string(*client.days_since_latest) : "", true) +
+              cell(html_escaped(attention_text(client))) + "</tr>\n";
+      out_.flush_when_full();
+    }
+    page += "</tbody>\n</table>\n</div>\n";
+  }
+
+  // The service's outcomes, as outcome reports give them.
+  void append_outcomes(const ::caseload& caseload) {
+    const service_summary& sum = caseload.summary;
+    std::string& page = out_.text();
+    page += "<h2>Outcomes</h2>\n";
+    if (sum.followed == 0) {
+      page += "<p>No client has two assessments or more.</p>\n";
+    } else {
+      page += "<table class=\"outcomes\">\n<caption>Of " + std::to_string(sum.followed) +
+              (sum.followed == 1 ? " client" : " clients") +
+              " with two assessments or more, from the first to the latest</caption>\n"
+              "<thead><tr><th>Outcome</th><th class=\"number\">Clients</th><th "
+              "class=\"number\">Share</th></tr></thead>\n<tbody>\n";
+      for (const auto& [kind, count] : {std::pair{change_class::improvement, sum.improved},
+                                        std::pair{change_class::no_change, sum.unchanged},
+                                        std::pair{change_class::deterioration, sum.deteriorated}}) {
+        page += "<tr><td class=\"outcome\">" + std::string(change_class_name(kind)) + "</td>" +
+                cell(std::to_string(count), true) +
+                cell(std::to_string(percent_of(count, sum.followed)) + "%", true) + "</tr>\n";
+      }
+      page += "</tbody>\n</table>\n";
+    }
+    page += "<p class=\"note\">" + change_rule_text(caseload.rule) + "</p>\n";
+  }
 
   report_output& out_;
   const std::string made_;

@@ -19,7 +19,21 @@ class json_renderer : public table_renderer, public history_renderer, public cas
 
   void table_start() override {}
 
-  void table_row(const assessment_row& row) override {
+  void table_row(const assessment_row& row) override { append(assessment_line(row)); }
+
+  void history(const client_history& history) override {
+    for (const assessment_row& row : history.rows) {
+      json line = assessment_line(row);
+      line["change_from_previous"] = optional(row.change_from_previous);
+      line["change_from_first"] = optional(row.change_from_first);
+      line["change_class"] =
+          row.class_from_first ? json(change_class_code(*row.class_from_first)) : json(nullptr);
+      append(line);
+    }
+  }
+
+ private:
+  json assessment_line(const assessment_row& row) const {
     const stored_record& record = *row.record;
     const assessment& fields = record.fields;
     json line;
@@ -34,13 +48,10 @@ class json_renderer : public table_renderer, public history_renderer, public cas
     line["band"] = band_name(record.band);
     line["k6"] = row.k6 ? json(*row.k6) : json(nullptr);
     line["iso_date"] = day(row.day);
-    append(line);
+    return line;
   }
 
-  void history(const client_history& history) override {
-    for (const assessment_row& row : history.rows) table_row(row);
-  }
-
+ public:
   void caseload(const ::caseload& caseload) override {
     for (const client_row& client : caseload.rows) {
       json line;
@@ -55,6 +66,9 @@ class json_renderer : public table_renderer, public history_renderer, public cas
       line["change"] = client.change;
       line["first_iso_date"] = day(client.first_day);
       line["latest_iso_date"] = day(client.latest_day);
+      line["outcome"] = client.outcome ? json(change_class_code(*client.outcome)) : json(nullptr);
+      line["days_since_latest"] = optional(client.days_since_latest);
+      line["attention"] = attention_codes(client.attention);
       append(line);
     }
   }
@@ -64,6 +78,10 @@ class json_renderer : public table_renderer, public history_renderer, public cas
   // goes; bytes that are not UTF-8 become U+FFFD when the line is written.
   std::string text(std::string_view stored) const {
     return to_terminal_ ? printable(stored) : std::string(stored);
+  }
+
+  static json optional(const std::optional<std::int64_t>& number) {
+    return number ? json(*number) : json(nullptr);
   }
 
   static json day(const std::optional<calendar_day>& day) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "report/renderer.h"
 #include "report/safe_text.h"
@@ -95,27 +96,46 @@ constexpr column change_column{6, align::right};
 constexpr std::array<column, 8> table_columns{number_column, date_column,  name_column,
                                               name_column,   total_column, band_column,
                                               k6_column,     change_column};
-// The history: record, date, total, band, k6, chart.
-constexpr std::array<column, 6> history_columns{number_column, date_column, total_column,
-                                                band_column,   k6_column,   {0, align::left}};
-// The caseload: first name, last name, assessments, first and latest (date and
-// total), latest band, change.
-constexpr std::array<column, 7> caseload_columns{
-    name_column,       name_column,      {3, align::right}, {13, align::left},
-    {13, align::left}, {8, align::left}, change_column};
+// The history: record, date, total, band, k6, change from the previous and
+// from the first, and its outcome; then the chart, a bar for each date.
+constexpr std::array<column, 8> history_columns{{number_column, date_column, total_column,
+                                                 {8, align::left}, k6_column, change_column,
+                                                 {10, align::right}, {9, align::left}}};
+constexpr std::array<column, 2> chart_columns{date_column, {0, align::left}};
+// Who needs attention: client, latest total, change, days since the latest.
+constexpr std::array<column, 4> attention_columns{
+    {{20, align::left}, {6, align::right}, change_column, {5, align::right}}};
+// The caseload: client, assessments, first and latest total, latest band,
+// change, outcome, latest date, days since.
+constexpr std::array<column, 9> caseload_columns{{{20, align::left},
+                                                 {3, align::right},
+                                                 {5, align::right},
+                                                 {6, align::right},
+                                                 {8, align::left},
+                                                 change_column,
+                                                 {9, align::left},
+                                                 date_column,
+                                                 {5, align::right}}};
+
+// The no-significant-change zone around the first total on the chart's
+// scale: "[" and "]" at its last totals, "^" at the first total.
+std::string chart_zone(std::int32_t first, const change_rule& rule) {
+  std::string zone(chart_length, ' ');
+  const std::int64_t reach = significant_points(rule) - 1;
+  const auto at = [](std::int64_t total) {
+    return chart_column(static_cast<std::int32_t>(
+               std::clamp<std::int64_t>(total, lowest_total + 1, highest_total))) -
+           1;
+  };
+  for (std::size_t i = at(first - reach); i <= at(first + reach); ++i) zone[i] = '=';
+  zone[at(first - reach)] = '[';
+  zone[at(first + reach)] = ']';
+  zone[at(first)] = '^';
+  return zone;
+}
 
 std::string change_text(const std::optional<std::int64_t>& change) {
   return change ? signed_change(*change) : std::string();
-}
-
-// A date and a total in one cell, the totals aligned under one another.
-std::string date_and_total(std::string_view date, std::int32_t total) {
-  std::string cell = printable(date);
-  const std::size_t width = display_width(cell);
-  if (width < date_column.width) cell.append(date_column.width - width, ' ');
-  const std::string number = std::to_string(total);
-  if (number.size() < 2) cell.push_back(' ');
-  return cell.append(" ").append(number);
 }
 
 class text_renderer : public table_renderer, public history_renderer, public caseload_renderer {
@@ -134,61 +154,165 @@ class text_renderer : public table_renderer, public history_renderer, public cas
         &text_, table_columns,
         {std::to_string(record.number), printable(fields.todays_date), printable(fields.first_name),
          printable(fields.last_name), std::to_string(fields.total), shown_band(record.band),
-         k6_text(row.k6), change_text(row.change_from_previous)});
+         k6_text(row.k6), row.entered_late ? "late" : change_text(row.change_from_previous)});
+    any_late_ |= row.entered_late;
     out_.flush_when_full();
   }
 
+  void table_end() override {
+    if (any_late_) {
+      append_wrapped(
+          "late: dated before the same client's record above it, so entered late; the "
+          "history lists it by date, and its change is left out here.");
+    }
+  }
+
   void history(const client_history& history) override {
+    const std::string names = printable(history.first_name) + " " + printable(history.last_name);
     if (history.rows.empty()) {
-      text_.append("No records for ").append(printable(history.first_name)).append(" ");
-      text_.append(printable(history.last_name)).append(" in ");
+      text_.append("No records for ").append(names).append(" in ");
       text_.append(printable(history.file)).append(".\n");
       return;
     }
-    text_.append("History of ").append(printable(history.first_name)).append(" ");
-    text_.append(printable(history.last_name)).append(" in ");
+    text_.append("History of ").append(names).append(" in ");
     text_.append(printable(history.file)).append("\n");
     if (history.order_differs)
       text_.append("Listed by date; the file holds them in another order.\n");
     text_.append("\n");
-    append_row<6>(&text_, history_columns,
-                  {"record", "date", "total", "band", "k6", chart_scale_labels()});
-    append_row<6>(&text_, history_columns, {"", "", "", "", "", chart_scale()});
+    append_row<8>(&text_, history_columns,
+                  {"record", "date", "total", "band", "k6", "change", "from first", "outcome"});
     for (const assessment_row& row : history.rows) {
       const stored_record& record = *row.record;
       const assessment& fields = record.fields;
-      append_row<6>(&text_, history_columns,
+      append_row<8>(&text_, history_columns,
                     {std::to_string(record.number), printable(fields.todays_date),
                      std::to_string(fields.total), shown_band(record.band), k6_text(row.k6),
-                     chart_bar(fields.total)});
+                     change_text(row.change_from_previous), change_text(row.change_from_first),
+                     row.date_unread         ? "date not read"
+                     : row.class_from_first ? short_class_name(*row.class_from_first)
+                                             : ""});
       out_.flush_when_full();
     }
-    const stored_record& first = *history.rows.front().record;
-    const stored_record& latest = *history.rows.back().record;
-    text_.append("\nfirst total ").append(std::to_string(first.fields.total));
-    text_.append(", latest total ").append(std::to_string(latest.fields.total));
-    text_.append(", change ")
-        .append(signed_change(history.rows.back().change_from_first.value_or(0)))
-        .append("\n");
+    append_chart(history);
+    append_history_summary(history);
   }
 
   void caseload(const ::caseload& caseload) override {
-    append_row<7>(&text_, caseload_columns,
-                  {"first name", "last name", "n", "first", "latest", "band", "change"});
+    const std::size_t clients = caseload.rows.size();
+    text_.append("Needs attention: ");
+    text_.append(caseload.attention.empty() ? "none" : std::to_string(caseload.attention.size()));
+    text_.append(" of ").append(std::to_string(clients)).append(clients == 1 ? " client\n" : " clients\n");
+    append_wrapped(attention_rule_text(caseload));
+    if (!caseload.attention.empty()) {
+      text_.append("\n");
+      append_row<4>(&text_, attention_columns, {"client", "latest", "change", "days"});
+      for (const std::size_t i : caseload.attention) {
+        const client_row& client = caseload.rows[i];
+        append_row<4>(&text_, attention_columns,
+                      {client_name(client), std::to_string(client.latest_total),
+                       signed_change(client.change), days_text(client.days_since_latest)});
+        text_.append("  ").append(attention_text(client)).append("\n");
+        out_.flush_when_full();
+      }
+    }
+    text_.append("\nEvery client, ").append(sort_text(caseload.sort)).append("\n\n");
+    append_row<9>(&text_, caseload_columns,
+                  {"client", "n", "first", "latest", "band", "change", "outcome", "last seen",
+                   "days"});
     for (const client_row& client : caseload.rows) {
-      append_row<7>(
-          &text_, caseload_columns,
-          {printable(client.first_name), printable(client.last_name), std::to_string(client.count),
-           date_and_total(client.first_date, client.first_total),
-           date_and_total(client.latest_date, client.latest_total), shown_band(client.latest_band),
-           signed_change(client.change)});
+      append_row<9>(&text_, caseload_columns,
+                    {client_name(client), std::to_string(client.count),
+                     std::to_string(client.first_total), std::to_string(client.latest_total),
+                     shown_band(client.latest_band), signed_change(client.change),
+                     client.outcome ? short_class_name(*client.outcome) : "",
+                     printable(client.latest_date), days_text(client.days_since_latest)});
       out_.flush_when_full();
     }
+    append_outcomes(caseload);
   }
 
  private:
+  static std::string client_name(const client_row& client) {
+    return printable(client.first_name) + " " + printable(client.last_name);
+  }
+
+  static std::string days_text(const std::optional<std::int64_t>& days) {
+    return days ? std::to_string(*days) : std::string();
+  }
+
+  // The bars of the totals, one a line under its date, on the scale of the
+  // bands, with the zone of no significant change around the first total.
+  void append_chart(const client_history& history) {
+    const std::int32_t first = history.rows[history.first].record->fields.total;
+    text_.append("\n");
+    append_row<2>(&text_, chart_columns, {"", chart_scale_labels()});
+    append_row<2>(&text_, chart_columns, {"", chart_scale()});
+    for (const assessment_row& row : history.rows) {
+      append_row<2>(&text_, chart_columns,
+                    {printable(row.record->fields.todays_date), chart_bar(row.record->fields.total)});
+      out_.flush_when_full();
+    }
+    append_row<2>(&text_, chart_columns, {"", chart_zone(first, history.rule)});
+    text_.append("^ the first total, [ ] no significant change\n");
+  }
+
+  void append_history_summary(const client_history& history) {
+    const assessment_row& first = history.rows[history.first];
+    const assessment_row& latest = history.rows[history.latest];
+    text_.append("\nfirst total ").append(std::to_string(first.record->fields.total));
+    if (history.first == history.latest) {
+      text_.append("; one assessment, so no change yet\n");
+    } else {
+      text_.append(", latest total ").append(std::to_string(latest.record->fields.total));
+      text_.append(", change ").append(change_text(latest.change_from_first)).append(": ");
+      text_.append(change_class_name(*latest.class_from_first)).append("\n");
+    }
+    append_wrapped(change_rule_text(history.rule));
+    if (history.dates_unread > 0) {
+      append_wrapped(std::to_string(history.dates_unread) +
+                     (history.dates_unread == 1 ? " date is" : " dates are") +
+                     " not read as a day: shown where the file has it, with no change taken.");
+    }
+  }
+
+  // The service's outcomes: of the clients with two assessments or more, how
+  // many improved, did not change, deteriorated.
+  void append_outcomes(const ::caseload& caseload) {
+    const service_summary& sum = caseload.summary;
+    text_.append("\nOutcomes: ");
+    if (sum.followed == 0) {
+      text_.append("no client has two assessments or more.\n");
+    } else {
+      text_.append("of ").append(std::to_string(sum.followed));
+      text_.append(sum.followed == 1 ? " client" : " clients");
+      text_.append(" with two assessments or more\n");
+      for (const auto& [name, count] : {std::pair{"  improved     ", sum.improved},
+                                        std::pair{"  no change    ", sum.unchanged},
+                                        std::pair{"  deteriorated ", sum.deteriorated}}) {
+        std::string number = std::to_string(count);
+        number.insert(0, number.size() < 5 ? 5 - number.size() : 0, ' ');
+        std::string share = std::to_string(percent_of(count, sum.followed));
+        share.insert(0, share.size() < 4 ? 4 - share.size() : 0, ' ');
+        text_.append(name).append(number).append(share).append("%\n");
+      }
+    }
+    append_wrapped(change_rule_text(caseload.rule));
+  }
+
+  // A sentence in lines of at most 78 columns, broken at blanks.
+  void append_wrapped(std::string_view sentence) {
+    while (display_width(sentence) > 78) {
+      std::size_t cut = sentence.rfind(' ', 78);
+      if (cut == std::string_view::npos || cut == 0) break;
+      text_.append(sentence.substr(0, cut)).append("\n");
+      sentence.remove_prefix(cut + 1);
+    }
+    text_.append(sentence).append("\n");
+  }
+
   report_output& out_;
   std::string& text_;
+  bool any_late_ = false;
 };
 
 }  // namespace

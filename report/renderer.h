@@ -41,6 +41,7 @@ class table_renderer : public virtual renderer {
  public:
   virtual void table_start() = 0;
   virtual void table_row(const assessment_row& row) = 0;
+  virtual void table_end() {}
 };
 
 // One client's assessments, all at once.

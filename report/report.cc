@@ -23,10 +23,11 @@ bool report_output::failed() const { return !out_; }
 
 namespace {
 
-// When the report is made, to the minute: at SOURCE_DATE_EPOCH (seconds since
-// 1970, in UTC) when that is set, so that a build or a test makes the same
-// page every time; otherwise now, in local time.
-std::string made_at() {
+// When the report is made: at SOURCE_DATE_EPOCH (seconds since 1970, in UTC)
+// when that is set, so that a build or a test makes the same page and counts
+// the same days every time; otherwise now, in local time. None when the clock
+// cannot be read.
+std::optional<std::tm> made_time() {
   std::time_t when = std::time(nullptr);
   const std::tm* parts = nullptr;
   const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
@@ -38,9 +39,29 @@ std::string made_at() {
   } else {
     parts = std::localtime(&when);
   }
+  if (parts == nullptr) return std::nullopt;
+  return *parts;
+}
+
+// To the minute, as a page shows it.
+std::string made_at() {
+  const std::optional<std::tm> parts = made_time();
   char text[32] = "";
-  if (parts != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", parts);
+  if (parts) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &*parts);
   return text;
+}
+
+// The caseload's today: as given, else the end of the period, else the day
+// the report is made.
+calendar_day as_of(const report_options& options) {
+  if (options.as_of) return *options.as_of;
+  if (options.to) return *options.to;
+  if (const std::optional<std::tm> parts = made_time()) {
+    return {parts->tm_year + 1900, parts->tm_mon + 1, parts->tm_mday};
+  }
+  calendar_day today;
+  local_date(&today.year, &today.month, &today.day);
+  return today;
 }
 
 // Where formats are chosen.
@@ -76,7 +97,7 @@ std::unique_ptr<view> make_view(const report_options& options, renderer& out,
       break;
     case report_view::caseload:
       if (auto* caseload = dynamic_cast<caseload_renderer*>(&out)) {
-        return make_caseload_view(*caseload, dates, file);
+        return make_caseload_view(*caseload, dates, file, options, as_of(options));
       }
       break;
   }

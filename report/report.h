@@ -11,10 +11,15 @@
 #include <string>
 
 #include "questionnaire/calendar.h"
+#include "questionnaire/change.h"
 #include "record/record_file.h"
 
 enum class report_view { table, history, caseload };
 enum class report_format { text, csv, html, json };
+// The order of the caseload's list of every client: by name; by latest total,
+// highest first; by change, the largest rise first; by the days since the
+// latest assessment, the longest first.
+enum class caseload_order { name, latest, change, seen };
 
 // Formats for a program or a spreadsheet rather than a reader: they list the
 // records with their days instead of the table, and their bytes go out as
@@ -35,6 +40,14 @@ struct report_options {
   // and latest are then the period's.
   std::optional<calendar_day> from;
   std::optional<calendar_day> to;
+  // When a change from the first assessment is significant.
+  change_rule change;
+  // The caseload's today, from which days since the latest assessment count:
+  // without it, the end of the period when one is given, else the computer's date.
+  std::optional<calendar_day> as_of;
+  // A client not seen for more days than this needs attention.
+  std::int32_t not_seen_days = 90;
+  caseload_order sort = caseload_order::name;
   std::string first_name;  // the client of report_view::history
   std::string last_name;
   // CSV and JSON keep the bytes as stored unless they go to a terminal, where

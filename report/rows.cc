@@ -1,7 +1,10 @@
 #include "report/rows.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "questionnaire/decimal.h"
 #include "text/unicode.h"
@@ -114,11 +117,109 @@ std::string_view shown_band(score_band band) {
 std::vector<std::size_t> assessment_order(const std::vector<std::optional<calendar_day>>& days) {
   std::vector<std::size_t> order(days.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  if (std::all_of(days.begin(), days.end(), [](const auto& day) { return day.has_value(); })) {
-    // File order already: a stable sort keeps it within one day.
-    std::stable_sort(order.begin(), order.end(), [&days](std::size_t a, std::size_t b) {
-      return days[a]->serial() < days[b]->serial();
-    });
+  // The dated ones, by day; file order already, so a stable sort keeps it
+  // within one day. Then back into the places the dated ones hold.
+  std::vector<std::size_t> dated;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    if (days[i]) dated.push_back(i);
   }
+  std::vector<std::size_t> by_day = dated;
+  std::stable_sort(by_day.begin(), by_day.end(), [&days](std::size_t a, std::size_t b) {
+    return days[a]->serial() < days[b]->serial();
+  });
+  for (std::size_t i = 0; i < dated.size(); ++i) order[dated[i]] = by_day[i];
   return order;
+}
+
+std::string_view short_class_name(change_class kind) {
+  switch (kind) {
+    case change_class::improvement:
+      return "improved";
+    case change_class::deterioration:
+      return "worse";
+    case change_class::no_change:
+      break;
+  }
+  return "no change";
+}
+
+std::string attention_text(const client_row& client) {
+  std::string text;
+  const auto add = [&text](const std::string& reason) {
+    if (!text.empty()) text += "; ";
+    text += reason;
+  };
+  if ((client.attention & severe_latest) != 0) {
+    add("latest total " + std::to_string(attention_total) + " or more");
+  }
+  if ((client.attention & deteriorated) != 0) add(std::string(change_class_name(change_class::deterioration)));
+  if ((client.attention & not_seen) != 0 && client.days_since_latest) {
+    add("not seen for " + std::to_string(*client.days_since_latest) + " days");
+  }
+  return text;
+}
+
+std::string_view change_class_code(change_class kind) {
+  switch (kind) {
+    case change_class::improvement:
+      return "improvement";
+    case change_class::deterioration:
+      return "deterioration";
+    case change_class::no_change:
+      break;
+  }
+  return "no_change";
+}
+
+std::string attention_codes(unsigned attention) {
+  std::string codes;
+  for (const auto& [flag, code] : {std::pair{severe_latest, "latest_30_or_more"},
+                                   std::pair{deteriorated, "deterioration"},
+                                   std::pair{not_seen, "not_seen"}}) {
+    if ((attention & flag) == 0) continue;
+    if (!codes.empty()) codes.push_back(' ');
+    codes += code;
+  }
+  return codes;
+}
+
+std::string change_rule_text(const change_rule& rule) {
+  const std::string points = std::to_string(significant_points(rule));
+  if (rule.points_given) {
+    return "A change of " + points +
+           " points or more from the first total is significant, as --change-points gives.";
+  }
+  char sd[32];
+  std::snprintf(sd, sizeof sd, "%g, %d", national_start_sd, national_start_sd_year);
+  return "A change of " + points +
+         " points or more from the first total is significant: half the national standard "
+         "deviation of first totals (" +
+         sd + "), the effect-size rule of the PMHC minimum data set.";
+}
+
+std::uint64_t percent_of(std::uint64_t part, std::uint64_t whole) {
+  return whole == 0 ? 0 : (part * 200 + whole) / (2 * whole);
+}
+
+std::string_view sort_text(caseload_order order) {
+  switch (order) {
+    case caseload_order::latest:
+      return "by latest total, highest first";
+    case caseload_order::change:
+      return "by change, the largest rise first";
+    case caseload_order::seen:
+      return "by days since the latest assessment, most first";
+    case caseload_order::name:
+      break;
+  }
+  return "by name";
+}
+
+std::string attention_rule_text(const caseload& caseload) {
+  return "A client needs attention when the latest total is " + std::to_string(attention_total) +
+         " or more, when the change from the first total is a " +
+         std::string(change_class_name(change_class::deterioration)) +
+         ", or when the latest assessment is more than " +
+         std::to_string(caseload.not_seen_days) + " days before " + caseload.as_of.iso() +
+         "; worst first.";
 }

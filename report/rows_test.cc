@@ -76,8 +76,8 @@ TEST(CaseloadOrder, NamesSortByLettersThenByTheValueOfTheirNumbers) {
 
 namespace {
 
-// First and latest by day, the file's order within a day; the file's order
-// when a day is missing.
+// By day, the file's order within a day; a date that is no day keeps its
+// place in the file, and the file's order stands when no date is a day.
 TEST(AssessmentOrder, ByDayThenFileOrderOrFileOrderAlone) {
   const auto day = [](int d) { return std::optional<calendar_day>(calendar_day{2026, 5, d}); };
   const struct {
@@ -86,7 +86,9 @@ TEST(AssessmentOrder, ByDayThenFileOrderOrFileOrderAlone) {
   } cases[] = {
       {{day(3), day(1), day(2)}, {1, 2, 0}},
       {{day(2), day(1), day(2), day(1)}, {1, 3, 0, 2}},  // one day keeps its file order
-      {{day(3), std::nullopt, day(1)}, {0, 1, 2}},       // a date that is no day
+      {{day(3), std::nullopt, day(1)}, {2, 1, 0}},       // a date that is no day
+      {{std::nullopt, day(3), day(1), std::nullopt}, {0, 2, 1, 3}},
+      {{std::nullopt, std::nullopt}, {0, 1}},
       {{}, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(assessment_order(c.days), c.order);

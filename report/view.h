@@ -42,7 +42,9 @@ std::unique_ptr<view> make_table_view(table_renderer& out);
 std::unique_ptr<view> make_records_view(table_renderer& out);
 std::unique_ptr<view> make_history_view(history_renderer& out, const date_reading& dates,
                                         std::string_view file, const report_options& options);
+// `as_of`: the caseload's today.
 std::unique_ptr<view> make_caseload_view(caseload_renderer& out, const date_reading& dates,
-                                         std::string_view file);
+                                         std::string_view file, const report_options& options,
+                                         const calendar_day& as_of);
 
 #endif  // K10_REPORT_VIEW_H_

@@ -1,6 +1,6 @@
-// A client's history: the records of one client, by date when every date
-// reads as a day (file order for the same day), otherwise in file order; each
-// with the change since the previous one and since the first.
+// A client's history: the records of one client, by date (file order for the
+// same day), a record whose date is no day keeping its place in the file; each
+// with the change since the previous one and since the first, classified.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -8,6 +8,28 @@
 #include "report/view.h"
 
 namespace {
+
+// Each row's change since the previous row and since the first, among the
+// rows that count for change.
+void take_changes(client_history* history) {
+  std::vector<assessment_row>& rows = history->rows;
+  std::optional<std::size_t> first;
+  std::optional<std::size_t> previous;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].date_unread) continue;
+    const std::int32_t total = rows[i].record->fields.total;
+    if (first) {
+      rows[i].change_from_previous = total_change(rows[*previous].record->fields.total, total);
+      rows[i].change_from_first = total_change(rows[*first].record->fields.total, total);
+      rows[i].class_from_first = classify_change(*rows[i].change_from_first, history->rule);
+    } else {
+      first = i;
+    }
+    previous = i;
+  }
+  history->first = first.value_or(0);
+  history->latest = previous.value_or(0);
+}
 
 class history_view : public view {
  public:
@@ -18,7 +40,8 @@ class history_view : public view {
         file_(file),
         first_name_(options.first_name),
         last_name_(options.last_name),
-        wanted_(client_key(options.first_name, options.last_name)) {}
+        wanted_(client_key(options.first_name, options.last_name)),
+        rule_(options.change) {}
 
   void add(const stored_record& record, const std::optional<calendar_day>&) override {
     if (client_key(record.fields.first_name, record.fields.last_name) == wanted_) {
@@ -27,7 +50,12 @@ class history_view : public view {
   }
 
   void end() override {
-    client_history history{file_, first_name_, last_name_, {}};
+    client_history history;
+    history.file = file_;
+    history.first_name = first_name_;
+    history.last_name = last_name_;
+    history.rule = rule_;
+    history.dates = dates_.told();
     if (!records_.empty()) {
       history.first_name = records_.front().fields.first_name;
       history.last_name = records_.front().fields.last_name;
@@ -36,21 +64,18 @@ class history_view : public view {
     days.reserve(records_.size());
     for (const stored_record& record : records_)
       days.push_back(dates_.day(record.fields.todays_date));
-    history.by_date = !days.empty() && std::all_of(days.begin(), days.end(),
-                                                   [](const auto& d) { return d.has_value(); });
+    history.by_date =
+        std::any_of(days.begin(), days.end(), [](const auto& d) { return d.has_value(); });
     history.rows.reserve(records_.size());
     for (const std::size_t i : assessment_order(days)) {
       assessment_row row = row_of(records_[i]);
       row.day = days[i];
+      row.date_unread = !counts_for_change(history.by_date, row.day);
+      history.dates_unread += row.date_unread ? 1 : 0;
       history.order_differs |= i != history.rows.size();
       history.rows.push_back(row);
     }
-    for (std::size_t i = 1; i < history.rows.size(); ++i) {
-      assessment_row& row = history.rows[i];
-      const std::int32_t total = row.record->fields.total;
-      row.change_from_previous = total_change(history.rows[i - 1].record->fields.total, total);
-      row.change_from_first = total_change(history.rows.front().record->fields.total, total);
-    }
+    take_changes(&history);
     out_.history(history);
   }
 
@@ -61,6 +86,7 @@ class history_view : public view {
   std::string_view first_name_;
   std::string_view last_name_;
   const std::string wanted_;
+  const change_rule rule_;
   std::vector<stored_record> records_;
 };
 

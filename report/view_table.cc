@@ -1,5 +1,6 @@
 // The table: every assessment in file order, each with the change since the
-// same client's previous one.
+// same client's previous one by date. One dated before the client's latest so
+// far was entered late: the history puts it elsewhere, so its change is left out.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,29 +13,40 @@ class table_view : public view {
  public:
   explicit table_view(table_renderer& out) : out_(out) {}
 
-  // The table shows dates as typed.
-  bool reads_days() const override { return false; }
-
   void start() override { out_.table_start(); }
 
-  void add(const stored_record& record, const std::optional<calendar_day>&) override {
+  void add(const stored_record& record, const std::optional<calendar_day>& day) override {
     assessment_row row = row_of(record);
     const assessment& fields = record.fields;
     bool added = false;
     const std::size_t client = clients_.find_or_add(fields.first_name, fields.last_name, &added);
     if (added) {
-      previous_totals_.push_back(fields.total);
+      latest_.push_back({fields.total, day});
     } else {
-      row.change_from_previous = total_change(previous_totals_[client], fields.total);
-      previous_totals_[client] = fields.total;
+      latest& seen = latest_[client];
+      if (day && seen.day && *day < *seen.day) {
+        row.entered_late = true;
+      } else if (!day && seen.day) {
+        // A date that is no day among days: the history takes no change for it.
+      } else {
+        row.change_from_previous = total_change(seen.total, fields.total);
+        seen = {fields.total, day ? day : seen.day};
+      }
     }
     out_.table_row(row);
   }
 
+  void end() override { out_.table_end(); }
+
  private:
   table_renderer& out_;
   client_index clients_;
-  std::vector<std::int32_t> previous_totals_;  // by client
+  // Each client's latest assessment so far: by date, or the last in the file.
+  struct latest {
+    std::int32_t total;
+    std::optional<calendar_day> day;
+  };
+  std::vector<latest> latest_;  // by client
 };
 
 }  // namespace

@@ -31,11 +31,15 @@ struct seen_row {
   std::string day;  // YYYY-MM-DD, or empty
   std::optional<std::int64_t> change_from_previous;
   std::optional<std::int64_t> change_from_first;
+  std::optional<change_class> class_from_first;
+  bool date_unread;
+  bool entered_late;
 };
 
 seen_row seen(const assessment_row& row) {
-  return {row.record->number, row.day ? row.day->iso() : "", row.change_from_previous,
-          row.change_from_first};
+  return {row.record->number,     row.day ? row.day->iso() : "", row.change_from_previous,
+          row.change_from_first,  row.class_from_first,          row.date_unread,
+          row.entered_late};
 }
 
 class recording_renderer : public table_renderer,
@@ -50,7 +54,11 @@ class recording_renderer : public table_renderer,
     by_date = history.by_date;
     order_differs = history.order_differs;
   }
-  void caseload(const ::caseload& caseload) override { clients = caseload.rows; }
+  void caseload(const ::caseload& caseload) override {
+    clients = caseload.rows;
+    attention = caseload.attention;
+    summary = caseload.summary;
+  }
 
   bool started = false;
   std::vector<seen_row> rows;
@@ -58,6 +66,8 @@ class recording_renderer : public table_renderer,
   bool by_date = false;
   bool order_differs = false;
   std::vector<client_row> clients;
+  std::vector<std::size_t> attention;
+  service_summary summary;
 };
 
 // Hands the records over as a report does, each with its day in `order`.
@@ -81,6 +91,26 @@ TEST(Views, TheTableFollowsEachClientThroughTheFile) {
   EXPECT_EQ(out.rows[1].change_from_previous, std::nullopt);
   EXPECT_EQ(out.rows[2].change_from_previous, 10);
   EXPECT_EQ(out.rows[3].change_from_previous, -20);
+}
+
+// A record dated before the client's latest so far was entered late: its
+// change is left out rather than taken against a later date.
+TEST(Views, TheTableTakesChangesByDateAndNamesLateEntries) {
+  recording_renderer out;
+  const std::unique_ptr<view> table = make_table_view(out);
+  feed(*table,
+       {stored(1, "Ann", "Lee", "01/01/2026", 2), stored(2, "Ann", "Lee", "01/03/2026", 3),
+        stored(3, "Ann", "Lee", "01/02/2026", 4), stored(4, "Ann", "Lee", "01/04/2026", 1),
+        stored(5, "Ann", "Lee", "06/15/2026", 2), stored(6, "Ann", "Lee", "01/04/2026", 2)},
+       date_order::day_first);
+  ASSERT_EQ(out.rows.size(), 6u);
+  EXPECT_EQ(out.rows[1].change_from_previous, 10);
+  EXPECT_TRUE(out.rows[2].entered_late);
+  EXPECT_EQ(out.rows[2].change_from_previous, std::nullopt);
+  EXPECT_EQ(out.rows[3].change_from_previous, -20);  // from record 2, the latest by date
+  EXPECT_FALSE(out.rows[3].entered_late);
+  EXPECT_EQ(out.rows[4].change_from_previous, std::nullopt);  // no day among days
+  EXPECT_EQ(out.rows[5].change_from_previous, 10);            // the same day is not late
 }
 
 TEST(Views, TheRecordsCarryTheirDays) {
@@ -115,6 +145,8 @@ TEST(Views, AHistoryIsOneClientByDateWithItsChanges) {
   EXPECT_EQ(out.rows[2].change_from_previous, 10);
   EXPECT_EQ(out.rows[2].change_from_first, 20);
 
+  EXPECT_EQ(out.rows[1].class_from_first, change_class::deterioration);
+
   recording_renderer nobody;
   options.first_name = "No";
   options.last_name = "Body";
@@ -125,10 +157,36 @@ TEST(Views, AHistoryIsOneClientByDateWithItsChanges) {
   EXPECT_FALSE(nobody.by_date);
 }
 
+// A date that is no day among days keeps its place in the file, between the
+// others by date, and takes no change; the changes run between the others and
+// are classified by the rule given.
+TEST(Views, AnOddDateKeepsItsPlaceAndTakesNoChange) {
+  recording_renderer out;
+  date_reading dates(date_order::day_first);
+  report_options options;
+  options.first_name = "Ann";
+  options.last_name = "Lee";
+  options.change.points = 8;
+  const std::unique_ptr<view> history = make_history_view(out, dates, "k10.txt", options);
+  feed(*history,
+       {stored(1, "Ann", "Lee", "05/03/2026", 3), stored(2, "Ann", "Lee", "06/15/2026", 1),
+        stored(3, "Ann", "Lee", "01/02/2026", 4), stored(4, "Ann", "Lee", "09/03/2026", 2)});
+  ASSERT_EQ(out.rows.size(), 4u);
+  const std::uint64_t numbers[] = {3, 2, 1, 4};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(out.rows[i].number, numbers[i]);
+  EXPECT_TRUE(out.rows[1].date_unread);
+  EXPECT_EQ(out.rows[1].change_from_previous, std::nullopt);
+  EXPECT_EQ(out.rows[1].class_from_first, std::nullopt);
+  EXPECT_EQ(out.rows[2].change_from_previous, -10);  // from record 3, over the odd one
+  EXPECT_EQ(out.rows[2].class_from_first, change_class::improvement);
+  EXPECT_EQ(out.rows[3].change_from_first, -20);
+}
+
 TEST(Views, TheCaseloadIsARowPerClientByName) {
   recording_renderer out;
   date_reading dates(date_order::day_first);
-  const std::unique_ptr<view> caseload = make_caseload_view(out, dates, "k10.txt");
+  const std::unique_ptr<view> caseload =
+      make_caseload_view(out, dates, "k10.txt", report_options{}, calendar_day{2026, 3, 1});
   feed(*caseload,
        {stored(1, "Zoe", "Adams", "05/02/2026", 3), stored(2, "Ann", "Lee", "01/01/2026", 4),
         stored(3, "Zoe", "Adams", "01/02/2026", 2), stored(4, "Al", "Lee", "09/02/2026", 1)});
@@ -144,6 +202,55 @@ TEST(Views, TheCaseloadIsARowPerClientByName) {
   EXPECT_EQ(zoe.latest_total, 30);
   EXPECT_EQ(zoe.latest_band, score_band::severe);
   EXPECT_EQ(zoe.change, 10);
+  EXPECT_EQ(zoe.outcome, change_class::deterioration);
+  EXPECT_EQ(zoe.days_since_latest, 24);
+  EXPECT_EQ(out.clients[1].outcome, std::nullopt);  // one assessment
+}
+
+// Who needs attention, worst first, by each reason; every client in the
+// order asked for; and the outcomes of those followed.
+TEST(Views, TheCaseloadPutsAttentionFirstAndCountsOutcomes) {
+  const std::vector<stored_record> records = {
+      stored(1, "Ann", "Lee", "01/01/2026", 3),  stored(2, "Ann", "Lee", "01/02/2026", 2),
+      stored(3, "Bob", "Ray", "01/01/2026", 2),  stored(4, "Bob", "Ray", "01/03/2026", 3),
+      stored(5, "Cy", "Moe", "02/10/2025", 1),   stored(6, "Di", "Ng", "01/02/2026", 1),
+      stored(7, "Di", "Ng", "01/03/2026", 1),    stored(8, "Ed", "Ho", "01/03/2026", 4),
+  };
+  const struct {
+    caseload_order sort;
+    std::vector<std::string> firsts;
+  } orders[] = {
+      {caseload_order::name, {"Ed", "Ann", "Cy", "Di", "Bob"}},
+      {caseload_order::latest, {"Ed", "Bob", "Ann", "Cy", "Di"}},
+            // Ties keep the order by name.
+      {caseload_order::change, {"Bob", "Ed", "Cy", "Di", "Ann"}},
+      {caseload_order::seen, {"Cy", "Ann", "Ed", "Di", "Bob"}},
+  };
+  for (const auto& order : orders) {
+    recording_renderer out;
+    date_reading dates(date_order::day_first);
+    report_options options;
+    options.sort = order.sort;
+    const std::unique_ptr<view> caseload =
+        make_caseload_view(out, dates, "k10.txt", options, calendar_day{2026, 3, 31});
+    feed(*caseload, records);
+    std::vector<std::string> firsts;
+    for (const client_row& client : out.clients) firsts.push_back(client.first_name);
+    EXPECT_EQ(firsts, order.firsts);
+    std::vector<std::string> attention;
+    for (const std::size_t i : out.attention) {
+      const client_row& client = out.clients[i];
+      attention.push_back(client.first_name + ": " + attention_text(client));
+    }
+    // Bob has two reasons; Ed's latest is higher than Cy's.
+    EXPECT_EQ(attention, (std::vector<std::string>{
+                             "Bob: latest total 30 or more; significant deterioration",
+                             "Ed: latest total 30 or more", "Cy: not seen for 180 days"}));
+    EXPECT_EQ(out.summary.followed, 3u);
+    EXPECT_EQ(out.summary.improved, 1u);
+    EXPECT_EQ(out.summary.unchanged, 1u);
+    EXPECT_EQ(out.summary.deteriorated, 1u);
+  }
 }
 
 // What a format makes of one row, as a program reads it.
