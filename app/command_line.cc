@@ -128,8 +128,8 @@ std::string read_count(std::string_view option, std::string_view given, std::int
   const int32_read number = read_int32(given);
   if (number.size != given.size() || !number.fits || number.value < lowest ||
       number.value > highest) {
-    return std::string(option) + " takes a whole number from " + std::to_string(lowest) +
-           " to " + std::to_string(highest);
+    return std::string(option) + " takes a whole number from " + std::to_string(lowest) + " to " +
+           std::to_string(highest);
   }
   *count = number.value;
   return std::string();
@@ -161,8 +161,8 @@ std::string read_values(const given_values& given, report_options* report) {
     return "--from is later than --to";
   }
   std::int32_t points = 0;
-  error = read_count("--change-points", given.change_points, 1, highest_total - lowest_total,
-                     &points);
+  error =
+      read_count("--change-points", given.change_points, 1, highest_total - lowest_total, &points);
   if (points > 0) report->change = change_rule{static_cast<double>(points), true};
   if (error.empty()) {
     error = read_count("--not-seen", given.not_seen, 1, 36500, &report->not_seen_days);
@@ -171,9 +171,9 @@ std::string read_values(const given_values& given, report_options* report) {
   if (!error.empty()) return error;
   // Options that only one view shows.
   const bool caseload = report->view == report_view::caseload;
-  for (const auto& [option, value] : {std::pair{"--as-of", given.as_of},
-                                      std::pair{"--not-seen", given.not_seen},
-                                      std::pair{"--sort", given.sort}}) {
+  for (const auto& [option, value] :
+       {std::pair{"--as-of", given.as_of}, std::pair{"--not-seen", given.not_seen},
+        std::pair{"--sort", given.sort}}) {
     if (!value.empty() && !caseload) return std::string(option) + " goes with --clients";
   }
   if (!given.change_points.empty() && report->view == report_view::table) {
@@ -223,7 +223,9 @@ command_line parse_report(const std::vector<std::string_view>& args) {
     return std::string();
   };
   constexpr std::pair<std::string_view, report_format> formats[] = {
-      {"--csv", report_format::csv}, {"--html", report_format::html}, {"--json", report_format::json}};
+      {"--csv", report_format::csv},
+      {"--html", report_format::html},
+      {"--json", report_format::json}};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     std::string error;

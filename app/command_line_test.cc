@@ -181,8 +181,7 @@ TEST(CommandLine, CaseloadOptionsTakeTheirValues) {
   EXPECT_EQ(line.report.not_seen_days, 90);
   EXPECT_EQ(line.report.sort, caseload_order::name);
   EXPECT_FALSE(line.report.change.points_given);
-  EXPECT_EQ(parse({"report", "--client", "A", "B", "--change-points", "40"}).what,
-            command::report);
+  EXPECT_EQ(parse({"report", "--client", "A", "B", "--change-points", "40"}).what, command::report);
 }
 
 TEST(CommandLine, RejectsMisuse) {
@@ -208,7 +207,8 @@ TEST(CommandLine, RejectsMisuse) {
       {{"report", "a.txt", "b.txt"}, "only one FILE can be reported"},
       {{"report", "--clients", "--sort", "age"}, "--sort takes name, latest, change or seen"},
       {{"report", "--clients", "--sort"}, "--sort needs name, latest, change or seen"},
-      {{"report", "--clients", "--not-seen", "0"}, "--not-seen takes a whole number from 1 to 36500"},
+      {{"report", "--clients", "--not-seen", "0"},
+       "--not-seen takes a whole number from 1 to 36500"},
       {{"report", "--clients", "--not-seen", "9x"},
        "--not-seen takes a whole number from 1 to 36500"},
       {{"report", "--clients", "--change-points", "41"},

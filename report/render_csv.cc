@@ -16,8 +16,7 @@ constexpr std::string_view line_end = "\r\n";
 constexpr std::string_view assessments_header =
     "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date";
 // A history's rows add each change and its class.
-constexpr std::string_view history_columns =
-    ",change_from_previous,change_from_first,change_class";
+constexpr std::string_view history_columns = ",change_from_previous,change_from_first,change_class";
 constexpr std::string_view caseload_header =
     "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
     "latest_band,change,first_iso_date,latest_iso_date,outcome,days_since_latest,attention";

@@ -43,6 +43,7 @@ table { border-collapse: collapse; width: 100%; font-size: 10pt; break-inside: a
 th, td { border: 1px solid #bbb; padding: 2px 5px; text-align: left; vertical-align: top; }
 td.number, th.number { text-align: right; }
 table.items { table-layout: fixed; font-size: 9pt; margin-bottom: 8px; }
+@media screen and (max-width: 640px) { table.items { min-width: 54em; } }
 table.items th:first-child { width: 40%; }
 table.items th[scope=row] { font-weight: normal; }
 table.items th.number { font-size: 8pt; }
@@ -258,8 +259,8 @@ void append_no_change_zone(std::string* svg, std::int32_t first, const change_ru
           format_number(high) + "\" width=\"" + format_number(frame::right - frame::left) +
           "\" height=\"" + format_number(low - high) + "\"/>\n";
   *svg += "<line class=\"first-total\" x1=\"" + format_number(frame::left) + "\" y1=\"" +
-          format_number(frame::y(first)) + "\" x2=\"" + format_number(frame::right) +
-          "\" y2=\"" + format_number(frame::y(first)) + "\"/>\n";
+          format_number(frame::y(first)) + "\" x2=\"" + format_number(frame::right) + "\" y2=\"" +
+          format_number(frame::y(first)) + "\"/>\n";
 }
 
 // The bands as shaded zones with their names. Zones run from half a point
@@ -337,8 +338,9 @@ void append_month_marks(std::string* svg, const chart_frame& frame, axis_labels*
   // The year or the month the chart starts in, named where it starts, first,
   // so that a mark too close to it gives way.
   labels->add(chart_frame::inner_left,
-              step >= 12 ? std::to_string(from.year)
-                         : std::string(month_names[from.month - 1]) + " " + std::to_string(from.year),
+              step >= 12
+                  ? std::to_string(from.year)
+                  : std::string(month_names[from.month - 1]) + " " + std::to_string(from.year),
               "tick-label");
   // The first mark: the first month boundary after the first day that the step lands on.
   int index = from.year * 12 + (from.month - 1) + 1;
@@ -505,18 +507,19 @@ std::string dates_note(const client_history& history) {
   }
   if (history.dates_unread == 0) return std::string();
   const bool one = history.dates_unread == 1;
-  return " " + std::to_string(history.dates_unread) + (one ? " date is" : " dates are") +
-         " no day when read " + reading() +
+  return " " + std::to_string(history.dates_unread) + (one ? " date does" : " dates do") +
+         " not read as a day, read " + reading() +
          (history.dates.order_given ? " (as --dates gives)" : " (as the file's dates show)") +
-         ": " + (one ? "it stays" : "they stay") +
-         " where the file has " + (one ? "it" : "them") + ", off the time line, with no change taken.";
+         ": " + (one ? "it stays" : "they stay") + " where the file has " + (one ? "it" : "them") +
+         ", off the time line, with no change taken.";
 }
 
 // The change from the first to the latest, classified, and the rule.
 std::string outcome_paragraph(const client_history& history) {
   const assessment_row& first = history.rows[history.first];
   const assessment_row& latest = history.rows[history.latest];
-  std::string text = "<p class=\"outcome\">First total " + std::to_string(first.record->fields.total);
+  std::string text =
+      "<p class=\"outcome\">First total " + std::to_string(first.record->fields.total);
   if (history.first == history.latest) {
     text += "; one assessment, so no change yet.";
   } else {
@@ -606,8 +609,11 @@ class html_renderer : public history_renderer, public caseload_renderer {
     }
     page += ", " + std::to_string(rows.size()) +
             (rows.size() == 1 ? " assessment" : " assessments") + ", " +
-            isolated(rows.front().record->fields.todays_date) + " to " +
-            isolated(rows.back().record->fields.todays_date) + ".";
+            isolated(rows[history.first].record->fields.todays_date);
+    if (history.latest != history.first) {
+      page += " to " + isolated(rows[history.latest].record->fields.todays_date);
+    }
+    page += ".";
     if (history.order_differs) page += " Listed by date; the file holds them in another order.";
     page += dates_note(history);
     page += " " + made_sentence() + "</p>\n" + outcome_paragraph(history) + "</header>\n<main>\n";
@@ -618,7 +624,8 @@ class html_renderer : public history_renderer, public caseload_renderer {
             "</section>\n";
 
     page +=
-        "<h2>Assessments</h2>\n<div class=\"wide\">\n<table class=\"assessments\">\n"
+        "<h2>Assessments</h2>\n<div class=\"wide\" tabindex=\"0\" role=\"region\" "
+        "aria-label=\"Assessments\">\n<table class=\"assessments\">\n"
         "<thead><tr><th class=\"number\">Record</th><th>Date</th><th class=\"number\">Total"
         "</th><th>Band</th><th class=\"number\">K6</th><th class=\"number\">Change from "
         "previous</th><th class=\"number\">Change from first</th><th>Outcome</th></tr></thead>\n"
@@ -629,8 +636,7 @@ class html_renderer : public history_renderer, public caseload_renderer {
               date_cell(record.fields.todays_date, row.date_unread) +
               cell(std::to_string(record.fields.total), true) + band_cell(record.band) +
               k6_cell(row.k6) + change_cell(row.change_from_previous) +
-              change_cell(row.change_from_first) +
-              "<td class=\"outcome\">" +
+              change_cell(row.change_from_first) + "<td class=\"outcome\">" +
               (row.class_from_first ? std::string(change_class_name(*row.class_from_first)) : "") +
               "</td></tr>\n";
     }
@@ -640,7 +646,10 @@ class html_renderer : public history_renderer, public caseload_renderer {
     const bool blocks = rows.size() > answers_per_block;
     for (std::size_t block = 0; block < rows.size(); block += answers_per_block) {
       const std::size_t end = std::min(rows.size(), block + answers_per_block);
-      page += "<table class=\"items\"";
+      page +=
+          "<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-label=\"Answers, "
+          "assessments " +
+          std::to_string(block + 1) + " to " + std::to_string(end) + "\">\n<table class=\"items\"";
       if (blocks) {
         // Every block's columns as wide as a full block's, the last one too.
         const double columns = static_cast<double>(end - block);
@@ -666,7 +675,7 @@ class html_renderer : public history_renderer, public caseload_renderer {
         }
         page += "</tr>\n";
       }
-      page += "</tbody>\n</table>\n";
+      page += "</tbody>\n</table>\n</div>\n";
     }
     page += "</main>\n" + notes(true);
     page.append(page_end);
@@ -683,22 +692,23 @@ class html_renderer : public history_renderer, public caseload_renderer {
     append_attention(caseload);
     page += "<h2>Every client</h2>\n<p class=\"note\">Listed " +
             std::string(sort_text(caseload.sort)) +
-            ".</p>\n<div class=\"wide\">\n<table class=\"caseload\">\n"
+            ".</p>\n<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-label=\"Every "
+            "client\">\n<table class=\"caseload\">\n"
             "<thead><tr><th>First name</th><th>Last name</th><th class=\"number\">Assessments"
             "</th><th>First date</th><th class=\"number\">First total</th><th>Latest date</th>"
             "<th class=\"number\">Latest total</th><th>Latest band</th><th class=\"number\">"
             "Change</th><th>Outcome</th><th class=\"number\">Days since latest</th></tr></thead>"
             "\n<tbody>\n";
     for (const client_row& client : clients) {
-      page += "<tr>" + name_cell(client.first_name) + name_cell(client.last_name) +
-              cell(std::to_string(client.count), true) + date_cell(client.first_date, false) +
-              cell(std::to_string(client.first_total), true) +
-              date_cell(client.latest_date, false) +
-              cell(std::to_string(client.latest_total), true) + band_cell(client.latest_band) +
-              cell(signed_change(client.change), true) + "<td class=\"outcome\">" +
-              (client.outcome ? std::string(change_class_name(*client.outcome)) : "") + "</td>" +
-              cell(client.days_since_latest ? std::to_string(*client.days_since_latest) : "", true) +
-              "</tr>\n";
+      page +=
+          "<tr>" + name_cell(client.first_name) + name_cell(client.last_name) +
+          cell(std::to_string(client.count), true) + date_cell(client.first_date, false) +
+          cell(std::to_string(client.first_total), true) + date_cell(client.latest_date, false) +
+          cell(std::to_string(client.latest_total), true) + band_cell(client.latest_band) +
+          cell(signed_change(client.change), true) + "<td class=\"outcome\">" +
+          (client.outcome ? std::string(change_class_name(*client.outcome)) : "") + "</td>" +
+          cell(client.days_since_latest ? std::to_string(*client.days_since_latest) : "", true) +
+          "</tr>\n";
       out_.flush_when_full();
     }
     page += "</tbody>\n</table>\n</div>\n";
@@ -713,24 +723,25 @@ class html_renderer : public history_renderer, public caseload_renderer {
   // Who needs attention and why, worst first.
   void append_attention(const ::caseload& caseload) {
     std::string& page = out_.text();
-    page += "<h2>Needs attention</h2>\n<p class=\"note\">" + attention_rule_text(caseload) +
-            "</p>\n";
+    page +=
+        "<h2>Needs attention</h2>\n<p class=\"note\">" + attention_rule_text(caseload) + "</p>\n";
     if (caseload.attention.empty()) {
       page += "<p>No client needs attention.</p>\n";
       return;
     }
     page +=
-        "<div class=\"wide\">\n<table class=\"attention\">\n<thead><tr><th>Client</th><th "
+        "<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-label=\"Needs attention\">\n"
+        "<table class=\"attention\">\n<thead><tr><th>Client</th><th "
         "class=\"number\">Latest total</th><th>Latest band</th><th class=\"number\">Change</th>"
         "<th class=\"number\">Days since latest</th><th>Why</th></tr></thead>\n<tbody>\n";
     for (const std::size_t i : caseload.attention) {
       const client_row& client = caseload.rows[i];
-      page += "<tr><td class=\"name\">" + isolated(client.first_name) + " " +
-              isolated(client.last_name) + "</td>" +
-              cell(std::to_string(client.latest_total), true) + band_cell(client.latest_band) +
-              cell(signed_change(client.change), true) +
-              cell(client.days_since_latest ? std::to_string(*client.days_since_latest) : "", true) +
-              cell(html_escaped(attention_text(client))) + "</tr>\n";
+      page +=
+          "<tr><td class=\"name\">" + isolated(client.first_name) + " " +
+          isolated(client.last_name) + "</td>" + cell(std::to_string(client.latest_total), true) +
+          band_cell(client.latest_band) + cell(signed_change(client.change), true) +
+          cell(client.days_since_latest ? std::to_string(*client.days_since_latest) : "", true) +
+          cell(html_escaped(attention_text(client))) + "</tr>\n";
       out_.flush_when_full();
     }
     page += "</tbody>\n</table>\n</div>\n";

@@ -98,9 +98,14 @@ constexpr std::array<column, 8> table_columns{number_column, date_column,  name_
                                               k6_column,     change_column};
 // The history: record, date, total, band, k6, change from the previous and
 // from the first, and its outcome; then the chart, a bar for each date.
-constexpr std::array<column, 8> history_columns{{number_column, date_column, total_column,
-                                                 {8, align::left}, k6_column, change_column,
-                                                 {10, align::right}, {9, align::left}}};
+constexpr std::array<column, 8> history_columns{{number_column,
+                                                 date_column,
+                                                 total_column,
+                                                 {8, align::left},
+                                                 k6_column,
+                                                 change_column,
+                                                 {10, align::right},
+                                                 {9, align::left}}};
 constexpr std::array<column, 2> chart_columns{date_column, {0, align::left}};
 // Who needs attention: client, latest total, change, days since the latest.
 constexpr std::array<column, 4> attention_columns{
@@ -108,14 +113,14 @@ constexpr std::array<column, 4> attention_columns{
 // The caseload: client, assessments, first and latest total, latest band,
 // change, outcome, latest date, days since.
 constexpr std::array<column, 9> caseload_columns{{{20, align::left},
-                                                 {3, align::right},
-                                                 {5, align::right},
-                                                 {6, align::right},
-                                                 {8, align::left},
-                                                 change_column,
-                                                 {9, align::left},
-                                                 date_column,
-                                                 {5, align::right}}};
+                                                  {3, align::right},
+                                                  {5, align::right},
+                                                  {6, align::right},
+                                                  {8, align::left},
+                                                  change_column,
+                                                  {9, align::left},
+                                                  date_column,
+                                                  {5, align::right}}};
 
 // The no-significant-change zone around the first total on the chart's
 // scale: "[" and "]" at its last totals, "^" at the first total.
@@ -188,9 +193,9 @@ class text_renderer : public table_renderer, public history_renderer, public cas
                     {std::to_string(record.number), printable(fields.todays_date),
                      std::to_string(fields.total), shown_band(record.band), k6_text(row.k6),
                      change_text(row.change_from_previous), change_text(row.change_from_first),
-                     row.date_unread         ? "date not read"
+                     row.date_unread        ? "date not read"
                      : row.class_from_first ? short_class_name(*row.class_from_first)
-                                             : ""});
+                                            : ""});
       out_.flush_when_full();
     }
     append_chart(history);
@@ -201,7 +206,9 @@ class text_renderer : public table_renderer, public history_renderer, public cas
     const std::size_t clients = caseload.rows.size();
     text_.append("Needs attention: ");
     text_.append(caseload.attention.empty() ? "none" : std::to_string(caseload.attention.size()));
-    text_.append(" of ").append(std::to_string(clients)).append(clients == 1 ? " client\n" : " clients\n");
+    text_.append(" of ")
+        .append(std::to_string(clients))
+        .append(clients == 1 ? " client\n" : " clients\n");
     append_wrapped(attention_rule_text(caseload));
     if (!caseload.attention.empty()) {
       text_.append("\n");
@@ -216,16 +223,16 @@ class text_renderer : public table_renderer, public history_renderer, public cas
       }
     }
     text_.append("\nEvery client, ").append(sort_text(caseload.sort)).append("\n\n");
-    append_row<9>(&text_, caseload_columns,
-                  {"client", "n", "first", "latest", "band", "change", "outcome", "last seen",
-                   "days"});
+    append_row<9>(
+        &text_, caseload_columns,
+        {"client", "n", "first", "latest", "band", "change", "outcome", "last seen", "days"});
     for (const client_row& client : caseload.rows) {
-      append_row<9>(&text_, caseload_columns,
-                    {client_name(client), std::to_string(client.count),
-                     std::to_string(client.first_total), std::to_string(client.latest_total),
-                     shown_band(client.latest_band), signed_change(client.change),
-                     client.outcome ? short_class_name(*client.outcome) : "",
-                     printable(client.latest_date), days_text(client.days_since_latest)});
+      append_row<9>(
+          &text_, caseload_columns,
+          {client_name(client), std::to_string(client.count), std::to_string(client.first_total),
+           std::to_string(client.latest_total), shown_band(client.latest_band),
+           signed_change(client.change), client.outcome ? short_class_name(*client.outcome) : "",
+           printable(client.latest_date), days_text(client.days_since_latest)});
       out_.flush_when_full();
     }
     append_outcomes(caseload);
@@ -248,8 +255,9 @@ class text_renderer : public table_renderer, public history_renderer, public cas
     append_row<2>(&text_, chart_columns, {"", chart_scale_labels()});
     append_row<2>(&text_, chart_columns, {"", chart_scale()});
     for (const assessment_row& row : history.rows) {
-      append_row<2>(&text_, chart_columns,
-                    {printable(row.record->fields.todays_date), chart_bar(row.record->fields.total)});
+      append_row<2>(
+          &text_, chart_columns,
+          {printable(row.record->fields.todays_date), chart_bar(row.record->fields.total)});
       out_.flush_when_full();
     }
     append_row<2>(&text_, chart_columns, {"", chart_zone(first, history.rule)});
@@ -286,9 +294,9 @@ class text_renderer : public table_renderer, public history_renderer, public cas
       text_.append("of ").append(std::to_string(sum.followed));
       text_.append(sum.followed == 1 ? " client" : " clients");
       text_.append(" with two assessments or more\n");
-      for (const auto& [name, count] : {std::pair{"  improved     ", sum.improved},
-                                        std::pair{"  no change    ", sum.unchanged},
-                                        std::pair{"  deteriorated ", sum.deteriorated}}) {
+      for (const auto& [name, count] :
+           {std::pair{"  improved     ", sum.improved}, std::pair{"  no change    ", sum.unchanged},
+            std::pair{"  deteriorated ", sum.deteriorated}}) {
         std::string number = std::to_string(count);
         number.insert(0, number.size() < 5 ? 5 - number.size() : 0, ' ');
         std::string share = std::to_string(percent_of(count, sum.followed));

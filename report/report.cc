@@ -293,7 +293,7 @@ bool run_report(const report_options& options, std::ostream& out,
     output.flush();
   }
   // Said once the report is out, and no failure: the dates are shown as typed.
-  if (begun && !output.failed() && shown->reads_days()) {
+  if (begun && !output.failed() && shown->shows_days()) {
     if (dates_first && !dates_learned && dates.needs_order()) {
       warn(file_name +
            ": a pipe is read only once, so its dates stay text; give --dates dmy or "

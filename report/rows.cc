@@ -152,7 +152,8 @@ std::string attention_text(const client_row& client) {
   if ((client.attention & severe_latest) != 0) {
     add("latest total " + std::to_string(attention_total) + " or more");
   }
-  if ((client.attention & deteriorated) != 0) add(std::string(change_class_name(change_class::deterioration)));
+  if ((client.attention & deteriorated) != 0)
+    add(std::string(change_class_name(change_class::deterioration)));
   if ((client.attention & not_seen) != 0 && client.days_since_latest) {
     add("not seen for " + std::to_string(*client.days_since_latest) + " days");
   }
@@ -173,9 +174,9 @@ std::string_view change_class_code(change_class kind) {
 
 std::string attention_codes(unsigned attention) {
   std::string codes;
-  for (const auto& [flag, code] : {std::pair{severe_latest, "latest_30_or_more"},
-                                   std::pair{deteriorated, "deterioration"},
-                                   std::pair{not_seen, "not_seen"}}) {
+  for (const auto& [flag, code] :
+       {std::pair{severe_latest, "latest_30_or_more"}, std::pair{deteriorated, "deterioration"},
+        std::pair{not_seen, "not_seen"}}) {
     if ((attention & flag) == 0) continue;
     if (!codes.empty()) codes.push_back(' ');
     codes += code;
@@ -219,7 +220,6 @@ std::string attention_rule_text(const caseload& caseload) {
   return "A client needs attention when the latest total is " + std::to_string(attention_total) +
          " or more, when the change from the first total is a " +
          std::string(change_class_name(change_class::deterioration)) +
-         ", or when the latest assessment is more than " +
-         std::to_string(caseload.not_seen_days) + " days before " + caseload.as_of.iso() +
-         "; worst first.";
+         ", or when the latest assessment is more than " + std::to_string(caseload.not_seen_days) +
+         " days before " + caseload.as_of.iso() + "; worst first.";
 }

@@ -91,8 +91,8 @@ struct client_history {
   std::string_view first_name;
   std::string_view last_name;
   std::vector<assessment_row> rows;
-  bool by_date = false;        // some date reads as a day
-  bool order_differs = false;  // by date, and not in the order of the file
+  bool by_date = false;          // some date reads as a day
+  bool order_differs = false;    // by date, and not in the order of the file
   std::size_t dates_unread = 0;  // rows with date_unread
   std::size_t first = 0;         // the row changes are taken from
   std::size_t latest = 0;        // the last row that counts for change
@@ -115,9 +115,9 @@ struct client_row {
   std::int32_t latest_total = 0;
   score_band latest_band = score_band::well;
   std::int64_t change = 0;
-  std::optional<change_class> outcome;  // with two assessments or more that count
+  std::optional<change_class> outcome;            // with two assessments or more that count
   std::optional<std::int64_t> days_since_latest;  // to the caseload's today
-  unsigned attention = 0;                          // attention_reason flags
+  unsigned attention = 0;                         // attention_reason flags
 };
 
 // Why a client needs attention, worst first.

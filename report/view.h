@@ -19,6 +19,8 @@ class view {
 
   // True when the view reads dates as days.
   virtual bool reads_days() const { return true; }
+  // True when it shows them as days, so that a reader is told when they cannot be.
+  virtual bool shows_days() const { return true; }
   // Called once before the first record, when the file proves readable.
   virtual void start() {}
   // Each readable record, in file order; `record` lives only for the call.

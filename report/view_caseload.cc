@@ -127,10 +127,9 @@ class caseload_view : public view {
     for (std::size_t i = 0; i < rows.rows.size(); ++i) {
       if (rows.rows[i].attention != 0) rows.attention.push_back(i);
     }
-    std::stable_sort(rows.attention.begin(), rows.attention.end(),
-                     [&rows](std::size_t a, std::size_t b) {
-                       return worse_off(rows.rows[a], rows.rows[b]);
-                     });
+    std::stable_sort(
+        rows.attention.begin(), rows.attention.end(),
+        [&rows](std::size_t a, std::size_t b) { return worse_off(rows.rows[a], rows.rows[b]); });
     out_.caseload(rows);
   }
 

@@ -13,6 +13,9 @@ class table_view : public view {
  public:
   explicit table_view(table_renderer& out) : out_(out) {}
 
+  // Dates are shown as typed: days only tell which entries came late.
+  bool shows_days() const override { return false; }
+
   void start() override { out_.table_start(); }
 
   void add(const stored_record& record, const std::optional<calendar_day>& day) override {

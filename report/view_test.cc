@@ -37,8 +37,8 @@ struct seen_row {
 };
 
 seen_row seen(const assessment_row& row) {
-  return {row.record->number,     row.day ? row.day->iso() : "", row.change_from_previous,
-          row.change_from_first,  row.class_from_first,          row.date_unread,
+  return {row.record->number,    row.day ? row.day->iso() : "", row.change_from_previous,
+          row.change_from_first, row.class_from_first,          row.date_unread,
           row.entered_late};
 }
 
@@ -211,10 +211,10 @@ TEST(Views, TheCaseloadIsARowPerClientByName) {
 // order asked for; and the outcomes of those followed.
 TEST(Views, TheCaseloadPutsAttentionFirstAndCountsOutcomes) {
   const std::vector<stored_record> records = {
-      stored(1, "Ann", "Lee", "01/01/2026", 3),  stored(2, "Ann", "Lee", "01/02/2026", 2),
-      stored(3, "Bob", "Ray", "01/01/2026", 2),  stored(4, "Bob", "Ray", "01/03/2026", 3),
-      stored(5, "Cy", "Moe", "02/10/2025", 1),   stored(6, "Di", "Ng", "01/02/2026", 1),
-      stored(7, "Di", "Ng", "01/03/2026", 1),    stored(8, "Ed", "Ho", "01/03/2026", 4),
+      stored(1, "Ann", "Lee", "01/01/2026", 3), stored(2, "Ann", "Lee", "01/02/2026", 2),
+      stored(3, "Bob", "Ray", "01/01/2026", 2), stored(4, "Bob", "Ray", "01/03/2026", 3),
+      stored(5, "Cy", "Moe", "02/10/2025", 1),  stored(6, "Di", "Ng", "01/02/2026", 1),
+      stored(7, "Di", "Ng", "01/03/2026", 1),   stored(8, "Ed", "Ho", "01/03/2026", 4),
   };
   const struct {
     caseload_order sort;
@@ -222,7 +222,7 @@ TEST(Views, TheCaseloadPutsAttentionFirstAndCountsOutcomes) {
   } orders[] = {
       {caseload_order::name, {"Ed", "Ann", "Cy", "Di", "Bob"}},
       {caseload_order::latest, {"Ed", "Bob", "Ann", "Cy", "Di"}},
-            // Ties keep the order by name.
+      // Ties keep the order by name.
       {caseload_order::change, {"Bob", "Ed", "Cy", "Di", "Ann"}},
       {caseload_order::seen, {"Cy", "Ann", "Ed", "Di", "Bob"}},
   };

@@ -123,9 +123,27 @@ if [ -d "$browser_checks/node_modules/puppeteer-core" ] && command -v node >/dev
   "$k10" report --client "$long_name" name --html >history-long-name.html
   "$k10" report --client $'\u05e9\u05e8\u05d4' $'\u05db\u05d4\u05df' --html >history-rtl.html
   "$k10" report --clients --html >caseload-long-names.html
+  # Names as the interview stores them: wide characters, a letter with 199
+  # combining marks, letters with accents.
+  mkdir names
+  marks=a$(printf '\u0301%.0s' $(seq 199))
+  while IFS='|' read -r first last date answer; do
+    printf '%s\n%s\n%s\n' "$first" "$last" "$date" >answers
+    for _ in 1 2 3 4 5 6 7 8 9 10; do echo "$answer" >>answers; done
+    (cd names && "$k10" <../answers >/dev/null)
+  done <<NAMES
+Zoë|Müller|01/02/2026|3
+Zoë|Müller|01/09/2026|5
+小明|王|02/02/2026|2
+$marks|Marks|03/02/2026|4
+$long_name|name|04/02/2026|3
+NAMES
+  (cd names && "$k10" report --clients --html --dates dmy --as-of 2026-12-01 >../caseload-names.html &&
+    "$k10" report --client Zoë Müller --html --dates dmy >../history-names.html)
   K10_CHROMIUM=$browser node "$browser_checks/check_pages.mjs" "$work" \
     ann.html clients.html history-1.html history-8.html history-20.html history-60.html \
-    history-text-dates.html history-long-name.html history-rtl.html caseload-long-names.html ||
+    history-text-dates.html history-long-name.html history-rtl.html caseload-long-names.html \
+    caseload-names.html history-names.html ||
     failures=$((failures + 1))
 else
   skipped="the axe-core and print checks need node, pdftotext and 'npm ci' in tests/browser (tools/setup.sh tests)"

@@ -255,13 +255,15 @@ TEST(ReportEndToEnd, ClientsMatchAfterNormalisationCaseFoldingAndInvisibles) {
     while (std::getline(rows, line)) numbers.push_back(line.substr(0, line.find(',')));
     EXPECT_EQ(numbers, c.numbers) << c.first;
   }
-  const k10_result r = run_with(dir, {"report", "--clients", "--csv"});
+  const k10_result r = run_with(dir, {"report", "--clients", "--csv", "--as-of", "2026-12-14"});
   EXPECT_EQ(r.out,
             "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
-            "latest_band,change,first_iso_date,latest_iso_date\r\n"
-            "Ann,Lee,4,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13\r\n"
-            "Zoe,Lee,1,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13\r\n"
-            "Zo\xc3\xab,Lee,3,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13\r\n");
+            "latest_band,change,first_iso_date,latest_iso_date,outcome,days_since_latest,"
+            "attention\r\n"
+            "Ann,Lee,4,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13,no_change,1,\r\n"
+            "Zoe,Lee,1,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13,,1,\r\n"
+            "Zo\xc3\xab,Lee,3,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13,no_change,1,"
+            "\r\n");
 }
 
 // The record of an assessment with `answers` all the same, as k10 writes it.
@@ -441,7 +443,7 @@ TEST(ReportEndToEnd, APeriodKeepsItsAssessments) {
   EXPECT_EQ(ann[2], "2");           // assessments
   EXPECT_EQ(ann[3], "2026-02-10");  // first date
   EXPECT_EQ(ann[8], "+20");         // change within the period
-  EXPECT_EQ(csv_row(r.out, "Bob").size(), 11u);
+  EXPECT_EQ(csv_row(r.out, "Bob").size(), 14u);
 }
 
 // One date typed the other way in a day-first file turns nothing: the other
@@ -729,7 +731,7 @@ TEST(ReportEndToEnd, HelpVersionAndMisuse) {
     EXPECT_EQ(r.out.rfind("Usage: k10\n", 0), 0u);
     EXPECT_NE(r.out.find(
                   "k10 report [--client FIRST LAST | --clients] [--csv | --html | --json]\n"
-                  "                  [--dates dmy | --dates mdy] [--from DATE] [--to DATE] [FILE]"),
+                  "                  [--dates dmy | --dates mdy] [--from DATE] [--to DATE]\n"),
               std::string::npos);
     EXPECT_EQ(r.err, "");
   }

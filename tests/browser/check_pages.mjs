@@ -9,7 +9,14 @@
 // - printed on A4 and on Letter, every page shows the title and "page N of M"
 //   (pdftotext), and no page ends with a heading;
 // - the band zones of the chart differ by at least 12 grey levels;
-// - a viewport lets a phone lay the page out at its own width.
+// - a viewport lets a phone lay the page out at its own width;
+// - at 390 px on a phone, and printed, nothing but a table that scrolls is
+//   wider than the screen, and no number, date, band, heading or word of a
+//   table's head breaks inside itself (a date in the head of the answers may
+//   break after a separator);
+// - no total on the chart is crossed by the line, and a time axis names the
+//   year or month it starts in;
+// - a title too long for the top of a printed page is cut with an ellipsis.
 import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
 import path from "node:path";
@@ -24,7 +31,69 @@ const papers = [
   { format: "A4", contentWidth: ((210 - 24) / 25.4) * 96 },
   { format: "Letter", contentWidth: ((215.9 - 24) / 25.4) * 96 },
 ];
-const headings = ["Assessments", "Answers to each question", "About the scores"];
+const headings = ["Assessments", "Answers to each question", "About the scores",
+                  "Needs attention", "Every client", "Outcomes"];
+const phoneWidth = 390;
+
+// Runs in the page: what is wider than the screen outside a table that
+// scrolls, and which words, numbers and dates break across lines.
+function layoutProblems() {
+  const width = document.documentElement.clientWidth;
+  const tooWide = [...document.body.querySelectorAll("*")]
+    .filter((element) => !element.closest("div.wide") || element.matches("div.wide"))
+    .filter((element) => element.getBoundingClientRect().right > width + 0.5)
+    .map((element) => `<${element.tagName.toLowerCase()} class="${element.className.baseVal ?? element.className}">`);
+  const broken = [];
+  const whole = "td.number, td.date, td.band, td.outcome, th, h2, caption, p.meta .file-name";
+  for (const element of document.querySelectorAll(whole)) {
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (node.parentElement.closest(".name, .note")) continue;
+      for (const match of node.data.matchAll(/\S+/g)) {
+        const range = document.createRange();
+        range.setStart(node, match.index);
+        range.setEnd(node, match.index + match[0].length);
+        const lines = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)));
+        if (lines.size > 1) broken.push(`"${match[0]}" in <${element.tagName.toLowerCase()}>`);
+      }
+    }
+  }
+  return { tooWide: [...new Set(tooWide)], broken: [...new Set(broken)] };
+}
+
+// Runs in the page: totals on the chart that the line crosses, and whether a
+// time axis names where it starts.
+function chartProblems() {
+  const problems = [];
+  for (const svg of document.querySelectorAll("svg.chart")) {
+    const line = svg.querySelector("polyline.line");
+    const points = line ? [...line.points].map((p) => ({ x: p.x, y: p.y })) : [];
+    for (const label of svg.querySelectorAll("text.point-total")) {
+      const box = label.getBBox();
+      for (let k = 0; k + 1 < points.length; k++) {
+        const [a, b] = [points[k], points[k + 1]];
+        const from = Math.max(a.x, box.x);
+        const to = Math.min(b.x, box.x + box.width);
+        if (from > to) continue;
+        const yAt = (x) => (b.x === a.x ? a.y : a.y + ((b.y - a.y) * (x - a.x)) / (b.x - a.x));
+        const ys = b.x === a.x ? [a.y, b.y] : [yAt(from), yAt(to)];
+        if (Math.max(...ys) > box.y && Math.min(...ys) < box.y + box.height) {
+          problems.push(`the line crosses the total ${label.textContent}`);
+          break;
+        }
+      }
+    }
+    const ticks = [...svg.querySelectorAll("text.tick-label")];
+    const first = svg.querySelector("circle.point");
+    if (ticks.length > 0 && first) {
+      const leftmost = Math.min(...ticks.map((tick) => tick.getBBox().x));
+      if (leftmost > Number(first.getAttribute("cx"))) {
+        problems.push("the time axis does not name where it starts");
+      }
+    }
+  }
+  return problems;
+}
 
 const browser = await puppeteer.launch({
   executablePath: process.env.K10_CHROMIUM || "/usr/bin/chromium",
@@ -71,9 +140,20 @@ try {
       }
     }
 
+    for (const problem of await page.evaluate(chartProblems)) fail(name, problem);
+
+    await page.setViewport({ width: phoneWidth, height: 800 });
+    const phone = await page.evaluate(layoutProblems);
+    for (const element of phone.tooWide) fail(name, `${phoneWidth} px: ${element} is wider than the screen`);
+    for (const word of phone.broken.slice(0, 5)) fail(name, `${phoneWidth} px: ${word} breaks`);
+
     await page.emulateMediaType("print");
     for (const paper of papers) {
       await page.setViewport({ width: Math.floor(paper.contentWidth), height: 1000 });
+      const printed_layout = await page.evaluate(layoutProblems);
+      for (const word of printed_layout.broken.slice(0, 5)) {
+        fail(name, `${paper.format}: ${word} breaks`);
+      }
       const layout = await page.evaluate(() => {
         const width = document.documentElement.clientWidth;
         const tooWide = [...document.body.querySelectorAll("*")]
@@ -116,6 +196,9 @@ try {
         // Each word of the title, up to where a long one is cut short; pdftotext
         // gives right-to-left words in the order they are drawn.
         const words = title.slice(0, 60).split(/\s+/).filter((word) => word !== "");
+        if ([...title].length > 70 && !flat.includes("\u2026")) {
+          fail(name, `${paper.format}: page ${i + 1} does not cut the long title short`);
+        }
         const missing = words.filter((word) => !flat.includes(word) &&
                                      !flat.includes([...word].reverse().join("")));
         if (missing.length > 0) {
