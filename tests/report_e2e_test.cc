@@ -481,6 +481,98 @@ TEST(ReportEndToEnd, AnOddDateNamesItselfAndChangesNothingElse) {
   }
 }
 
+// A date that is no day either way speaks for no order: Bob's one day-first
+// date decides, however many such dates another client has, so Ann's history
+// keeps its order and her change; each date that is no day is named.
+TEST(ReportEndToEnd, ADateThatIsNoDayDecidesNothing) {
+  scratch_dir dir;
+  write_file(dir / "k10.txt",
+             record_of("Ann", "Lee", "05/01/2026", 3) + record_of("Eve", "Ray", "12/40/2026", 1) +
+                 record_of("Ann", "Lee", "03/02/2026", 2) +
+                 record_of("Eve", "Ray", "12/35/2026", 1) +
+                 record_of("Bob", "Ray", "13/01/2026", 2));
+  const k10_result r = run_with(dir, {"report", "--client", "ann", "lee", "--json"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("record 2 at byte"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("12/35/2026 is no day when read day first"), std::string::npos) << r.err;
+  const std::vector<std::string> rows = lines_of(r.out);
+  ASSERT_EQ(rows.size(), 2u) << r.out;
+  const nlohmann::json latest = nlohmann::json::parse(rows[1]);
+  EXPECT_EQ(latest["date"], "03/02/2026");
+  EXPECT_EQ(latest["change_from_first"], -10);
+  EXPECT_EQ(latest["change_class"], "improvement");
+}
+
+// The caseload's options, the same in every format: who needs attention
+// (worst first), the order asked for, the days as of the day given, and the
+// outcome by the points given.
+TEST(ReportEndToEnd, CaseloadOptionsWorkInEveryFormat) {
+  scratch_dir dir;
+  write_file(dir / "k10.txt",
+             record_of("Ann", "Lee", "2026-01-01", 2) + record_of("Bob", "Ray", "2026-02-01", 4) +
+                 record_of("Cy", "Moe", "2025-06-01", 2) +
+                 record_of("Cy", "Moe", "2025-07-01", 1) +
+                 record_of("Ann", "Lee", "2026-03-01", 3));
+  const std::vector<std::string> options = {"--as-of",         "2026-03-31", "--not-seen", "60",
+                                            "--sort",          "seen",       "--change-points",
+                                            "12"};
+  const auto run_caseload = [&](const std::string& format) {
+    std::vector<std::string> args = {"report", "--clients"};
+    if (!format.empty()) args.push_back(format);
+    args.insert(args.end(), options.begin(), options.end());
+    return run_with(dir, args);
+  };
+  // first name, days since the latest, outcome, attention; in the order asked for.
+  const std::vector<std::vector<std::string>> expected = {
+      {"Cy", "273", "no_change", "not_seen"},
+      {"Bob", "58", "", "latest_30_or_more"},
+      {"Ann", "30", "no_change", "latest_30_or_more"}};
+
+  k10_result r = run_caseload("--csv");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::vector<std::string>> seen;
+  for (const std::string& line : lines_of(r.out)) {
+    const std::vector<std::string> cells = csv_cells(line);
+    ASSERT_EQ(cells.size(), 14u) << line;
+    if (cells[0] != "first_name") seen.push_back({cells[0], cells[12], cells[11], cells[13]});
+  }
+  EXPECT_EQ(seen, expected);
+
+  r = run_caseload("--json");
+  seen.clear();
+  for (const std::string& line : lines_of(r.out)) {
+    const nlohmann::json client = nlohmann::json::parse(line);
+    seen.push_back({client["first_name"], std::to_string(client["days_since_latest"].get<int>()),
+                    client["outcome"].is_null() ? "" : client["outcome"].get<std::string>(),
+                    client["attention"]});
+  }
+  EXPECT_EQ(seen, expected);
+
+  // Worst first among those who need attention: Bob's 40, Ann's 30, then Cy.
+  r = run_caseload("");
+  const std::size_t every = r.out.find("Every client, by days since the latest");
+  ASSERT_NE(every, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("more than 60 days before 2026-03-31"), std::string::npos) << r.out;
+  EXPECT_LT(r.out.find("Bob Ray"), r.out.find("Ann Lee"));
+  EXPECT_LT(r.out.find("Ann Lee"), r.out.find("Cy Moe"));
+  EXPECT_LT(r.out.find("Cy Moe", every), r.out.find("Bob Ray", every));
+  EXPECT_LT(r.out.find("Bob Ray", every), r.out.find("Ann Lee", every));
+  EXPECT_NE(r.out.find("  no change        2 100%"), std::string::npos) << r.out;
+
+  r = run_caseload("--html");
+  const std::size_t table = r.out.find("<table class=\"attention\">");
+  ASSERT_NE(table, std::string::npos);
+  EXPECT_LT(r.out.find(">Bob<", table), r.out.find(">Ann<", table));
+  EXPECT_NE(r.out.find("as of 2026-03-31"), std::string::npos);
+  EXPECT_NE(r.out.find("A change of 12 points or more"), std::string::npos);
+
+  // The national rule: Ann's rise of 10 is a significant deterioration.
+  r = run_with(dir, {"report", "--clients", "--csv", "--as-of", "2026-03-31"});
+  EXPECT_EQ(csv_row(r.out, "Ann")[11], "deterioration");
+  EXPECT_EQ(csv_row(r.out, "Ann")[13], "latest_30_or_more deterioration");
+  EXPECT_EQ(csv_row(r.out, "Cy")[11], "improvement");
+}
+
 // The latest assessment is the last of the latest day, in the order the file
 // holds that day's records; a date edited into a formula stays text.
 TEST(ReportEndToEnd, CaseloadTakesTheLastOfTheLatestDayAndGuardsItsCells) {
