@@ -171,9 +171,10 @@ std::string odd_date(std::string_view file_name, const stored_record& record, da
 // (given, or scanned ahead), and what is done with each.
 struct record_pass {
   std::optional<date_order> order_ahead;
-  bool weigh_dates = false;     // learn the order from the records as they go by
-  bool name_odd_dates = false;  // name each date that is no day in order_ahead
-  bool read_days = false;       // read each date as a day in order_ahead
+  bool weigh_dates = false;      // learn the order from the records as they go by
+  bool name_odd_dates = false;   // name each date that is no day in order_ahead
+  bool read_days = false;        // read each date as a day in order_ahead
+  bool days_as_learned = false;  // read it in the order learned so far instead
 };
 
 // Hands every record of `file` in the period to `shown`, telling what cannot
@@ -218,7 +219,9 @@ bool show_records(std::FILE* file, std::string_view file_name, view& shown, date
     if (pass.weigh_dates) dates->see(record.fields.todays_date);
     // Read once here, for every use of it.
     const std::optional<calendar_day> day =
-        pass.read_days ? day_of(record.fields.todays_date, pass.order_ahead) : std::nullopt;
+        !pass.read_days        ? std::nullopt
+        : pass.days_as_learned ? dates->day(record.fields.todays_date)
+                               : day_of(record.fields.todays_date, pass.order_ahead);
     if (pass.name_odd_dates && !day) {
       if (const std::string odd = odd_date(file_name, record, *pass.order_ahead); !odd.empty()) {
         warn(odd);
@@ -263,7 +266,7 @@ bool run_report(const report_options& options, std::ostream& out,
   // records stream in a known order and a date that is no day in it is named
   // as it goes by; a pipe can be read only once.
   const bool period_given = options.from || options.to;
-  const bool dates_first = (shown->reads_days() || period_given) && !options.dates;
+  const bool dates_first = (shown->shows_days() || period_given) && !options.dates;
   const lookahead ahead = dates_first ? learn_dates(file, &dates, &reason) : lookahead::pipe;
   if (ahead == lookahead::failed) {
     warn("cannot read " + file_name + ": " + reason);
@@ -278,6 +281,7 @@ bool run_report(const report_options& options, std::ostream& out,
   pass.weigh_dates = shown->reads_days() && !options.dates && !dates_learned;
   pass.name_odd_dates = shown->reads_days() && pass.order_ahead.has_value();
   pass.read_days = shown->reads_days() || period.given();
+  pass.days_as_learned = pass.weigh_dates && !shown->shows_days() && !period.given();
   bool begun = false;
   const bool complete =
       show_records(file, file_name, *shown, &dates, pass, period, output, &begun, warn);

@@ -19,7 +19,10 @@ class view {
 
   // True when the view reads dates as days.
   virtual bool reads_days() const { return true; }
-  // True when it shows them as days, so that a reader is told when they cannot be.
+  // True when it shows them as days, so that a reader is told when they cannot
+  // be, and needs the order of the file's dates before the first record: the
+  // file's dates are then scanned ahead. A view that does not takes each day
+  // in the order the records seen so far show.
   virtual bool shows_days() const { return true; }
   // Called once before the first record, when the file proves readable.
   virtual void start() {}

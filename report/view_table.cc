@@ -13,7 +13,8 @@ class table_view : public view {
  public:
   explicit table_view(table_renderer& out) : out_(out) {}
 
-  // Dates are shown as typed: days only tell which entries came late.
+  // Dates are shown as typed: days only tell which entries came late, in the
+  // order the records so far show, so the table streams the file once.
   bool shows_days() const override { return false; }
 
   void start() override { out_.table_start(); }

@@ -486,11 +486,11 @@ TEST(ReportEndToEnd, AnOddDateNamesItselfAndChangesNothingElse) {
 // keeps its order and her change; each date that is no day is named.
 TEST(ReportEndToEnd, ADateThatIsNoDayDecidesNothing) {
   scratch_dir dir;
-  write_file(dir / "k10.txt",
-             record_of("Ann", "Lee", "05/01/2026", 3) + record_of("Eve", "Ray", "12/40/2026", 1) +
-                 record_of("Ann", "Lee", "03/02/2026", 2) +
-                 record_of("Eve", "Ray", "12/35/2026", 1) +
-                 record_of("Bob", "Ray", "13/01/2026", 2));
+  write_file(dir / "k10.txt", record_of("Ann", "Lee", "05/01/2026", 3) +
+                                  record_of("Eve", "Ray", "12/40/2026", 1) +
+                                  record_of("Ann", "Lee", "03/02/2026", 2) +
+                                  record_of("Eve", "Ray", "12/35/2026", 1) +
+                                  record_of("Bob", "Ray", "13/01/2026", 2));
   const k10_result r = run_with(dir, {"report", "--client", "ann", "lee", "--json"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("record 2 at byte"), std::string::npos) << r.err;
@@ -503,6 +503,23 @@ TEST(ReportEndToEnd, ADateThatIsNoDayDecidesNothing) {
   EXPECT_EQ(latest["change_class"], "improvement");
 }
 
+// The table and the history agree on a form entered late: the history lists
+// it by date, and the table says it came late instead of a change.
+TEST(ReportEndToEnd, TheTableNamesAFormEnteredLate) {
+  scratch_dir dir;
+  write_file(dir / "k10.txt", record_of("Ann", "Lee", "13/01/2026", 2) +
+                                  record_of("Ann", "Lee", "13/03/2026", 3) +
+                                  record_of("Ann", "Lee", "13/02/2026", 4) +
+                                  record_of("Ann", "Lee", "14/04/2026", 1));
+  const k10_result r = run_with(dir, {"report"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> rows = lines_of(r.out);
+  ASSERT_GE(rows.size(), 6u) << r.out;
+  EXPECT_EQ(rows[3].substr(rows[3].size() - 4), "late");
+  EXPECT_EQ(rows[4].substr(rows[4].size() - 3), "-20");  // from 13/03, the latest by date
+  EXPECT_EQ(rows[5].rfind("late: ", 0), 0u);
+}
+
 // The caseload's options, the same in every format: who needs attention
 // (worst first), the order asked for, the days as of the day given, and the
 // outcome by the points given.
@@ -510,12 +527,10 @@ TEST(ReportEndToEnd, CaseloadOptionsWorkInEveryFormat) {
   scratch_dir dir;
   write_file(dir / "k10.txt",
              record_of("Ann", "Lee", "2026-01-01", 2) + record_of("Bob", "Ray", "2026-02-01", 4) +
-                 record_of("Cy", "Moe", "2025-06-01", 2) +
-                 record_of("Cy", "Moe", "2025-07-01", 1) +
+                 record_of("Cy", "Moe", "2025-06-01", 2) + record_of("Cy", "Moe", "2025-07-01", 1) +
                  record_of("Ann", "Lee", "2026-03-01", 3));
-  const std::vector<std::string> options = {"--as-of",         "2026-03-31", "--not-seen", "60",
-                                            "--sort",          "seen",       "--change-points",
-                                            "12"};
+  const std::vector<std::string> options = {"--as-of", "2026-03-31", "--not-seen",      "60",
+                                            "--sort",  "seen",       "--change-points", "12"};
   const auto run_caseload = [&](const std::string& format) {
     std::vector<std::string> args = {"report", "--clients"};
     if (!format.empty()) args.push_back(format);
@@ -821,10 +836,10 @@ TEST(ReportEndToEnd, HelpVersionAndMisuse) {
     const k10_result r = run_with(dir, {"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: k10\n", 0), 0u);
-    EXPECT_NE(r.out.find(
-                  "k10 report [--client FIRST LAST | --clients] [--csv | --html | --json]\n"
-                  "                  [--dates dmy | --dates mdy] [--from DATE] [--to DATE]\n"),
-              std::string::npos);
+    EXPECT_NE(
+        r.out.find("k10 report [--client FIRST LAST | --clients] [--csv | --html | --json]\n"
+                   "                  [--dates dmy | --dates mdy] [--from DATE] [--to DATE]\n"),
+        std::string::npos);
     EXPECT_EQ(r.err, "");
   }
   {
