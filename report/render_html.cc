@@ -642,41 +642,7 @@ class html_renderer : public history_renderer, public caseload_renderer {
     }
     page += "</tbody>\n</table>\n</div>\n";
 
-    page += "<h2>Answers to each question</h2>\n";
-    const bool blocks = rows.size() > answers_per_block;
-    for (std::size_t block = 0; block < rows.size(); block += answers_per_block) {
-      const std::size_t end = std::min(rows.size(), block + answers_per_block);
-      page +=
-          "<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-label=\"Answers, "
-          "assessments " +
-          std::to_string(block + 1) + " to " + std::to_string(end) + "\">\n<table class=\"items\"";
-      if (blocks) {
-        // Every block's columns as wide as a full block's, the last one too.
-        const double columns = static_cast<double>(end - block);
-        const double whole = question_share + columns * answer_share;
-        page += " style=\"width: " + format_number(whole) + "%\">\n<colgroup><col style=\"width: " +
-                format_number(100 * question_share / whole) + "%\"><col span=\"" +
-                std::to_string(end - block) +
-                "\" style=\"width: " + format_number(100 * answer_share / whole) + "%\"></colgroup";
-      }
-      page += ">\n<thead><tr><th>Question</th>";
-      for (std::size_t i = block; i < end; ++i) {
-        page +=
-            "<th class=\"number\">" + breakable_date(rows[i].record->fields.todays_date) + "</th>";
-      }
-      page += "</tr></thead>\n<tbody>\n";
-      for (const question_item& item : item_catalogue) {
-        page += "<tr><th scope=\"row\">" + item_wording(item) + "</th>";
-        for (std::size_t i = block; i < end; ++i) {
-          page +=
-              cell(std::to_string(
-                       rows[i].record->fields.answers[static_cast<std::size_t>(item.number - 1)]),
-                   true);
-        }
-        page += "</tr>\n";
-      }
-      page += "</tbody>\n</table>\n</div>\n";
-    }
+    append_answers(rows);
     page += "</main>\n" + notes(true);
     page.append(page_end);
   }
@@ -718,6 +684,46 @@ class html_renderer : public history_renderer, public caseload_renderer {
   }
 
  private:
+  // The answer to each question at each assessment, in blocks.
+  void append_answers(const std::vector<assessment_row>& rows) {
+    std::string& page = out_.text();
+    page += "<h2>Answers to each question</h2>\n";
+    const bool blocks = rows.size() > answers_per_block;
+    for (std::size_t block = 0; block < rows.size(); block += answers_per_block) {
+      const std::size_t end = std::min(rows.size(), block + answers_per_block);
+      page +=
+          "<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-label=\"Answers, "
+          "assessments " +
+          std::to_string(block + 1) + " to " + std::to_string(end) + "\">\n<table class=\"items\"";
+      if (blocks) {
+        // Every block's columns as wide as a full block's, the last one too.
+        const double columns = static_cast<double>(end - block);
+        const double whole = question_share + columns * answer_share;
+        page += " style=\"width: " + format_number(whole) + "%\">\n<colgroup><col style=\"width: " +
+                format_number(100 * question_share / whole) + "%\"><col span=\"" +
+                std::to_string(end - block) +
+                "\" style=\"width: " + format_number(100 * answer_share / whole) + "%\"></colgroup";
+      }
+      page += ">\n<thead><tr><th>Question</th>";
+      for (std::size_t i = block; i < end; ++i) {
+        page +=
+            "<th class=\"number\">" + breakable_date(rows[i].record->fields.todays_date) + "</th>";
+      }
+      page += "</tr></thead>\n<tbody>\n";
+      for (const question_item& item : item_catalogue) {
+        page += "<tr><th scope=\"row\">" + item_wording(item) + "</th>";
+        for (std::size_t i = block; i < end; ++i) {
+          page +=
+              cell(std::to_string(
+                       rows[i].record->fields.answers[static_cast<std::size_t>(item.number - 1)]),
+                   true);
+        }
+        page += "</tr>\n";
+      }
+      page += "</tbody>\n</table>\n</div>\n";
+    }
+  }
+
   std::string made_sentence() const { return "Made " + made_ + "."; }
 
   // Who needs attention and why, worst first.
