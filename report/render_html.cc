@@ -496,22 +496,27 @@ std::string date_cell(std::string_view date, bool unread) {
 
 // Why some dates stay text, in a sentence for the page's heading line; empty
 // when every date reads as a day.
-std::string dates_note(const client_history& history) {
-  const auto reading = [&history]() {
-    return history.dates.order == date_order::month_first ? std::string("month first")
-                                                          : std::string("day first");
-  };
-  if (history.dates.undecided && !history.by_date) {
-    return " The dates are shown as written and in file order: they read day first and month "
-           "first alike, and nothing in the file tells which; give --dates dmy or --dates mdy.";
+std::string dates_note(const dates_told& dates, bool text_only, std::size_t unread,
+                       std::string_view when_text, std::string_view when_unread) {
+  if (dates.undecided && text_only) {
+    return " The dates are shown as written" + std::string(when_text) +
+           ": they read day first and month first alike, and nothing in the file tells which; "
+           "give --dates dmy or --dates mdy.";
   }
-  if (history.dates_unread == 0) return std::string();
+  if (unread == 0) return std::string();
+  const bool one = unread == 1;
+  return " " + std::to_string(unread) + (one ? " date does" : " dates do") +
+         " not read as a day, read " +
+         (dates.order == date_order::month_first ? "month first" : "day first") +
+         (dates.order_given ? " (as --dates gives)" : " (as the file's dates show)") + ": " +
+         std::string(when_unread) + ".";
+}
+
+std::string dates_note(const client_history& history) {
   const bool one = history.dates_unread == 1;
-  return " " + std::to_string(history.dates_unread) + (one ? " date does" : " dates do") +
-         " not read as a day, read " + reading() +
-         (history.dates.order_given ? " (as --dates gives)" : " (as the file's dates show)") +
-         ": " + (one ? "it stays" : "they stay") + " where the file has " + (one ? "it" : "them") +
-         ", off the time line, with no change taken.";
+  return dates_note(history.dates, !history.by_date, history.dates_unread, " and in file order",
+                    std::string(one ? "it stays" : "they stay") + " where the file has " +
+                        (one ? "it" : "them") + ", off the time line, with no change taken");
 }
 
 // The change from the first to the latest, classified, and the rule.
@@ -654,7 +659,11 @@ class html_renderer : public history_renderer, public caseload_renderer {
     page += "<header>\n<h1>K10 caseload</h1>\n<p class=\"meta\">From <span class=\"file-name\">" +
             isolated(caseload.file) + "</span>, " + std::to_string(clients.size()) +
             (clients.size() == 1 ? " client" : " clients") + ", as of " + caseload.as_of.iso() +
-            ". " + made_sentence() + "</p>\n</header>\n<main>\n";
+            "." +
+            dates_note(caseload.dates, caseload.dates_read == 0, caseload.dates_unread,
+                       ", so first and latest are in file order and no days are counted",
+                       "those assessments count for no client's first, latest or change") +
+            " " + made_sentence() + "</p>\n</header>\n<main>\n";
     append_attention(caseload);
     page += "<h2>Every client</h2>\n<p class=\"note\">Listed " +
             std::string(sort_text(caseload.sort)) +

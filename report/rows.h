@@ -146,6 +146,9 @@ struct caseload {
   std::int32_t not_seen_days = 90;
   change_rule rule;
   caseload_order sort = caseload_order::name;
+  dates_told dates;
+  std::uint64_t dates_read = 0;    // assessments whose dates read as days
+  std::uint64_t dates_unread = 0;  // those whose dates do not, of clients with some that do
 };
 
 // The order of the list of every client, in words: "by name", ...

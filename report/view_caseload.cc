@@ -110,10 +110,11 @@ class caseload_view : public view {
     rows.not_seen_days = not_seen_days_;
     rows.rule = rule_;
     rows.sort = sort_;
+    rows.dates = dates_.told();
     rows.rows.reserve(clients_.size());
     std::vector<std::size_t> order = by_name();
     for (const std::size_t number : order) {
-      rows.rows.push_back(summed_up(&clients_[number]));
+      rows.rows.push_back(summed_up(&clients_[number], &rows));
       count_outcome(rows.rows.back(), &rows.summary);
     }
     clients_.clear();
@@ -169,7 +170,7 @@ class caseload_view : public view {
   // The client's first and latest assessment among those that count for
   // change (by date when any date reads as a day), the outcome, and what
   // needs attention.
-  client_row summed_up(client* c) const {
+  client_row summed_up(client* c, caseload* rows) const {
     std::vector<kept_assessment>& kept = c->assessments;
     std::vector<std::optional<calendar_day>> days;
     days.reserve(kept.size());
@@ -180,7 +181,11 @@ class caseload_view : public view {
     std::size_t latest = 0;
     std::uint64_t counted = 0;
     for (const std::size_t i : assessment_order(days)) {
-      if (!counts_for_change(by_date, days[i])) continue;
+      rows->dates_read += days[i] ? 1 : 0;
+      if (!counts_for_change(by_date, days[i])) {
+        ++rows->dates_unread;
+        continue;
+      }
       if (!first) first = i;
       latest = i;
       ++counted;

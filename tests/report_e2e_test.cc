@@ -479,6 +479,15 @@ TEST(ReportEndToEnd, AnOddDateNamesItselfAndChangesNothingElse) {
     EXPECT_EQ(csv_cells(rows[2]).back(), "2026-01-14");
     EXPECT_EQ(csv_cells(rows[3]).back(), "");
   }
+  // The pages say so in their heading lines, and the odd row says it was not read.
+  const std::string unread =
+      "1 date does not read as a day, read day first (as the file's dates show)";
+  k10_result r = run_with(dir, {"report", "--client", "ann", "lee", "--html"});
+  EXPECT_NE(r.out.find(unread + ": it stays where the file has it"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("06/15/2025</bdi><br><span class=\"note\">not read as a date"),
+            std::string::npos);
+  r = run_with(dir, {"report", "--clients", "--html"});
+  EXPECT_NE(r.out.find(unread + ": those assessments count for no client"), std::string::npos);
 }
 
 // A date that is no day either way speaks for no order: Bob's one day-first
