@@ -29,6 +29,7 @@ p, td, th { overflow-wrap: break-word; hyphens: none; }
 td.number, th.number, td.date, td.band, td.outcome, th { word-break: keep-all; }
 td.number, td.date, td.band { white-space: nowrap; }
 div.wide { overflow-x: auto; }
+@media screen { td.name { min-width: 6em; } }
 p.meta { margin: 0 0 10px; color: #444; }
 svg.chart { width: 100%; height: auto; display: block; break-inside: avoid; }
 svg.chart text { font-size: 11px; fill: #222; }
