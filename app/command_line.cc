@@ -252,10 +252,14 @@ command_line parse_report(const std::vector<std::string_view>& args) {
     } else if (!options_done && is_option(arg)) {
       error = "unknown option '" + std::string(arg) + "'";
     } else {
-      if (file_given) error = "only one FILE can be reported";
+      if (!file_given) report.files.clear();
       file_given = true;
-      report.file = arg;
-      report.file_named = true;
+      if (arg == "-" &&
+          std::find(report.files.begin(), report.files.end(), "-") != report.files.end()) {
+        error = "- (standard input) can be read only once";
+      }
+      report.files.emplace_back(arg);
+      report.files_named = true;
     }
     if (!error.empty()) return usage_error(error);
   }

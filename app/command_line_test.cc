@@ -110,7 +110,7 @@ TEST(CommandLine, ReadsTheCommands) {
     if (c.what != command::report) continue;
     EXPECT_EQ(line.report.view, c.view) << where;
     EXPECT_EQ(line.report.format, c.format) << where;
-    EXPECT_EQ(line.report.file, c.file) << where;
+    EXPECT_EQ(line.report.files, std::vector<std::string>{c.file}) << where;
     EXPECT_EQ(line.report.first_name, c.first_name) << where;
     EXPECT_EQ(line.report.last_name, c.last_name) << where;
   }
@@ -167,6 +167,14 @@ TEST(CommandLine, APeriodNamesDays) {
   }
 }
 
+// Every FILE, in the order given, is read.
+TEST(CommandLine, ReadsEveryFileGiven) {
+  const command_line line = parse({"report", "a.txt", "--clients", "-", "b.txt"});
+  ASSERT_EQ(line.what, command::report) << line.error;
+  EXPECT_EQ(line.report.files, (std::vector<std::string>{"a.txt", "-", "b.txt"}));
+  EXPECT_TRUE(line.report.files_named);
+}
+
 // The caseload's and the history's own options.
 TEST(CommandLine, CaseloadOptionsTakeTheirValues) {
   command_line line = parse({"report", "--clients", "--dates", "dmy", "--as-of", "03/02/2026",
@@ -204,7 +212,7 @@ TEST(CommandLine, RejectsMisuse) {
        "only one of --client and --clients can be given"},
       {{"report", "--clients", "--client", "C", "D"},
        "only one of --client and --clients can be given"},
-      {{"report", "a.txt", "b.txt"}, "only one FILE can be reported"},
+      {{"report", "a.txt", "-", "b.txt", "-"}, "- (standard input) can be read only once"},
       {{"report", "--clients", "--sort", "age"}, "--sort takes name, latest, change or seen"},
       {{"report", "--clients", "--sort"}, "--sort needs name, latest, change or seen"},
       {{"report", "--clients", "--not-seen", "0"},

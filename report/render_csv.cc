@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::string_view line_end = "\r\n";
 constexpr std::string_view assessments_header =
-    "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date";
+    "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date,"
+    "source";
 // A history's rows add each change and its class.
 constexpr std::string_view history_columns = ",change_from_previous,change_from_first,change_class";
 constexpr std::string_view caseload_header =
@@ -100,6 +101,7 @@ class csv_renderer : public table_renderer, public history_renderer, public case
     *at++ = ',';
     if (row.day) at = row.day->write_iso(at);
     text_.append(tail, static_cast<std::size_t>(at - tail));
+    add_text(row.source);
   }
 
   void add_change(const std::optional<std::int64_t>& change) {

@@ -634,8 +634,8 @@ class html_renderer : public history_renderer, public caseload_renderer {
         "aria-label=\"Assessments\">\n<table class=\"assessments\">\n"
         "<thead><tr><th class=\"number\">Record</th><th>Date</th><th class=\"number\">Total"
         "</th><th>Band</th><th class=\"number\">K6</th><th class=\"number\">Change from "
-        "previous</th><th class=\"number\">Change from first</th><th>Outcome</th></tr></thead>\n"
-        "<tbody>\n";
+        "previous</th><th class=\"number\">Change from first</th><th>Outcome</th>" +
+        std::string(history.several_sources ? "<th>File</th>" : "") + "</tr></thead>\n<tbody>\n";
     for (const assessment_row& row : rows) {
       const stored_record& record = *row.record;
       page += "<tr>" + cell(std::to_string(record.number), true) +
@@ -644,7 +644,8 @@ class html_renderer : public history_renderer, public caseload_renderer {
               k6_cell(row.k6) + change_cell(row.change_from_previous) +
               change_cell(row.change_from_first) + "<td class=\"outcome\">" +
               (row.class_from_first ? std::string(change_class_name(*row.class_from_first)) : "") +
-              "</td></tr>\n";
+              "</td>" + (history.several_sources ? cell(isolated(row.source)) : std::string()) +
+              "</tr>\n";
     }
     page += "</tbody>\n</table>\n</div>\n";
 

@@ -48,6 +48,7 @@ class json_renderer : public table_renderer, public history_renderer, public cas
     line["band"] = band_name(record.band);
     line["k6"] = row.k6 ? json(*row.k6) : json(nullptr);
     line["iso_date"] = day(row.day);
+    line["source"] = text(row.source);
     return line;
   }
 

@@ -106,6 +106,16 @@ constexpr std::array<column, 8> history_columns{{number_column,
                                                  change_column,
                                                  {10, align::right},
                                                  {9, align::left}}};
+// With several files, the outcome as wide as "date not read", then the file.
+constexpr std::array<column, 9> history_source_columns{{number_column,
+                                                        date_column,
+                                                        total_column,
+                                                        {8, align::left},
+                                                        k6_column,
+                                                        change_column,
+                                                        {10, align::right},
+                                                        {13, align::left},
+                                                        {0, align::left}}};
 constexpr std::array<column, 2> chart_columns{date_column, {0, align::left}};
 // Who needs attention: client, latest total, change, days since the latest.
 constexpr std::array<column, 4> attention_columns{
@@ -184,18 +194,39 @@ class text_renderer : public table_renderer, public history_renderer, public cas
     if (history.order_differs)
       text_.append("Listed by date; the file holds them in another order.\n");
     text_.append("\n");
-    append_row<8>(&text_, history_columns,
-                  {"record", "date", "total", "band", "k6", "change", "from first", "outcome"});
+    if (history.several_sources) {
+      append_row<9>(
+          &text_, history_source_columns,
+          {"record", "date", "total", "band", "k6", "change", "from first", "outcome", "file"});
+    } else {
+      append_row<8>(&text_, history_columns,
+                    {"record", "date", "total", "band", "k6", "change", "from first", "outcome"});
+    }
     for (const assessment_row& row : history.rows) {
       const stored_record& record = *row.record;
       const assessment& fields = record.fields;
-      append_row<8>(&text_, history_columns,
-                    {std::to_string(record.number), printable(fields.todays_date),
-                     std::to_string(fields.total), shown_band(record.band), k6_text(row.k6),
-                     change_text(row.change_from_previous), change_text(row.change_from_first),
-                     row.date_unread        ? "date not read"
-                     : row.class_from_first ? short_class_name(*row.class_from_first)
-                                            : ""});
+      // Held here: the row takes views of them.
+      const std::array<std::string, 9> cells{
+          std::to_string(record.number),
+          printable(fields.todays_date),
+          std::to_string(fields.total),
+          std::string(shown_band(record.band)),
+          k6_text(row.k6),
+          change_text(row.change_from_previous),
+          change_text(row.change_from_first),
+          std::string(row.date_unread        ? "date not read"
+                      : row.class_from_first ? short_class_name(*row.class_from_first)
+                                             : ""),
+          printable(row.source)};
+      if (history.several_sources) {
+        append_row<9>(&text_, history_source_columns,
+                      {cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[6],
+                       cells[7], cells[8]});
+      } else {
+        append_row<8>(
+            &text_, history_columns,
+            {cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[6], cells[7]});
+      }
       out_.flush_when_full();
     }
     append_chart(history);

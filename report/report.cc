@@ -6,10 +6,13 @@
 #include <ctime>
 #include <memory>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "platform/system_io.h"
 #include "platform/system_reason.h"
 #include "record/record_reader.h"
+#include "report/record_set.h"
 #include "report/renderer.h"
 #include "report/safe_text.h"
 #include "report/view.h"
@@ -82,17 +85,18 @@ std::unique_ptr<renderer> make_renderer(const report_options& options, report_ou
 // Where views are chosen, each for a format that can show its rows: none
 // when the format cannot.
 std::unique_ptr<view> make_view(const report_options& options, renderer& out,
-                                const date_reading& dates, std::string_view file) {
+                                const date_reading& dates, std::string_view file,
+                                const std::vector<std::string>& sources) {
   switch (options.view) {
     case report_view::table:
       if (auto* table = dynamic_cast<table_renderer*>(&out)) {
-        return is_for_programs(options.format) ? make_records_view(*table)
+        return is_for_programs(options.format) ? make_records_view(*table, sources)
                                                : make_table_view(*table);
       }
       break;
     case report_view::history:
       if (auto* history = dynamic_cast<history_renderer*>(&out)) {
-        return make_history_view(*history, dates, file, options);
+        return make_history_view(*history, dates, file, sources, options);
       }
       break;
     case report_view::caseload:
@@ -177,35 +181,66 @@ struct record_pass {
   bool days_as_learned = false;  // read it in the order learned so far instead
 };
 
-// Hands every record of `file` in the period to `shown`, telling what cannot
-// be read: false when anything could not.
-bool show_records(std::FILE* file, std::string_view file_name, view& shown, date_reading* dates,
-                  const record_pass& pass, period_filter& period, report_output& output,
-                  bool* begun, const std::function<void(const std::string&)>& warn) {
-  record_reader reader(file);
+// One file of the report.
+struct source_file {
+  std::string name;  // as the report names it
+  std::FILE* file = nullptr;
+  bool from_input = false;
+};
+
+// The files of a report, open while it runs.
+struct open_files {
+  open_files() = default;
+  open_files(const open_files&) = delete;
+  open_files& operator=(const open_files&) = delete;
+  ~open_files() {
+    for (const source_file& source : list) {
+      if (!source.from_input) std::fclose(source.file);
+    }
+  }
+  std::vector<source_file> list;
+};
+
+// What every file of the report shares as its records go by.
+struct report_pass {
+  view& shown;
+  date_reading& dates;
+  const record_pass& pass;
+  period_filter& period;
+  record_set* set;  // with several files
+  report_output& output;
+  bool begun = false;
+  const std::function<void(const std::string&)>& warn;
+};
+
+// Hands every record of `source` in the period to the view, telling what
+// cannot be read: false when anything could not.
+bool show_records(const source_file& source, std::size_t number, report_pass* r) {
+  record_reader reader(source.file);
   stored_record record;
   std::string err;
   bool complete = true;
-  const std::string name(file_name);
-  while (!output.failed()) {
+  const std::string& name = source.name;
+  const record_pass& pass = r->pass;
+  while (!r->output.failed()) {
     const read_result result = reader.next(&record, &err);
     // Nothing is shown of a file that cannot be read at all.
-    if (!*begun && result != read_result::failed && result != read_result::utf16) {
-      shown.start();
-      *begun = true;
+    if (!r->begun && result != read_result::failed && result != read_result::utf16) {
+      r->shown.start();
+      r->begun = true;
     }
     switch (result) {
       case read_result::end:
         return complete;
       case read_result::failed:
-        warn("cannot read " + name + ": " + err);
+        r->warn("cannot read " + name + ": " + err);
         return false;
       case read_result::utf16:
-        warn(name + ": this file is UTF-16; save it as UTF-8 and try again");
+        r->warn(name + ": this file is UTF-16; save it as UTF-8 and try again");
         return false;
       case read_result::damaged:
-        warn(name + ": bytes " + std::to_string(record.offset) + " to " +
-             std::to_string(record.offset + record.size - 1) + " are damaged; skipped");
+        r->warn(name + ": bytes " + std::to_string(record.offset) + " to " +
+                std::to_string(record.offset + record.size - 1) + " are damaged; skipped");
         complete = false;
         continue;
       case read_result::record:
@@ -213,65 +248,103 @@ bool show_records(std::FILE* file, std::string_view file_name, view& shown, date
     }
     const std::string problem = record_problem(record);
     if (!problem.empty()) {
-      warn(at_record(file_name, record) + ": " + problem);
+      r->warn(at_record(name, record) + ": " + problem);
       complete = false;
     }
-    if (pass.weigh_dates) dates->see(record.fields.todays_date);
+    if (r->set != nullptr && r->set->seen_before(record, number)) continue;
+    if (pass.weigh_dates) r->dates.see(record.fields.todays_date);
     // Read once here, for every use of it.
     const std::optional<calendar_day> day =
         !pass.read_days        ? std::nullopt
-        : pass.days_as_learned ? dates->day(record.fields.todays_date)
+        : pass.days_as_learned ? r->dates.day(record.fields.todays_date)
                                : day_of(record.fields.todays_date, pass.order_ahead);
     if (pass.name_odd_dates && !day) {
-      if (const std::string odd = odd_date(file_name, record, *pass.order_ahead); !odd.empty()) {
-        warn(odd);
+      if (const std::string odd = odd_date(name, record, *pass.order_ahead); !odd.empty()) {
+        r->warn(odd);
       }
     }
-    if (!period.keeps(day)) continue;
-    shown.add(record, day);
-    output.flush_when_full();
+    if (!r->period.keeps(day)) continue;
+    r->shown.add(record, day, number);
+    r->output.flush_when_full();
   }
   return complete;
+}
+
+// Opens the files named; each that cannot be read is told and left out.
+void open_sources(const report_options& options, open_files* sources,
+                  const std::function<void(const std::string&)>& warn) {
+  for (const std::string& path : options.files) {
+    source_file source;
+    source.from_input = path == "-";
+    source.name = source.from_input ? "standard input" : path;
+    std::string reason;
+    source.file = source.from_input ? stdin : open_for_reading(path, options.files_named, &reason);
+    if (source.file == nullptr) {
+      warn("cannot read " + source.name + ": " + with_owner(path, reason));
+      continue;
+    }
+    if (source.from_input) use_binary_mode(stdin);
+    // The reader reads in large blocks of its own; the stream's buffer would
+    // only copy each of them once more.
+    std::setvbuf(source.file, nullptr, _IONBF, 0);
+    sources->list.push_back(std::move(source));
+  }
+}
+
+// Scans the dates of every file ahead, when every one can be read twice.
+lookahead learn_all_dates(const std::vector<source_file>& sources, date_reading* dates,
+                          const std::function<void(const std::string&)>& warn) {
+  for (const source_file& source : sources) {
+    std::fpos_t at;
+    if (std::fgetpos(source.file, &at) != 0) return lookahead::pipe;
+  }
+  for (const source_file& source : sources) {
+    std::string reason;
+    if (learn_dates(source.file, dates, &reason) == lookahead::failed) {
+      warn("cannot read " + source.name + ": " + reason);
+      return lookahead::failed;
+    }
+  }
+  return lookahead::learned;
+}
+
+std::string joined_names(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) {
+    if (!joined.empty()) joined += ", ";
+    joined += name;
+  }
+  return joined;
 }
 
 }  // namespace
 
 bool run_report(const report_options& options, std::ostream& out,
                 const std::function<void(const std::string&)>& warn) {
-  const bool from_input = options.file == "-";
-  const std::string file_name = from_input ? "standard input" : options.file;
-  std::string reason;
-  std::FILE* file =
-      from_input ? stdin : open_for_reading(options.file, options.file_named, &reason);
-  if (file == nullptr) {
-    warn("cannot read " + file_name + ": " + with_owner(options.file, reason));
-    return false;
-  }
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(from_input ? nullptr : file,
-                                                               &std::fclose);
-  if (from_input) use_binary_mode(stdin);
-  // The reader reads in large blocks of its own; the stream's buffer would
-  // only copy each of them once more.
-  std::setvbuf(file, nullptr, _IONBF, 0);
+  open_files files;
+  open_sources(options, &files, warn);
+  const std::vector<source_file>& sources = files.list;
+  if (sources.empty()) return false;
+  bool complete = sources.size() == options.files.size();
+  std::vector<std::string> names;
+  for (const source_file& source : sources) names.push_back(source.name);
+  const std::string file_name = joined_names(names);
 
   report_output output(out);
   const std::unique_ptr<renderer> format = make_renderer(options, output);
   date_reading dates(options.dates);
-  const std::unique_ptr<view> shown = make_view(options, *format, dates, file_name);
+  const std::unique_ptr<view> shown = make_view(options, *format, dates, file_name, names);
   if (shown == nullptr) {
     warn("this view cannot be shown in this format");
     return false;
   }
-  // A view that reads days, and a period, read the dates once ahead, so that
-  // records stream in a known order and a date that is no day in it is named
-  // as it goes by; a pipe can be read only once.
+  // A view that shows days, and a period, read the dates of every file once
+  // ahead, so that records stream in a known order and a date that is no day
+  // in it is named as it goes by; a pipe can be read only once.
   const bool period_given = options.from || options.to;
   const bool dates_first = (shown->shows_days() || period_given) && !options.dates;
-  const lookahead ahead = dates_first ? learn_dates(file, &dates, &reason) : lookahead::pipe;
-  if (ahead == lookahead::failed) {
-    warn("cannot read " + file_name + ": " + reason);
-    return false;
-  }
+  const lookahead ahead = dates_first ? learn_all_dates(sources, &dates, warn) : lookahead::pipe;
+  if (ahead == lookahead::failed) return false;
   const bool dates_learned = ahead == lookahead::learned;
   period_filter period(options);
   record_pass pass;
@@ -282,9 +355,13 @@ bool run_report(const report_options& options, std::ostream& out,
   pass.name_odd_dates = shown->reads_days() && pass.order_ahead.has_value();
   pass.read_days = shown->reads_days() || period.given();
   pass.days_as_learned = pass.weigh_dates && !shown->shows_days() && !period.given();
-  bool begun = false;
-  const bool complete =
-      show_records(file, file_name, *shown, &dates, pass, period, output, &begun, warn);
+  record_set set(names);
+  report_pass r{*shown, dates, pass, period, names.size() > 1 ? &set : nullptr,
+                output, false, warn};
+  for (std::size_t i = 0; i < sources.size() && !output.failed(); ++i) {
+    complete &= show_records(sources[i], i, &r);
+    if (const std::string line = set.duplicates_line(i); !line.empty()) warn(line);
+  }
   if (period.not_days() > 0) {
     const bool one = period.not_days() == 1;
     warn(file_name + ": " + std::to_string(period.not_days()) +
@@ -292,12 +369,12 @@ bool run_report(const report_options& options, std::ostream& out,
               : " records are left out of the period, as their dates are no days") +
          (pass.order_ahead ? "" : " until --dates dmy or --dates mdy says how to read them"));
   }
-  if (begun && !output.failed()) {
+  if (r.begun && !output.failed()) {
     shown->end();
     output.flush();
   }
   // Said once the report is out, and no failure: the dates are shown as typed.
-  if (begun && !output.failed() && shown->shows_days()) {
+  if (r.begun && !output.failed() && shown->shows_days()) {
     if (dates_first && !dates_learned && dates.needs_order()) {
       warn(file_name +
            ": a pipe is read only once, so its dates stay text; give --dates dmy or "

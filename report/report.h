@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "questionnaire/calendar.h"
 #include "questionnaire/change.h"
@@ -29,8 +30,9 @@ inline bool is_for_programs(report_format format) {
 }
 
 struct report_options {
-  std::string file{record_file_name};  // "-" reads standard input
-  bool file_named = false;             // given on the command line, so it may be a pipe
+  // The files read as one set of records, in this order; "-" reads standard input.
+  std::vector<std::string> files{std::string(record_file_name)};
+  bool files_named = false;  // given on the command line, so each may be a pipe
   report_view view = report_view::table;
   report_format format = report_format::text;
   // How dates that do not start with the year are read; without it, as the
@@ -55,10 +57,12 @@ struct report_options {
   bool to_terminal = false;
 };
 
-// Writes the report on `out`, streaming the file, or standard input for "-".
-// Calls `warn` with a one-line message for each damaged record, each record
-// whose numbers do not agree, and a file that cannot be read. Stops early when
-// `out` fails. True when every record was read and agreed with itself.
+// Writes the report on `out`, streaming the files (standard input for "-") as
+// one set of records: a record that is the same assessment as one read before
+// from another file is counted once. Calls `warn` with a one-line message for
+// each damaged record, each record whose numbers do not agree, each file's
+// duplicates, and a file that cannot be read. Stops early when `out` fails.
+// True when every record of every file was read and agreed with itself.
 [[nodiscard]] bool run_report(const report_options& options, std::ostream& out,
                               const std::function<void(const std::string&)>& warn);
 

@@ -67,6 +67,7 @@ inline bool counts_for_change(bool by_date, const std::optional<calendar_day>& d
 // the answers, the total and the band as stored; it outlives the row.
 struct assessment_row {
   const stored_record* record = nullptr;
+  std::string_view source;          // the file it was read from, as the report names it
   std::optional<calendar_day> day;  // the date as a day, when it reads as one
   std::optional<int> k6;
   std::optional<std::int64_t> change_from_previous;  // the same client's previous assessment
@@ -92,6 +93,7 @@ struct client_history {
   std::string_view last_name;
   std::vector<assessment_row> rows;
   bool by_date = false;          // some date reads as a day
+  bool several_sources = false;  // read from more than one file
   bool order_differs = false;    // by date, and not in the order of the file
   std::size_t dates_unread = 0;  // rows with date_unread
   std::size_t first = 0;         // the row changes are taken from

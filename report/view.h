@@ -6,7 +6,9 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "record/record_reader.h"
 #include "report/dates.h"
@@ -30,7 +32,9 @@ class view {
   // `day`: its date as a day in the order known before the first record, for a
   // view that reads days; a view that learns the order from the records as
   // they go by reads days again when it ends.
-  virtual void add(const stored_record& record, const std::optional<calendar_day>& day) = 0;
+  // `source`: the number of its file among the report's, from 0.
+  virtual void add(const stored_record& record, const std::optional<calendar_day>& day,
+                   std::size_t source) = 0;
   // After the last record.
   virtual void end() {}
 };
@@ -44,9 +48,13 @@ std::unique_ptr<view> make_table_view(table_renderer& out);
 // Every assessment in file order with its date as a day, for a program or a
 // spreadsheet (view_records.cc): it follows no client, so its memory stays
 // that of one record however many clients the file has.
-std::unique_ptr<view> make_records_view(table_renderer& out);
+// `sources`: the report's files, as it names them.
+std::unique_ptr<view> make_records_view(table_renderer& out,
+                                        const std::vector<std::string>& sources);
 std::unique_ptr<view> make_history_view(history_renderer& out, const date_reading& dates,
-                                        std::string_view file, const report_options& options);
+                                        std::string_view file,
+                                        const std::vector<std::string>& sources,
+                                        const report_options& options);
 // `as_of`: the caseload's today.
 std::unique_ptr<view> make_caseload_view(caseload_renderer& out, const date_reading& dates,
                                          std::string_view file, const report_options& options,

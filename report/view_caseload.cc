@@ -90,7 +90,7 @@ class caseload_view : public view {
         not_seen_days_(options.not_seen_days),
         sort_(options.sort) {}
 
-  void add(const stored_record& record, const std::optional<calendar_day>&) override {
+  void add(const stored_record& record, const std::optional<calendar_day>&, std::size_t) override {
     const assessment& fields = record.fields;
     bool added = false;
     const std::size_t number = index_.find_or_add(fields.first_name, fields.last_name, &added);

@@ -34,18 +34,21 @@ void take_changes(client_history* history) {
 class history_view : public view {
  public:
   history_view(history_renderer& out, const date_reading& dates, std::string_view file,
-               const report_options& options)
+               const std::vector<std::string>& sources, const report_options& options)
       : out_(out),
         dates_(dates),
         file_(file),
+        sources_(sources),
         first_name_(options.first_name),
         last_name_(options.last_name),
         wanted_(client_key(options.first_name, options.last_name)),
         rule_(options.change) {}
 
-  void add(const stored_record& record, const std::optional<calendar_day>&) override {
+  void add(const stored_record& record, const std::optional<calendar_day>&,
+           std::size_t source) override {
     if (client_key(record.fields.first_name, record.fields.last_name) == wanted_) {
       records_.push_back(record);
+      record_sources_.push_back(source);
     }
   }
 
@@ -56,6 +59,7 @@ class history_view : public view {
     history.last_name = last_name_;
     history.rule = rule_;
     history.dates = dates_.told();
+    history.several_sources = sources_.size() > 1;
     if (!records_.empty()) {
       history.first_name = records_.front().fields.first_name;
       history.last_name = records_.front().fields.last_name;
@@ -70,6 +74,7 @@ class history_view : public view {
     for (const std::size_t i : assessment_order(days)) {
       assessment_row row = row_of(records_[i]);
       row.day = days[i];
+      row.source = sources_[record_sources_[i]];
       row.date_unread = !counts_for_change(history.by_date, row.day);
       history.dates_unread += row.date_unread ? 1 : 0;
       history.order_differs |= i != history.rows.size();
@@ -83,16 +88,20 @@ class history_view : public view {
   history_renderer& out_;
   const date_reading& dates_;
   std::string_view file_;
+  const std::vector<std::string>& sources_;
   std::string_view first_name_;
   std::string_view last_name_;
   const std::string wanted_;
   const change_rule rule_;
   std::vector<stored_record> records_;
+  std::vector<std::size_t> record_sources_;  // the file of each record
 };
 
 }  // namespace
 
 std::unique_ptr<view> make_history_view(history_renderer& out, const date_reading& dates,
-                                        std::string_view file, const report_options& options) {
-  return std::make_unique<history_view>(out, dates, file, options);
+                                        std::string_view file,
+                                        const std::vector<std::string>& sources,
+                                        const report_options& options) {
+  return std::make_unique<history_view>(out, dates, file, sources, options);
 }

@@ -9,22 +9,27 @@ namespace {
 
 class records_view : public view {
  public:
-  explicit records_view(table_renderer& out) : out_(out) {}
+  records_view(table_renderer& out, const std::vector<std::string>& sources)
+      : out_(out), sources_(sources) {}
 
   void start() override { out_.table_start(); }
 
-  void add(const stored_record& record, const std::optional<calendar_day>& day) override {
+  void add(const stored_record& record, const std::optional<calendar_day>& day,
+           std::size_t source) override {
     assessment_row row = row_of(record);
     row.day = day;
+    row.source = sources_[source];
     out_.table_row(row);
   }
 
  private:
   table_renderer& out_;
+  const std::vector<std::string>& sources_;
 };
 
 }  // namespace
 
-std::unique_ptr<view> make_records_view(table_renderer& out) {
-  return std::make_unique<records_view>(out);
+std::unique_ptr<view> make_records_view(table_renderer& out,
+                                        const std::vector<std::string>& sources) {
+  return std::make_unique<records_view>(out, sources);
 }

@@ -19,7 +19,8 @@ class table_view : public view {
 
   void start() override { out_.table_start(); }
 
-  void add(const stored_record& record, const std::optional<calendar_day>& day) override {
+  void add(const stored_record& record, const std::optional<calendar_day>& day,
+           std::size_t) override {
     assessment_row row = row_of(record);
     const assessment& fields = record.fields;
     bool added = false;

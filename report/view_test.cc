@@ -70,12 +70,14 @@ class recording_renderer : public table_renderer,
   service_summary summary;
 };
 
+const std::vector<std::string> one_file = {"k10.txt"};
+
 // Hands the records over as a report does, each with its day in `order`.
 void feed(view& shown, const std::vector<stored_record>& records,
           std::optional<date_order> order = std::nullopt) {
   shown.start();
   for (const stored_record& record : records) {
-    shown.add(record, day_of(record.fields.todays_date, order));
+    shown.add(record, day_of(record.fields.todays_date, order), 0);
   }
   shown.end();
 }
@@ -115,7 +117,7 @@ TEST(Views, TheTableTakesChangesByDateAndNamesLateEntries) {
 
 TEST(Views, TheRecordsCarryTheirDays) {
   recording_renderer out;
-  const std::unique_ptr<view> records = make_records_view(out);
+  const std::unique_ptr<view> records = make_records_view(out, one_file);
   feed(*records, {stored(1, "Ann", "Lee", "05/01/2026", 2), stored(2, "Ann", "Lee", "today", 3)},
        date_order::month_first);
   ASSERT_EQ(out.rows.size(), 2u);
@@ -130,7 +132,7 @@ TEST(Views, AHistoryIsOneClientByDateWithItsChanges) {
   report_options options;
   options.first_name = "ann";
   options.last_name = "LEE";
-  const std::unique_ptr<view> history = make_history_view(out, dates, "k10.txt", options);
+  const std::unique_ptr<view> history = make_history_view(out, dates, "k10.txt", one_file, options);
   feed(*history,
        {stored(1, "Ann", "Lee", "05/02/2026", 3), stored(2, "Bob", "Ray", "01/01/2026", 1),
         stored(3, "Ann", "Lee", "01/02/2026", 2), stored(4, "Ann", "Lee", "09/02/2026", 4)});
@@ -150,7 +152,7 @@ TEST(Views, AHistoryIsOneClientByDateWithItsChanges) {
   recording_renderer nobody;
   options.first_name = "No";
   options.last_name = "Body";
-  const std::unique_ptr<view> none = make_history_view(nobody, dates, "k10.txt", options);
+  const std::unique_ptr<view> none = make_history_view(nobody, dates, "k10.txt", one_file, options);
   feed(*none, {stored(1, "Ann", "Lee", "05/02/2026", 3)});
   EXPECT_EQ(nobody.names, "No Body");
   EXPECT_TRUE(nobody.rows.empty());
@@ -167,7 +169,7 @@ TEST(Views, AnOddDateKeepsItsPlaceAndTakesNoChange) {
   options.first_name = "Ann";
   options.last_name = "Lee";
   options.change.points = 8;
-  const std::unique_ptr<view> history = make_history_view(out, dates, "k10.txt", options);
+  const std::unique_ptr<view> history = make_history_view(out, dates, "k10.txt", one_file, options);
   feed(*history,
        {stored(1, "Ann", "Lee", "05/03/2026", 3), stored(2, "Ann", "Lee", "06/15/2026", 1),
         stored(3, "Ann", "Lee", "01/02/2026", 4), stored(4, "Ann", "Lee", "09/03/2026", 2)});
@@ -271,16 +273,19 @@ TEST(Formats, ProgramsGetEveryFieldAndAnEmptyOneForWhatIsNotThere) {
   record.fields.answers[1] = 0;  // no K6 from an answer outside 1 to 5
   record.fields.total = 27;
   assessment_row row = row_of(record);
-  EXPECT_EQ(rendered(make_csv_renderer, row),
-            "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date"
-            "\r\n7,'=Ann,\"Lee, Jr\",today,3,0,3,3,3,3,3,3,3,3,27,severe,,\r\n");
+  row.source = "desk 2.txt";
+  EXPECT_EQ(
+      rendered(make_csv_renderer, row),
+      "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date,"
+      "source\r\n7,'=Ann,\"Lee, Jr\",today,3,0,3,3,3,3,3,3,3,3,27,severe,,,desk 2.txt\r\n");
   EXPECT_EQ(rendered(make_json_renderer, row),
             "{\"record\":7,\"first_name\":\"=Ann\",\"last_name\":\"Lee, Jr\",\"date\":\"today\","
             "\"q1\":3,\"q2\":0,\"q3\":3,\"q4\":3,\"q5\":3,\"q6\":3,\"q7\":3,\"q8\":3,\"q9\":3,"
-            "\"q10\":3,\"total\":27,\"band\":\"severe\",\"k6\":null,\"iso_date\":null}\n");
+            "\"q10\":3,\"total\":27,\"band\":\"severe\",\"k6\":null,\"iso_date\":null,"
+            "\"source\":\"desk 2.txt\"}\n");
   row.k6 = 12;
   row.day = calendar_day{2026, 2, 5};
-  EXPECT_NE(rendered(make_json_renderer, row).find("\"k6\":12,\"iso_date\":\"2026-02-05\"}"),
+  EXPECT_NE(rendered(make_json_renderer, row).find("\"k6\":12,\"iso_date\":\"2026-02-05\","),
             std::string::npos);
 }
 

@@ -475,9 +475,9 @@ TEST(ReportEndToEnd, AnOddDateNamesItselfAndChangesNothingElse) {
     }
     const std::vector<std::string> rows = lines_of(r.out);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(csv_cells(rows[1]).back(), "2025-12-13");
-    EXPECT_EQ(csv_cells(rows[2]).back(), "2026-01-14");
-    EXPECT_EQ(csv_cells(rows[3]).back(), "");
+    EXPECT_EQ(csv_cells(rows[1])[17], "2025-12-13");
+    EXPECT_EQ(csv_cells(rows[2])[17], "2026-01-14");
+    EXPECT_EQ(csv_cells(rows[3])[17], "");
   }
   // The pages say so in their heading lines, and the odd row says it was not read.
   const std::string unread =
@@ -527,6 +527,67 @@ TEST(ReportEndToEnd, TheTableNamesAFormEnteredLate) {
   EXPECT_EQ(rows[3].substr(rows[3].size() - 4), "late");
   EXPECT_EQ(rows[4].substr(rows[4].size() - 3), "-20");  // from 13/03, the latest by date
   EXPECT_EQ(rows[5].rfind("late: ", 0), 0u);
+}
+
+// Three desks' files and a copy of one with other line ends and a byte-order
+// mark: one set of records in every view and format, each record once, one
+// line for the copy's duplicates, and each row's file.
+TEST(ReportEndToEnd, SeveralFilesAreOneSetOfRecords) {
+  scratch_dir dir;
+  const std::string desk1 =
+      record_of("Ann", "Lee", "13/01/2026", 3) + record_of("Bob", "Ray", "14/01/2026", 2);
+  std::string copy = "\xef\xbb\xbf";
+  for (const char c : desk1) {
+    if (c == '\n') copy += '\r';
+    copy += c;
+  }
+  write_file(dir / "desk1.txt", desk1);
+  write_file(dir / "desk2.txt",
+             record_of("Ann", "Lee", "13/03/2026", 2) + record_of("Cy", "Moe", "15/02/2026", 4));
+  // Ann again on the day of her first visit, with other answers: a second assessment.
+  write_file(dir / "desk3.txt",
+             record_of("ann", "LEE", "13/02/2026", 4) + record_of("Ann", "Lee", "13/01/2026", 1));
+  write_file(dir / "copy.txt", copy);
+  const std::vector<std::string> files = {"desk1.txt", "desk2.txt", "desk3.txt", "copy.txt"};
+  const auto run_on_files = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "report");
+    args.insert(args.end(), files.begin(), files.end());
+    return run_with(dir, args);
+  };
+  const std::string duplicates =
+      "k10: copy.txt: 2 records are already in desk1.txt; counted once\n";
+  for (const std::string format : {"--csv", "--json", "--html", ""}) {
+    SCOPED_TRACE(format);
+    std::vector<std::string> args = {"--clients", "--as-of", "2026-12-14"};
+    if (!format.empty()) args.push_back(format);
+    const k10_result r = run_on_files(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, duplicates);
+    if (format == "--csv") {
+      const std::vector<std::string> ann = csv_row(r.out, "Ann");
+      ASSERT_GE(ann.size(), 9u) << r.out;
+      EXPECT_EQ(ann[2], "4");  // assessments, across the desks
+      EXPECT_EQ(ann[3], "13/01/2026");
+      EXPECT_EQ(ann[5], "13/03/2026");
+      EXPECT_EQ(lines_of(r.out).size(), 4u);
+    }
+  }
+  k10_result r = run_on_files({"--csv"});
+  std::vector<std::string> sources;
+  for (const std::string& line : lines_of(r.out)) sources.push_back(csv_cells(line)[18]);
+  EXPECT_EQ(sources, (std::vector<std::string>{"source", "desk1.txt", "desk1.txt", "desk2.txt",
+                                               "desk2.txt", "desk3.txt", "desk3.txt"}));
+  r = run_on_files({"--client", "Ann", "Lee"});
+  const std::vector<std::string> rows = lines_of(r.out);
+  ASSERT_GE(rows.size(), 8u) << r.out;
+  EXPECT_NE(rows[3].find("outcome       file"), std::string::npos) << r.out;
+  EXPECT_EQ(rows[4].substr(rows[4].size() - 9), "desk1.txt");
+  EXPECT_EQ(rows[5].substr(rows[5].size() - 9), "desk3.txt");  // the same day, later in the set
+  EXPECT_EQ(rows[7].substr(rows[7].size() - 9), "desk2.txt");
+  // One file alone: no duplicates to tell, and the history names no file.
+  r = run_with(dir, {"report", "--client", "Ann", "Lee", "desk1.txt"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.find(" file\n"), std::string::npos) << r.out;
 }
 
 // The caseload's options, the same in every format: who needs attention
@@ -626,9 +687,10 @@ TEST(ReportEndToEnd, DamagedRecordsAreSkippedAndReported) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(
       r.out,
-      "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date\r\n"
-      "1,Ann,Lee,01/10/2026,3,4,3,4,3,4,3,4,3,3,34,severe,15,2026-10-01\r\n"
-      "2,Cy,Dee,03/10/2026,5,4,3,2,1,1,2,3,4,5,30,severe,13,2026-10-03\r\n");
+      "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date,"
+      "source\r\n"
+      "1,Ann,Lee,01/10/2026,3,4,3,4,3,4,3,4,3,3,34,severe,15,2026-10-01,records.txt\r\n"
+      "2,Cy,Dee,03/10/2026,5,4,3,2,1,1,2,3,4,5,30,severe,13,2026-10-03,records.txt\r\n");
   EXPECT_EQ(r.err,
             "k10: records.txt: bytes 2527 to 5032 are damaged; skipped\n"
             "k10: records.txt: bytes 7559 to 8792 are damaged; skipped\n");
@@ -649,9 +711,10 @@ TEST(ReportEndToEnd, FilesOtherToolsLeave) {
   const std::string n = std::to_string(record.size());
   std::string edited_total = record;
   edited_total.replace(edited_total.find("...20"), 5, "...24");
-  const std::string row = "Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6,2026-12-13\r\n";
+  const std::string row = "Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6,2026-12-13,k10.txt\r\n";
   const std::string header =
-      "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date\r\n";
+      "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date,"
+      "source\r\n";
   const struct {
     const char* what;
     std::string file;
@@ -663,7 +726,7 @@ TEST(ReportEndToEnd, FilesOtherToolsLeave) {
       {"Ctrl-Z before a final LF", record + "\x1a\n", 0, "1," + row, ""},
       {"Ctrl-Z before a final CR LF", record + "\x1a\r\n", 0, "1," + row, ""},
       {"a total edited by hand", edited_total, 1,
-       "1,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,24,mild,6,2026-12-13\r\n",
+       "1,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,24,mild,6,2026-12-13,k10.txt\r\n",
        "k10: k10.txt: record 1 at byte 0: the total 24 is not the sum of its answers, 20\n"},
       {"k10 appended after a Ctrl-Z", record + "\x1a\r\n" + record + "\x1a" + record, 0,
        "1," + row + "2," + row + "3," + row, ""},
@@ -721,7 +784,7 @@ TEST(ReportEndToEnd, InputThatIsNoFile) {
     EXPECT_EQ(r.status, 0) << r.err;
     // A pipe cannot be read ahead for the order of its dates.
     EXPECT_EQ(r.out.substr(r.out.find('\n') + 1),
-              "1,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6,\r\n");
+              "1,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6,,pipe\r\n");
     EXPECT_EQ(r.err,
               "k10: pipe: a pipe is read only once, so its dates stay text; give --dates dmy or "
               "--dates mdy\n");
@@ -734,7 +797,7 @@ TEST(ReportEndToEnd, InputThatIsNoFile) {
     writer.join();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.substr(r.out.find('\n') + 1),
-              "1,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6,2026-12-13\r\n");
+              "1,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6,2026-12-13,pipe\r\n");
     EXPECT_EQ(r.err, "");
   }
   for (const std::vector<std::string>& args :
@@ -770,10 +833,11 @@ TEST(ReportEndToEnd, WaitsForARecordBeingAppended) {
 
   EXPECT_EQ(wait_k10(report), 0);
   EXPECT_EQ(read_file(dir / "stderr"), "");
-  const std::string row = "Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6,2026-12-13\r\n";
+  const std::string row = "Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6,2026-12-13,k10.txt\r\n";
   EXPECT_EQ(
       read_file(dir / "stdout"),
-      "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date\r\n"
+      "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date,"
+      "source\r\n"
       "1," +
           row + "2," + row);
 }
@@ -827,7 +891,7 @@ TEST(ReportEndToEnd, FilesThatHoldNoRecords) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,"
-              "iso_date\r\n");
+              "iso_date,source\r\n");
     EXPECT_EQ(r.err, "");
   }
   {

@@ -1,0 +1,47 @@
+// The records of several files read as one set: a record that is the same
+// assessment as one read before (the same names, date, answers, total and
+// band, whatever the line ends or byte-order mark of its file) is counted
+// once, and each file tells how many of its records were already read.
+#ifndef K10_REPORT_RECORD_SET_H_
+#define K10_REPORT_RECORD_SET_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "record/record_reader.h"
+
+class record_set {
+ public:
+  // `sources`: the files as the report names them, in the order read.
+  explicit record_set(const std::vector<std::string>& sources) : sources_(sources) {}
+
+  // True when the record, read now from `source`, was read before; it is then
+  // counted among the source's duplicates.
+  bool seen_before(const stored_record& record, std::size_t source);
+
+  // The line that tells how many of `source`'s records were read before, and
+  // where; empty when none were.
+  std::string duplicates_line(std::size_t source) const;
+
+ private:
+  // What identifies an assessment: two independent 64-bit hashes of its fields.
+  struct identity {
+    std::uint64_t a;
+    std::uint64_t b;
+    bool operator==(const identity& other) const { return a == other.a && b == other.b; }
+  };
+  struct identity_hash {
+    std::size_t operator()(const identity& id) const { return static_cast<std::size_t>(id.a); }
+  };
+
+  const std::vector<std::string>& sources_;
+  std::string scratch_;
+  std::unordered_map<identity, std::uint32_t, identity_hash> first_read_;  // the source read in
+  // For each source, how many of its records came first from each earlier source.
+  std::vector<std::map<std::uint32_t, std::uint64_t>> duplicates_;
+};
+
+#endif  // K10_REPORT_RECORD_SET_H_
