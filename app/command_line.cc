@@ -13,15 +13,17 @@ const std::string_view usage_text =
     "       k10 report [--client FIRST LAST | --clients] [--csv | --html | --json]\n"
     "                  [--dates dmy | --dates mdy] [--from DATE] [--to DATE]\n"
     "                  [--change-points N] [--as-of DATE] [--not-seen DAYS]\n"
-    "                  [--sort name|latest|change|seen] [FILE]\n"
+    "                  [--sort name|latest|change|seen] [--pseudonyms KEYFILE]\n"
+    "                  [FILE...]\n"
     "       k10 --help | --version\n"
     "\n"
     "With no arguments, k10 runs one K10 assessment at the console and appends\n"
     "its record to k10.txt in the working directory.\n"
     "\n"
-    "k10 report reads the records in FILE (k10.txt by default; - reads standard\n"
-    "input) and shows them as a table, one row per record, with the K6 and each\n"
-    "client's change since the previous record.\n"
+    "k10 report reads the records in every FILE as one set (k10.txt by default;\n"
+    "- reads standard input; a record found in two files counts once) and shows\n"
+    "them as a table, one row per record, with the K6 and each client's change\n"
+    "since the previous record.\n"
     "  --client FIRST LAST  this client's history, with a chart of the totals and\n"
     "                       each change from the first, classified\n"
     "  --clients            the caseload: who needs attention and why, then one row\n"
@@ -45,6 +47,9 @@ const std::string_view usage_text =
     "                       attention (default: 90)\n"
     "  --sort ORDER         the caseload by name (default), latest total, change\n"
     "                       or days since seen\n"
+    "  --pseudonyms KEYFILE a client_id, a keyed hash of the names, in place of\n"
+    "                       every name; KEYFILE holds the key, and is made when\n"
+    "                       it does not exist (keep it: other keys give other ids)\n"
     "A name that starts with - goes after --, as in: k10 report --client -- -Ann Lee\n"
     "\n"
     "Examples:\n"
@@ -52,6 +57,7 @@ const std::string_view usage_text =
     "  k10 report --client Ann Lee --html > ann-lee.html\n"
     "  k10 report --clients --sort seen\n"
     "  k10 report --clients --csv > clients.csv\n"
+    "  k10 report --csv --pseudonyms clinic.key desk1.txt desk2.txt > export.csv\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
@@ -89,7 +95,7 @@ std::string read_order(std::string_view order, report_options* report) {
 // The options that take a value, kept as given until every option is known,
 // as --dates may follow the dates it reads.
 struct given_values {
-  std::string_view from, to, as_of, change_points, not_seen, sort;
+  std::string_view from, to, as_of, change_points, not_seen, sort, pseudonyms;
 
   std::string_view* slot(std::string_view option) {
     if (option == "--from") return &from;
@@ -98,6 +104,7 @@ struct given_values {
     if (option == "--change-points") return &change_points;
     if (option == "--not-seen") return &not_seen;
     if (option == "--sort") return &sort;
+    if (option == "--pseudonyms") return &pseudonyms;
     return nullptr;
   }
 
@@ -106,6 +113,7 @@ struct given_values {
     if (option == "--change-points") return "a number of points";
     if (option == "--not-seen") return "a number of days";
     if (option == "--sort") return "name, latest, change or seen";
+    if (option == "--pseudonyms") return "a key file";
     return "a date";
   }
 };
@@ -169,6 +177,7 @@ std::string read_values(const given_values& given, report_options* report) {
   }
   if (error.empty()) error = read_sort(given.sort, &report->sort);
   if (!error.empty()) return error;
+  report->pseudonym_key = given.pseudonyms;
   // Options that only one view shows.
   const bool caseload = report->view == report_view::caseload;
   for (const auto& [option, value] :

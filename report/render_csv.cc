@@ -24,10 +24,10 @@ constexpr std::string_view caseload_header =
 
 class csv_renderer : public table_renderer, public history_renderer, public caseload_renderer {
  public:
-  csv_renderer(report_output& out, bool to_terminal)
-      : out_(out), text_(out.text()), to_terminal_(to_terminal) {}
+  csv_renderer(report_output& out, bool to_terminal, bool hidden)
+      : out_(out), text_(out.text()), to_terminal_(to_terminal), hidden_(hidden) {}
 
-  void table_start() override { text_.append(assessments_header).append(line_end); }
+  void table_start() override { append_header(assessments_header); }
 
   void table_row(const assessment_row& row) override {
     append_assessment(row);
@@ -36,7 +36,7 @@ class csv_renderer : public table_renderer, public history_renderer, public case
   }
 
   void history(const client_history& history) override {
-    text_.append(assessments_header).append(history_columns).append(line_end);
+    append_header(assessments_header, history_columns);
     for (const assessment_row& row : history.rows) {
       append_assessment(row);
       add_change(row.change_from_previous);
@@ -49,10 +49,10 @@ class csv_renderer : public table_renderer, public history_renderer, public case
   }
 
   void caseload(const ::caseload& caseload) override {
-    text_.append(caseload_header).append(line_end);
+    append_header(caseload_header);
     for (const client_row& client : caseload.rows) {
       append_text(client.first_name);
-      add_text(client.last_name);
+      if (!hidden_) add_text(client.last_name);
       add_number(client.count);
       add_text(client.first_date);
       add_number(client.first_total);
@@ -80,7 +80,7 @@ class csv_renderer : public table_renderer, public history_renderer, public case
     const assessment& fields = record.fields;
     append_number(record.number);
     add_text(fields.first_name);
-    add_text(fields.last_name);
+    if (!hidden_) add_text(fields.last_name);
     add_text(fields.todays_date);
     // The numbers go into one block, and the block into the text at once: a
     // table may have a row for every one of a million records.
@@ -107,6 +107,20 @@ class csv_renderer : public table_renderer, public history_renderer, public case
   void add_change(const std::optional<std::int64_t>& change) {
     text_.push_back(',');
     if (change) text_.append(signed_change(*change));
+  }
+
+  // A header line: with client ids, one column in place of the names.
+  void append_header(std::string_view header, std::string_view more = {}) {
+    constexpr std::string_view names = "first_name,last_name";
+    const std::size_t at = header.find(names);
+    if (hidden_ && at != std::string_view::npos) {
+      text_.append(header.substr(0, at))
+          .append("client_id")
+          .append(header.substr(at + names.size()));
+    } else {
+      text_.append(header);
+    }
+    text_.append(more).append(line_end);
   }
 
   // CSV keeps the bytes as stored unless it goes to a terminal.
@@ -158,10 +172,11 @@ class csv_renderer : public table_renderer, public history_renderer, public case
   report_output& out_;
   std::string& text_;
   const bool to_terminal_;
+  const bool hidden_;
 };
 
 }  // namespace
 
-std::unique_ptr<renderer> make_csv_renderer(report_output& out, bool to_terminal) {
-  return std::make_unique<csv_renderer>(out, to_terminal);
+std::unique_ptr<renderer> make_csv_renderer(report_output& out, bool to_terminal, bool hidden) {
+  return std::make_unique<csv_renderer>(out, to_terminal, hidden);
 }

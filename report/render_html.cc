@@ -595,12 +595,12 @@ std::string notes(bool with_k6) {
 
 class html_renderer : public history_renderer, public caseload_renderer {
  public:
-  html_renderer(report_output& out, std::string made) : out_(out), made_(std::move(made)) {}
+  html_renderer(report_output& out, std::string made, bool hidden)
+      : out_(out), made_(std::move(made)), hidden_(hidden) {}
 
   void history(const client_history& history) override {
     const std::vector<assessment_row>& rows = history.rows;
-    const std::string names =
-        std::string(history.first_name) + " " + std::string(history.last_name);
+    const std::string names = full_name(history.first_name, history.last_name);
     std::string& page = out_.text();
     page += page_start("K10 history of " + names);
     page += "<header>\n<h1>K10 history of <span class=\"client-name\">" + isolated(names) +
@@ -670,15 +670,17 @@ class html_renderer : public history_renderer, public caseload_renderer {
     page += "<h2>Every client</h2>\n<p class=\"note\">Listed " +
             std::string(sort_text(caseload.sort)) +
             ".</p>\n<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-label=\"Every "
-            "client\">\n<table class=\"caseload\">\n"
-            "<thead><tr><th>First name</th><th>Last name</th><th class=\"number\">Assessments"
-            "</th><th>First date</th><th class=\"number\">First total</th><th>Latest date</th>"
+            "client\">\n<table class=\"caseload\">\n<thead><tr>" +
+            std::string(hidden_ ? "<th>Client id</th>" : "<th>First name</th><th>Last name</th>") +
+            "<th class=\"number\">Assessments</th><th>First date</th><th class=\"number\">First "
+            "total</th><th>Latest date</th>"
             "<th class=\"number\">Latest total</th><th>Latest band</th><th class=\"number\">"
             "Change</th><th>Outcome</th><th class=\"number\">Days since latest</th></tr></thead>"
             "\n<tbody>\n";
     for (const client_row& client : clients) {
       page +=
-          "<tr>" + name_cell(client.first_name) + name_cell(client.last_name) +
+          "<tr>" + name_cell(client.first_name) +
+          (hidden_ ? std::string() : name_cell(client.last_name)) +
           cell(std::to_string(client.count), true) + date_cell(client.first_date, false) +
           cell(std::to_string(client.first_total), true) + date_cell(client.latest_date, false) +
           cell(std::to_string(client.latest_total), true) + band_cell(client.latest_band) +
@@ -748,7 +750,9 @@ class html_renderer : public history_renderer, public caseload_renderer {
     }
     page +=
         "<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-label=\"Needs attention\">\n"
-        "<table class=\"attention\">\n<thead><tr><th>Client</th><th "
+        "<table class=\"attention\">\n<thead><tr><th>" +
+        std::string(hidden_ ? "Client id" : "Client") +
+        "</th><th "
         "class=\"number\">Latest total</th><th>Latest band</th><th class=\"number\">Change</th>"
         "<th class=\"number\">Days since latest</th><th>Why</th></tr></thead>\n<tbody>\n";
     for (const std::size_t i : caseload.attention) {
@@ -791,10 +795,11 @@ class html_renderer : public history_renderer, public caseload_renderer {
 
   report_output& out_;
   const std::string made_;
+  const bool hidden_;
 };
 
 }  // namespace
 
-std::unique_ptr<renderer> make_html_renderer(report_output& out, std::string made) {
-  return std::make_unique<html_renderer>(out, std::move(made));
+std::unique_ptr<renderer> make_html_renderer(report_output& out, std::string made, bool hidden) {
+  return std::make_unique<html_renderer>(out, std::move(made), hidden);
 }

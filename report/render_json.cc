@@ -14,8 +14,8 @@ using json = nlohmann::ordered_json;
 
 class json_renderer : public table_renderer, public history_renderer, public caseload_renderer {
  public:
-  json_renderer(report_output& out, bool to_terminal)
-      : out_(out), text_(out.text()), to_terminal_(to_terminal) {}
+  json_renderer(report_output& out, bool to_terminal, bool hidden)
+      : out_(out), text_(out.text()), to_terminal_(to_terminal), hidden_(hidden) {}
 
   void table_start() override {}
 
@@ -38,8 +38,7 @@ class json_renderer : public table_renderer, public history_renderer, public cas
     const assessment& fields = record.fields;
     json line;
     line["record"] = record.number;
-    line["first_name"] = text(fields.first_name);
-    line["last_name"] = text(fields.last_name);
+    add_names(&line, fields.first_name, fields.last_name);
     line["date"] = text(fields.todays_date);
     for (std::size_t i = 0; i < fields.answers.size(); ++i) {
       line["q" + std::to_string(i + 1)] = fields.answers[i];
@@ -56,8 +55,7 @@ class json_renderer : public table_renderer, public history_renderer, public cas
   void caseload(const ::caseload& caseload) override {
     for (const client_row& client : caseload.rows) {
       json line;
-      line["first_name"] = text(client.first_name);
-      line["last_name"] = text(client.last_name);
+      add_names(&line, client.first_name, client.last_name);
       line["assessments"] = client.count;
       line["first_date"] = text(client.first_date);
       line["first_total"] = client.first_total;
@@ -81,6 +79,16 @@ class json_renderer : public table_renderer, public history_renderer, public cas
     return to_terminal_ ? printable(stored) : std::string(stored);
   }
 
+  // With client ids, one field in place of the names.
+  void add_names(json* line, std::string_view first_name, std::string_view last_name) const {
+    if (hidden_) {
+      (*line)["client_id"] = text(first_name);
+    } else {
+      (*line)["first_name"] = text(first_name);
+      (*line)["last_name"] = text(last_name);
+    }
+  }
+
   static json optional(const std::optional<std::int64_t>& number) {
     return number ? json(*number) : json(nullptr);
   }
@@ -97,10 +105,11 @@ class json_renderer : public table_renderer, public history_renderer, public cas
   report_output& out_;
   std::string& text_;
   const bool to_terminal_;
+  const bool hidden_;
 };
 
 }  // namespace
 
-std::unique_ptr<renderer> make_json_renderer(report_output& out, bool to_terminal) {
-  return std::make_unique<json_renderer>(out, to_terminal);
+std::unique_ptr<renderer> make_json_renderer(report_output& out, bool to_terminal, bool hidden) {
+  return std::make_unique<json_renderer>(out, to_terminal, hidden);
 }

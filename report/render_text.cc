@@ -155,11 +155,12 @@ std::string change_text(const std::optional<std::int64_t>& change) {
 
 class text_renderer : public table_renderer, public history_renderer, public caseload_renderer {
  public:
-  explicit text_renderer(report_output& out) : out_(out), text_(out.text()) {}
+  text_renderer(report_output& out, bool hidden) : out_(out), text_(out.text()), hidden_(hidden) {}
 
   void table_start() override {
     append_row<8>(&text_, table_columns,
-                  {"record", "date", "first name", "last name", "total", "band", "k6", "change"});
+                  {"record", "date", hidden_ ? "client id" : "first name",
+                   hidden_ ? "" : "last name", "total", "band", "k6", "change"});
   }
 
   void table_row(const assessment_row& row) override {
@@ -183,7 +184,7 @@ class text_renderer : public table_renderer, public history_renderer, public cas
   }
 
   void history(const client_history& history) override {
-    const std::string names = printable(history.first_name) + " " + printable(history.last_name);
+    const std::string names = printable(full_name(history.first_name, history.last_name));
     if (history.rows.empty()) {
       text_.append("No records for ").append(names).append(" in ");
       text_.append(printable(history.file)).append(".\n");
@@ -243,7 +244,8 @@ class text_renderer : public table_renderer, public history_renderer, public cas
     append_wrapped(attention_rule_text(caseload));
     if (!caseload.attention.empty()) {
       text_.append("\n");
-      append_row<4>(&text_, attention_columns, {"client", "latest", "change", "days"});
+      append_row<4>(&text_, attention_columns,
+                    {hidden_ ? "client id" : "client", "latest", "change", "days"});
       for (const std::size_t i : caseload.attention) {
         const client_row& client = caseload.rows[i];
         append_row<4>(&text_, attention_columns,
@@ -254,9 +256,9 @@ class text_renderer : public table_renderer, public history_renderer, public cas
       }
     }
     text_.append("\nEvery client, ").append(sort_text(caseload.sort)).append("\n\n");
-    append_row<9>(
-        &text_, caseload_columns,
-        {"client", "n", "first", "latest", "band", "change", "outcome", "last seen", "days"});
+    append_row<9>(&text_, caseload_columns,
+                  {hidden_ ? "client id" : "client", "n", "first", "latest", "band", "change",
+                   "outcome", "last seen", "days"});
     for (const client_row& client : caseload.rows) {
       append_row<9>(
           &text_, caseload_columns,
@@ -271,7 +273,7 @@ class text_renderer : public table_renderer, public history_renderer, public cas
 
  private:
   static std::string client_name(const client_row& client) {
-    return printable(client.first_name) + " " + printable(client.last_name);
+    return printable(full_name(client.first_name, client.last_name));
   }
 
   static std::string days_text(const std::optional<std::int64_t>& days) {
@@ -351,11 +353,12 @@ class text_renderer : public table_renderer, public history_renderer, public cas
 
   report_output& out_;
   std::string& text_;
+  const bool hidden_;
   bool any_late_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<renderer> make_text_renderer(report_output& out) {
-  return std::make_unique<text_renderer>(out);
+std::unique_ptr<renderer> make_text_renderer(report_output& out, bool hidden) {
+  return std::make_unique<text_renderer>(out, hidden);
 }

@@ -56,11 +56,12 @@ class caseload_renderer : public virtual renderer {
   virtual void caseload(const caseload& caseload) = 0;
 };
 
-// The formats, one file each.
-std::unique_ptr<renderer> make_text_renderer(report_output& out);
-std::unique_ptr<renderer> make_csv_renderer(report_output& out, bool to_terminal);
-std::unique_ptr<renderer> make_json_renderer(report_output& out, bool to_terminal);
+// The formats, one file each. `hidden`: the names are client ids (in the
+// first name, the last name empty), shown as such.
+std::unique_ptr<renderer> make_text_renderer(report_output& out, bool hidden);
+std::unique_ptr<renderer> make_csv_renderer(report_output& out, bool to_terminal, bool hidden);
+std::unique_ptr<renderer> make_json_renderer(report_output& out, bool to_terminal, bool hidden);
 // `made`: when the report was made, as the page shows it.
-std::unique_ptr<renderer> make_html_renderer(report_output& out, std::string made);
+std::unique_ptr<renderer> make_html_renderer(report_output& out, std::string made, bool hidden);
 
 #endif  // K10_REPORT_RENDERER_H_

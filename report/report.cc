@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/secret.h"
 #include "platform/system_io.h"
 #include "platform/system_reason.h"
 #include "record/record_reader.h"
+#include "report/pseudonyms.h"
 #include "report/record_set.h"
 #include "report/renderer.h"
 #include "report/safe_text.h"
@@ -69,15 +71,16 @@ calendar_day as_of(const report_options& options) {
 
 // Where formats are chosen.
 std::unique_ptr<renderer> make_renderer(const report_options& options, report_output& out) {
+  const bool hidden = !options.pseudonym_key.empty();
   switch (options.format) {
     case report_format::text:
-      return make_text_renderer(out);
+      return make_text_renderer(out, hidden);
     case report_format::csv:
-      return make_csv_renderer(out, options.to_terminal);
+      return make_csv_renderer(out, options.to_terminal, hidden);
     case report_format::json:
-      return make_json_renderer(out, options.to_terminal);
+      return make_json_renderer(out, options.to_terminal, hidden);
     case report_format::html:
-      return make_html_renderer(out, made_at());
+      return make_html_renderer(out, made_at(), hidden);
   }
   return nullptr;
 }
@@ -207,7 +210,8 @@ struct report_pass {
   date_reading& dates;
   const record_pass& pass;
   period_filter& period;
-  record_set* set;  // with several files
+  record_set* set;     // with several files
+  pseudonyms* hidden;  // with --pseudonyms
   report_output& output;
   bool begun = false;
   const std::function<void(const std::string&)>& warn;
@@ -252,6 +256,11 @@ bool show_records(const source_file& source, std::size_t number, report_pass* r)
       complete = false;
     }
     if (r->set != nullptr && r->set->seen_before(record, number)) continue;
+    if (r->hidden != nullptr) {
+      record.fields.first_name =
+          r->hidden->id_of(record.fields.first_name, record.fields.last_name);
+      record.fields.last_name.clear();
+    }
     if (pass.weigh_dates) r->dates.see(record.fields.todays_date);
     // Read once here, for every use of it.
     const std::optional<calendar_day> day =
@@ -308,6 +317,32 @@ lookahead learn_all_dates(const std::vector<source_file>& sources, date_reading*
   return lookahead::learned;
 }
 
+// The key of --pseudonyms, read or made; none, having said why, when it is
+// refused or the hash cannot be made with it.
+std::optional<pseudonyms> read_pseudonyms(const std::string& path,
+                                          const std::function<void(const std::string&)>& warn) {
+  std::string key;
+  std::string reason;
+  switch (read_or_create_key(path, &key, &reason)) {
+    case key_file::refused:
+      warn("cannot use the key file " + path + ": " + reason);
+      return std::nullopt;
+    case key_file::created:
+      warn(path +
+           ": made a new key, readable by you alone; keep it, and a copy in a safe place: "
+           "the same key gives the same ids, another key other ids");
+      break;
+    case key_file::read:
+      break;
+  }
+  pseudonyms made(std::move(key));
+  if (made.id_of("", "").empty()) {
+    warn("cannot make client ids: the cryptography library failed");
+    return std::nullopt;
+  }
+  return made;
+}
+
 std::string joined_names(const std::vector<std::string>& names) {
   std::string joined;
   for (const std::string& name : names) {
@@ -321,6 +356,15 @@ std::string joined_names(const std::vector<std::string>& names) {
 
 bool run_report(const report_options& options, std::ostream& out,
                 const std::function<void(const std::string&)>& warn) {
+  std::optional<pseudonyms> hidden;
+  report_options shown_options = options;
+  if (!options.pseudonym_key.empty()) {
+    hidden = read_pseudonyms(options.pseudonym_key, warn);
+    if (!hidden) return false;
+    // The client asked for is found by its id, and named by it.
+    shown_options.first_name = hidden->id_of(options.first_name, options.last_name);
+    shown_options.last_name.clear();
+  }
   open_files files;
   open_sources(options, &files, warn);
   const std::vector<source_file>& sources = files.list;
@@ -333,7 +377,7 @@ bool run_report(const report_options& options, std::ostream& out,
   report_output output(out);
   const std::unique_ptr<renderer> format = make_renderer(options, output);
   date_reading dates(options.dates);
-  const std::unique_ptr<view> shown = make_view(options, *format, dates, file_name, names);
+  const std::unique_ptr<view> shown = make_view(shown_options, *format, dates, file_name, names);
   if (shown == nullptr) {
     warn("this view cannot be shown in this format");
     return false;
@@ -356,8 +400,9 @@ bool run_report(const report_options& options, std::ostream& out,
   pass.read_days = shown->reads_days() || period.given();
   pass.days_as_learned = pass.weigh_dates && !shown->shows_days() && !period.given();
   record_set set(names);
-  report_pass r{*shown, dates, pass, period, names.size() > 1 ? &set : nullptr,
-                output, false, warn};
+  report_pass r{
+      *shown, dates, pass, period, names.size() > 1 ? &set : nullptr, hidden ? &*hidden : nullptr,
+      output, false, warn};
   for (std::size_t i = 0; i < sources.size() && !output.failed(); ++i) {
     complete &= show_records(sources[i], i, &r);
     if (const std::string line = set.duplicates_line(i); !line.empty()) warn(line);

@@ -50,6 +50,8 @@ struct report_options {
   // A client not seen for more days than this needs attention.
   std::int32_t not_seen_days = 90;
   caseload_order sort = caseload_order::name;
+  // A key file: every name gives way to a client id made with its key.
+  std::string pseudonym_key;
   std::string first_name;  // the client of report_view::history
   std::string last_name;
   // CSV and JSON keep the bytes as stored unless they go to a terminal, where

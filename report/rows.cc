@@ -223,3 +223,9 @@ std::string attention_rule_text(const caseload& caseload) {
          ", or when the latest assessment is more than " + std::to_string(caseload.not_seen_days) +
          " days before " + caseload.as_of.iso() + "; worst first.";
 }
+
+std::string full_name(std::string_view first_name, std::string_view last_name) {
+  std::string name(first_name);
+  if (!last_name.empty()) name.append(" ").append(last_name);
+  return name;
+}

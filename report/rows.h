@@ -180,6 +180,9 @@ std::string change_rule_text(const change_rule& rule);
 // A share of a whole in whole percent, rounded half up.
 std::uint64_t percent_of(std::uint64_t part, std::uint64_t whole);
 
+// A client's names as one, a blank between; a client id alone.
+std::string full_name(std::string_view first_name, std::string_view last_name);
+
 // A band as the report shows it: its name, and "over 50" for a total that
 // ten answers cannot give (CSV keeps the name).
 std::string_view shown_band(score_band band);

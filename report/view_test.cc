@@ -256,11 +256,11 @@ TEST(Views, TheCaseloadPutsAttentionFirstAndCountsOutcomes) {
 }
 
 // What a format makes of one row, as a program reads it.
-std::string rendered(std::unique_ptr<renderer> (*make)(report_output&, bool),
-                     const assessment_row& row) {
+std::string rendered(std::unique_ptr<renderer> (*make)(report_output&, bool, bool),
+                     const assessment_row& row, bool hidden = false) {
   std::ostringstream text;
   report_output output(text);
-  const std::unique_ptr<renderer> format = make(output, false);
+  const std::unique_ptr<renderer> format = make(output, false, hidden);
   auto& table = dynamic_cast<table_renderer&>(*format);
   table.table_start();
   table.table_row(row);
@@ -283,6 +283,11 @@ TEST(Formats, ProgramsGetEveryFieldAndAnEmptyOneForWhatIsNotThere) {
             "\"q1\":3,\"q2\":0,\"q3\":3,\"q4\":3,\"q5\":3,\"q6\":3,\"q7\":3,\"q8\":3,\"q9\":3,"
             "\"q10\":3,\"total\":27,\"band\":\"severe\",\"k6\":null,\"iso_date\":null,"
             "\"source\":\"desk 2.txt\"}\n");
+  // With client ids, one field in place of the names, the id in the first.
+  EXPECT_EQ(rendered(make_csv_renderer, row, true).substr(0, 30), "record,client_id,date,q1,q2,q3");
+  EXPECT_NE(rendered(make_csv_renderer, row, true).find("\r\n7,'=Ann,today,"), std::string::npos);
+  EXPECT_NE(rendered(make_json_renderer, row, true).find("\"client_id\":\"=Ann\",\"date\""),
+            std::string::npos);
   row.k6 = 12;
   row.day = calendar_day{2026, 2, 5};
   EXPECT_NE(rendered(make_json_renderer, row).find("\"k6\":12,\"iso_date\":\"2026-02-05\","),

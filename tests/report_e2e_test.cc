@@ -590,6 +590,99 @@ TEST(ReportEndToEnd, SeveralFilesAreOneSetOfRecords) {
   EXPECT_EQ(r.out.find(" file\n"), std::string::npos) << r.out;
 }
 
+// A pseudonymous export holds no name in any view or format, the same ids
+// under the same key across files and runs, other ids under another key; a
+// key file that others can read, or that holds no key, is refused.
+TEST(ReportEndToEnd, PseudonymsHideEveryName) {
+  scratch_dir dir;
+  write_file(dir / "desk1.txt", record_of("Zo\xc3\xab", "M\xc3\xbcller", "13/01/2026", 3) +
+                                    record_of("Xiaoming", "\xe7\x8e\x8b", "14/01/2026", 2));
+  write_file(dir / "desk2.txt", record_of("ZO\xc3\x8b", "m\xc3\xbcller", "13/03/2026", 2));
+  const std::vector<std::string> name_parts = {"Zo", "ZO", "ller", "Xiaoming", "\xe7\x8e\x8b"};
+  const auto ids_in = [](const std::string& csv) {
+    std::vector<std::string> ids;
+    for (const std::string& line : lines_of(csv)) ids.push_back(csv_cells(line)[0]);
+    return ids;
+  };
+  // Made on first use, readable by its owner alone.
+  k10_result r = run_with(dir, {"report", "--clients", "--csv", "--pseudonyms", "clinic.key",
+                                "desk1.txt", "desk2.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("clinic.key: made a new key"), std::string::npos) << r.err;
+  struct stat key_status {};
+  ASSERT_EQ(stat((dir / "clinic.key").c_str(), &key_status), 0);
+  EXPECT_EQ(key_status.st_mode & 0777, 0600u);
+  EXPECT_EQ(key_status.st_size, 32);
+  const std::vector<std::string> ids = ids_in(r.out);
+  ASSERT_EQ(ids.size(), 3u) << r.out;  // Zoë's two desks are one client
+  std::string zoe;                     // the client with two assessments
+  for (const std::string& line : lines_of(r.out)) {
+    if (csv_cells(line)[1] == "2") zoe = csv_cells(line)[0];
+  }
+  EXPECT_EQ(ids[0], "client_id");
+  for (const std::string& id : {ids[1], ids[2]}) {
+    EXPECT_EQ(id.size(), 16u);
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--clients", "--csv"},
+        {"--clients", "--json"},
+        {"--clients", "--html"},
+        {"--clients"},
+        {"--csv"},
+        {"--json"},
+        {},
+        {"--client", "zo\xc3\xab", "M\xc3\xbcLLER"},
+        {"--client", "zo\xc3\xab", "M\xc3\xbcLLER", "--html"},
+        {"--client", "zo\xc3\xab", "M\xc3\xbcLLER", "--csv"},
+        {"--client", "No", "Body"}}) {
+    std::vector<std::string> line = {"report", "--pseudonyms", "clinic.key"};
+    line.insert(line.end(), args.begin(), args.end());
+    line.insert(line.end(), {"desk1.txt", "desk2.txt"});
+    r = run_with(dir, line);
+    SCOPED_TRACE(args.empty() ? "table" : args[0] + " " + args.back());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const std::string& part : name_parts) {
+      EXPECT_EQ(r.out.find(part), std::string::npos) << part << " in:\n" << r.out;
+    }
+    if (args.size() > 1 && args[1] == "zo\xc3\xab") {
+      EXPECT_NE(r.out.find(zoe), std::string::npos);
+    }
+  }
+  // The same key, the same ids, whatever the files; another key, other ids.
+  r = run_with(dir, {"report", "--clients", "--csv", "--pseudonyms", "clinic.key", "desk2.txt"});
+  EXPECT_NE(std::find(ids.begin(), ids.end(), ids_in(r.out)[1]), ids.end());
+  r = run_with(
+      dir, {"report", "--clients", "--csv", "--pseudonyms", "other.key", "desk1.txt", "desk2.txt"});
+  for (const std::string& id : ids_in(r.out)) {
+    if (id != "client_id") {
+      EXPECT_EQ(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+    }
+  }
+  // Key files that are refused, before anything is written.
+  write_file(dir / "empty.key", "");
+  write_file(dir / "short.key", std::string(31, 'k'));
+  write_file(dir / "open.key", std::string(32, 'k'));
+  chmod((dir / "empty.key").c_str(), 0600);
+  chmod((dir / "short.key").c_str(), 0600);
+  chmod((dir / "open.key").c_str(), 0644);
+  const struct {
+    const char* key;
+    const char* reason;
+  } refused[] = {
+      {"empty.key", "it is empty"},
+      {"short.key", "it is not a key of 32 bytes"},
+      {"open.key", "others can read or change it; make it yours alone (chmod 600)"},
+  };
+  for (const auto& c : refused) {
+    r = run_with(dir, {"report", "--csv", "--pseudonyms", c.key, "desk1.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "k10: cannot use the key file " + std::string(c.key) + ": " + c.reason + "\n");
+  }
+}
+
 // The caseload's options, the same in every format: who needs attention
 // (worst first), the order asked for, the days as of the day given, and the
 // outcome by the points given.

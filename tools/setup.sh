@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs from Debian's packages what k10 needs, and only what is missing:
 #   tools/setup.sh program   to build and run k10: g++, CMake, make, utf8proc,
-#                            nlohmann's JSON library
+#                            nlohmann's JSON library, OpenSSL's libcrypto
 #   tools/setup.sh tests     to build and run every test as well: GoogleTest,
 #                            tmux, strace, clang-tidy, Chromium, pdftotext, sqlite3, Node.js
 #                            and npm, MinGW-w64 and Wine for the Windows builds;
@@ -15,7 +15,7 @@ case "$what" in
   *) echo "usage: tools/setup.sh program|tests" >&2; exit 2 ;;
 esac
 
-packages=(g++ cmake make libutf8proc-dev nlohmann-json3-dev)
+packages=(g++ cmake make libutf8proc-dev nlohmann-json3-dev libssl-dev)
 if [ "$what" = tests ]; then
   packages+=(libgtest-dev tmux strace python3 clang-tidy chromium poppler-utils sqlite3 dpkg-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386)

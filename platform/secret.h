@@ -1,0 +1,28 @@
+// A secret key kept in a file of its own, and the keyed hash made with it:
+// on POSIX through OpenSSL's libcrypto, on Windows through the system's
+// cryptography (CNG). Nothing here is written by hand.
+#ifndef K10_PLATFORM_SECRET_H_
+#define K10_PLATFORM_SECRET_H_
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+constexpr std::size_t secret_key_size = 32;
+
+enum class key_file { read, created, refused };
+
+// Reads the key in `path`. When there is no such file, makes one: a new key
+// of secret_key_size bytes from the system's random generator, readable and
+// writable by its owner alone. A file that others may read or change, or
+// that does not hold exactly one key, is refused, with `reason`.
+key_file read_or_create_key(const std::string& path, std::string* key, std::string* reason);
+
+using sha256_digest = std::array<unsigned char, 32>;
+
+// HMAC-SHA-256 of `message` under `key`; false when the library fails.
+[[nodiscard]] bool keyed_hash(std::string_view key, std::string_view message,
+                              sha256_digest* digest);
+
+#endif  // K10_PLATFORM_SECRET_H_
