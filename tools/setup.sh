@@ -3,7 +3,8 @@
 #   tools/setup.sh program   to build and run k10: g++, CMake, make, utf8proc,
 #                            nlohmann's JSON library, OpenSSL's libcrypto
 #   tools/setup.sh tests     to build and run every test as well: GoogleTest,
-#                            tmux, strace, clang-tidy, Chromium, pdftotext, sqlite3, Node.js
+#                            tmux, strace, clang-tidy, Chromium, pdftotext, sqlite3,
+#                            PostgreSQL, Node.js
 #                            and npm, MinGW-w64 and Wine for the Windows builds;
 #                            then `npm ci` for the browser checks
 # Runs apt-get as root, or through sudo.

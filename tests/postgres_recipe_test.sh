@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Runs the README's PostgreSQL recipe for a network of clinics, as it stands,
+# against a real server: Debian's PostgreSQL on a cluster of its own in a
+# temporary folder, started as an unprivileged user (nobody, when the test
+# runs as root) with no TCP port, and stopped at the end. Checks that every
+# row of k10's CSV loads, with integers and real dates where k10 writes them.
+#   postgres_recipe_test.sh K10 README FIXTURES
+# Exits 77 (skipped) when PostgreSQL is not installed.
+set -euo pipefail
+k10=$(realpath "$1")
+readme=$(realpath "$2")
+fixtures=$(realpath "$3")
+bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
+[ -x "$bin/initdb" ] || { echo "PostgreSQL is not installed: skipped"; exit 77; }
+
+work=$(mktemp -d)
+chmod 755 "$work"
+as_server=()
+if [ "$(id -u)" = 0 ]; then as_server=(setpriv --reuid=nobody --regid=nogroup --clear-groups); fi
+cluster="$work/cluster"
+socket="$work/socket"
+mkdir "$cluster" "$socket"
+[ ${#as_server[@]} -eq 0 ] || chown nobody:nogroup "$cluster" "$socket"
+stop_server() {
+  "${as_server[@]}" "$bin/pg_ctl" -D "$cluster" -m fast -w stop >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap stop_server EXIT
+"${as_server[@]}" "$bin/initdb" -D "$cluster" -U k10 --auth=trust -E UTF8 --no-locale >/dev/null
+"${as_server[@]}" "$bin/pg_ctl" -D "$cluster" -l "$socket/server.log" -w \
+  -o "-c listen_addresses='' -k $socket" start >/dev/null
+export PGHOST=$socket PGUSER=k10 PGDATABASE=postgres
+# psql from the same release as the server.
+PATH="$bin:$PATH"
+
+cd "$work"
+mkdir north south
+cp "$fixtures/report_history.txt" north/k10.txt
+cp "$fixtures/report_caseload.txt" north/desk2.txt
+cp "$fixtures/report_records.txt" south/k10.txt
+k10() { "$k10" "$@"; }
+
+# A fenced block after a README marker line.
+block() {
+  sed -n "/tests\/postgres_recipe_test.sh $1/,/^\`\`\`\$/p" "$readme" | sed '1,2d;$d'
+}
+block "runs this recipe as it stands" >network.sql
+block "runs these queries" >queries.sql
+block "runs these commands as they stand" >commands.sh
+grep -q "CREATE TABLE assessments" network.sql || { echo "FAIL: no recipe in the README" >&2; exit 1; }
+grep -q "psql" commands.sh || { echo "FAIL: no commands in the README" >&2; exit 1; }
+# The exports' notices (a key made, dates no day) are k10's to tell, not failures.
+source ./commands.sh 2>exports.log
+psql -v ON_ERROR_STOP=1 -q -f queries.sql >answers.txt
+
+query() { psql -v ON_ERROR_STOP=1 -At -c "$1"; }
+from_csv() {
+  python3 - "$@" <<'PY'
+import csv, sys
+what, path = sys.argv[1], sys.argv[2]
+rows = list(csv.DictReader(open(path, encoding="utf-8", newline="")))
+if what == "rows": print(len(rows))
+if what == "total": print(sum(int(r["total"]) for r in rows))
+if what == "no_day": print(sum(r["iso_date"] == "" for r in rows))
+if what == "rises": print(sum(int(r["change"]) > 0 for r in rows))
+PY
+}
+failures=0
+check() {
+  if [ "$2" != "$3" ]; then
+    echo "FAIL: $1: $2, not $3" >&2
+    failures=$((failures + 1))
+  fi
+}
+for site in north south; do
+  check "$site: assessments" "$(query "SELECT count(*) FROM assessments WHERE site = '$site'")" \
+    "$(from_csv rows "$site-assessments.csv")"
+  check "$site: sum of totals" \
+    "$(query "SELECT sum(total) FROM assessments WHERE site = '$site'")" \
+    "$(from_csv total "$site-assessments.csv")"
+  check "$site: dates that stay text" \
+    "$(query "SELECT count(*) FROM assessments WHERE site = '$site' AND iso_date IS NULL")" \
+    "$(from_csv no_day "$site-assessments.csv")"
+  check "$site: clients" "$(query "SELECT count(*) FROM caseload WHERE site = '$site'")" \
+    "$(from_csv rows "$site-caseload.csv")"
+  check "$site: clients with a rise" \
+    "$(query "SELECT count(*) FROM caseload WHERE site = '$site' AND change > 0")" \
+    "$(from_csv rises "$site-caseload.csv")"
+done
+check "column types" "$(query "SELECT string_agg(column_name || ' ' || data_type, ', ' ORDER BY column_name)
+  FROM information_schema.columns WHERE table_name = 'assessments'
+  AND column_name IN ('client_id', 'iso_date', 'k6', 'source', 'total')")" \
+  "client_id text, iso_date date, k6 integer, source text, total integer"
+check "the network's ids, not its names" \
+  "$(query "SELECT count(*) FROM assessments WHERE client_id !~ '^[0-9a-f]{16}$'")" 0
+check "a client's days between visits, by date arithmetic" \
+  "$(query "SELECT count(*) FROM assessments a JOIN assessments b USING (site, client_id)
+    WHERE b.iso_date - a.iso_date = 31 AND a.iso_date = DATE '2021-01-13'")" 1
+grep -q "improvement" answers.txt || { echo "FAIL: the queries found no outcome" >&2; failures=$((failures + 1)); }
+[ "$failures" -eq 0 ] || exit 1
+echo "the README's PostgreSQL recipe loads $(query 'SELECT count(*) FROM assessments') assessments of two sites with typed columns"
