@@ -44,6 +44,7 @@ int run(int argc, char** argv) {
         line.report.to_terminal = is_terminal(stdout);
         use_binary_mode(stdout);
       }
+      line.report.files = expand_file_patterns(line.report.files);
       ok = run_report(line.report, out, report_error);
       break;
     case command::usage_error:  // answered above

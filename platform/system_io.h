@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // An open file descriptor or handle, or `no_file`.
 using system_file = std::intptr_t;
@@ -70,6 +71,11 @@ std::string other_owner(const std::string& path);
 // another command). Opening never waits on a pipe that has no writer yet.
 [[nodiscard]] std::FILE* open_for_reading(const std::string& path, bool pipe_allowed,
                                           std::string* reason);
+
+// The files named on the command line, each pattern with * or ? replaced by
+// the files it matches, by name: on Windows, where the Command Prompt leaves
+// that to the program; elsewhere the shell has done it, and they stay.
+std::vector<std::string> expand_file_patterns(const std::vector<std::string>& paths);
 
 // Waits for the exclusive append lock that every writing run takes, then holds it.
 [[nodiscard]] bool lock_for_append(system_file file, std::string* reason);

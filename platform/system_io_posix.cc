@@ -247,3 +247,8 @@ void end_shared_lock(std::FILE* stream) {
   const int fd = fileno(stream);
   if (fd >= 0) flock(fd, LOCK_UN);
 }
+
+// The shell has expanded every pattern already.
+std::vector<std::string> expand_file_patterns(const std::vector<std::string>& paths) {
+  return paths;
+}

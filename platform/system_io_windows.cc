@@ -13,6 +13,7 @@
 
 #include "platform/system_io.h"
 #include "platform/system_reason.h"
+#include "platform/windows_support.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ HANDLE handle(system_file file) { return reinterpret_cast<HANDLE>(file); }
 // without keeping a reader from the records themselves.
 constexpr DWORD lock_offset_high = 0x7fffffff;
 constexpr DWORD lock_offset_low = 0xfffffff0;
+
+}  // namespace
 
 // The reasons most often met, worded as on the other platforms.
 std::string describe(DWORD error) {
@@ -53,6 +56,8 @@ std::string describe(DWORD error) {
   return std::string(text, length);
 }
 
+namespace {
+
 bool fail(std::string* reason, DWORD error) {
   *reason = describe(error);
   return false;
@@ -78,6 +83,8 @@ bool check_on_disk(HANDLE file, std::string* reason) {
   return false;
 }
 
+}  // namespace
+
 // The security identifier of the user running k10, in `buffer`; null when unknown.
 PSID current_user(std::string* buffer) {
   HANDLE token = nullptr;
@@ -90,6 +97,8 @@ PSID current_user(std::string* buffer) {
   CloseHandle(token);
   return known ? reinterpret_cast<TOKEN_USER*>(buffer->data())->User.Sid : nullptr;
 }
+
+namespace {
 
 OVERLAPPED lock_place() {
   OVERLAPPED where{};
@@ -416,4 +425,34 @@ void end_shared_lock(std::FILE* stream) {
   if (file == -1) return;
   OVERLAPPED where = lock_place();
   UnlockFileEx(reinterpret_cast<HANDLE>(file), 0, 1, 0, &where);
+}
+
+std::vector<std::string> expand_file_patterns(const std::vector<std::string>& paths) {
+  std::vector<std::string> expanded;
+  for (const std::string& path : paths) {
+    if (path == "-" || path.find_first_of("*?") == std::string::npos) {
+      expanded.push_back(path);
+      continue;
+    }
+    // The Command Prompt leaves patterns to the program: the files they match,
+    // by name, in the folder the pattern names.
+    const std::size_t slash = path.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    const HANDLE search = FindFirstFileA(path.c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+          found.push_back(folder + entry.cFileName);
+        }
+      } while (FindNextFileA(search, &entry));
+      FindClose(search);
+    }
+    std::sort(found.begin(), found.end());
+    // Nothing matched: the pattern stays, and the report says it cannot be read.
+    if (found.empty()) found.push_back(path);
+    expanded.insert(expanded.end(), found.begin(), found.end());
+  }
+  return expanded;
 }

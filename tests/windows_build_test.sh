@@ -26,7 +26,7 @@ cmake -S "$source_dir" -B "$build" --toolchain "$source_dir/cmake/mingw-$arch.cm
 cmake --build "$build" -j 2 >/dev/null
 
 imports=$("$arch-w64-mingw32-objdump" -p "$build/k10.exe" | sed -n 's/.*DLL Name: //p')
-if grep -viE '^(kernel32|advapi32|msvcrt)\.dll$' <<<"$imports"; then
+if grep -viE '^(kernel32|advapi32|bcrypt|msvcrt)\.dll$' <<<"$imports"; then
   echo "FAIL: k10.exe needs other DLLs" >&2
   exit 1
 fi

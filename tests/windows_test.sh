@@ -189,6 +189,36 @@ echo "== names: the same verdicts, clients, order and widths as on Linux"
   fail "names_probe.exe failed"
 diff "$work/names-linux" "$work/names-windows" >&2 || fail "names read otherwise than on Linux"
 
+echo "== desks named by a pattern, one set of records, ids as on Linux"
+mkdir "$work/desks"
+cp "$fixtures/report_history.txt" "$work/desks/k10.txt"
+cp "$fixtures/report_caseload.txt" "$work/desks/desk2.txt"
+cp "$fixtures/report_history.txt" "$work/desks/k10 (1).txt"
+head -c 32 /dev/urandom >"$work/desks/clinic.key"
+chmod 600 "$work/desks/clinic.key"
+# The Linux build, given the files in the order the pattern finds them.
+(cd "$work/desks" && "$native" report --clients --csv --as-of 2026-12-14 --pseudonyms clinic.key \
+  desk2.txt 'k10 (1).txt' k10.txt >linux.csv 2>linux.err)
+k10 "$work/desks" "" report --clients --csv --as-of 2026-12-14 --pseudonyms clinic.key '*.txt'
+expect_status "$work/desks" 0 "desks by a pattern"
+same "desks by a pattern: the pseudonymous caseload" "$work/desks/linux.csv" "$work/desks/stdout"
+crlf "$work/desks/linux.err" >"$work/desks/linux.err.crlf"
+same "desks by a pattern: the duplicates line" "$work/desks/linux.err.crlf" "$work/desks/stderr"
+grep -q "k10.txt: 101 records are already in k10 (1).txt; counted once" "$work/desks/stderr" ||
+  fail "desks by a pattern: no duplicates line"
+k10 "$work/desks" "" report --clients --csv --pseudonyms new.key desk2.txt
+expect_status "$work/desks" 0 "a new key"
+grep -q "new.key: made a new key, readable by you alone" "$work/desks/stderr" ||
+  fail "a new key: not told"
+[ "$(stat -c %s "$work/desks/new.key")" = 32 ] || fail "a new key: not 32 bytes"
+k10 "$work/desks" "" report --clients --csv --pseudonyms new.key desk2.txt
+expect_status "$work/desks" 0 "the new key, read back"
+chmod 644 "$work/desks/clinic.key"
+k10 "$work/desks" "" report --csv --pseudonyms clinic.key desk2.txt
+expect_status "$work/desks" 1 "a key others can read"
+grep -q "cannot use the key file clinic.key: others can read or change it" "$work/desks/stderr" ||
+  fail "a key others can read: not refused"
+
 echo "== a k10.txt that cannot be opened"
 mkdir -p "$work/blocked/k10.txt"
 k10 "$work/blocked" "$ann_lee"
