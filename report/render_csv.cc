@@ -101,7 +101,7 @@ class csv_renderer : public table_renderer, public history_renderer, public case
     *at++ = ',';
     if (row.day) at = row.day->write_iso(at);
     text_.append(tail, static_cast<std::size_t>(at - tail));
-    add_text(row.source);
+    add_source(row.source);
   }
 
   void add_change(const std::optional<std::int64_t>& change) {
@@ -121,6 +121,21 @@ class csv_renderer : public table_renderer, public history_renderer, public case
       text_.append(header);
     }
     text_.append(more).append(line_end);
+  }
+
+  // The file a row was read from: the same for row after row, so its cell is
+  // made once for each file.
+  void add_source(std::string_view source) {
+    if (source.data() != source_.data() || source.size() != source_.size()) {
+      source_ = source;
+      source_cell_.assign(",");
+      if (to_terminal_) {
+        append_csv_text(&source_cell_, printable(source));
+      } else {
+        append_csv_text(&source_cell_, source);
+      }
+    }
+    text_.append(source_cell_);
   }
 
   // CSV keeps the bytes as stored unless it goes to a terminal.
@@ -173,6 +188,8 @@ class csv_renderer : public table_renderer, public history_renderer, public case
   std::string& text_;
   const bool to_terminal_;
   const bool hidden_;
+  std::string_view source_;  // the file of source_cell_
+  std::string source_cell_;
 };
 
 }  // namespace
