@@ -584,6 +584,14 @@ TEST(ReportEndToEnd, SeveralFilesAreOneSetOfRecords) {
   EXPECT_EQ(rows[4].substr(rows[4].size() - 9), "desk1.txt");
   EXPECT_EQ(rows[5].substr(rows[5].size() - 9), "desk3.txt");  // the same day, later in the set
   EXPECT_EQ(rows[7].substr(rows[7].size() - 9), "desk2.txt");
+  r = run_on_files({"--client", "Ann", "Lee", "--html"});
+  EXPECT_NE(r.out.find("<th>File</th>"), std::string::npos);
+  EXPECT_NE(r.out.find("<td><bdi>desk3.txt</bdi></td>"), std::string::npos);
+  // A file that cannot be read is named; the others are still reported.
+  r = run_with(dir, {"report", "--clients", "--csv", "desk1.txt", "missing.txt", "desk2.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k10: cannot read missing.txt: No such file or directory\n");
+  EXPECT_EQ(csv_row(r.out, "Ann")[2], "2");
   // One file alone: no duplicates to tell, and the history names no file.
   r = run_with(dir, {"report", "--client", "Ann", "Lee", "desk1.txt"});
   EXPECT_EQ(r.err, "");
