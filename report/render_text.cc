@@ -107,15 +107,10 @@ constexpr std::array<column, 8> history_columns{{number_column,
                                                  {10, align::right},
                                                  {9, align::left}}};
 // With several files, the outcome as wide as "date not read", then the file.
-constexpr std::array<column, 9> history_source_columns{{number_column,
-                                                        date_column,
-                                                        total_column,
-                                                        {8, align::left},
-                                                        k6_column,
-                                                        change_column,
-                                                        {10, align::right},
-                                                        {13, align::left},
-                                                        {0, align::left}}};
+constexpr std::array<column, 9> with_file(const std::array<column, 8>& c) {
+  return {{c[0], c[1], c[2], c[3], c[4], c[5], c[6], {13, align::left}, {0, align::left}}};
+}
+constexpr std::array<column, 9> history_source_columns = with_file(history_columns);
 constexpr std::array<column, 2> chart_columns{date_column, {0, align::left}};
 // Who needs attention: client, latest total, change, days since the latest.
 constexpr std::array<column, 4> attention_columns{
