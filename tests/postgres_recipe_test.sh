@@ -13,10 +13,15 @@ fixtures=$(realpath "$3")
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
 [ -x "$bin/initdb" ] || { echo "PostgreSQL is not installed: skipped"; exit 77; }
 
-work=$(mktemp -d)
-chmod 755 "$work"
 as_server=()
-if [ "$(id -u)" = 0 ]; then as_server=(setpriv --reuid=nobody --regid=nogroup --clear-groups); fi
+if [ "$(id -u)" = 0 ]; then
+  as_server=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  # Under /tmp, which nobody can reach, whatever TMPDIR says.
+  work=$(mktemp -d /tmp/k10-postgres.XXXXXX)
+else
+  work=$(mktemp -d)
+fi
+chmod 755 "$work"
 cluster="$work/cluster"
 socket="$work/socket"
 mkdir "$cluster" "$socket"
