@@ -495,31 +495,6 @@ std::string date_cell(std::string_view date, bool unread) {
   return html + "</td>";
 }
 
-// Why some dates stay text, in a sentence for the page's heading line; empty
-// when every date reads as a day.
-std::string dates_note(const dates_told& dates, bool text_only, std::size_t unread,
-                       std::string_view when_text, std::string_view when_unread) {
-  if (dates.undecided && text_only) {
-    return " The dates are shown as written" + std::string(when_text) +
-           ": they read day first and month first alike, and nothing in the file tells which; "
-           "give --dates dmy or --dates mdy.";
-  }
-  if (unread == 0) return std::string();
-  const bool one = unread == 1;
-  return " " + std::to_string(unread) + (one ? " date does" : " dates do") +
-         " not read as a day, read " +
-         (dates.order == date_order::month_first ? "month first" : "day first") +
-         (dates.order_given ? " (as --dates gives)" : " (as the file's dates show)") + ": " +
-         std::string(when_unread) + ".";
-}
-
-std::string dates_note(const client_history& history) {
-  const bool one = history.dates_unread == 1;
-  return dates_note(history.dates, !history.by_date, history.dates_unread, " and in file order",
-                    std::string(one ? "it stays" : "they stay") + " where the file has " +
-                        (one ? "it" : "them") + ", off the time line, with no change taken");
-}
-
 // The change from the first to the latest, classified, and the rule.
 std::string outcome_paragraph(const client_history& history) {
   const assessment_row& first = history.rows[history.first];
@@ -621,7 +596,7 @@ class html_renderer : public history_renderer, public caseload_renderer {
     }
     page += ".";
     if (history.order_differs) page += " Listed by date; the file holds them in another order.";
-    page += dates_note(history);
+    if (const std::string note = dates_note(history); !note.empty()) page += " " + note;
     page += " " + made_sentence() + "</p>\n" + outcome_paragraph(history) + "</header>\n<main>\n";
     page += "<section class=\"chart-section\" aria-label=\"Chart of the totals\">\n" +
             chart(history) + "<p class=\"note\">The dashed line is the first total, " +
@@ -661,11 +636,8 @@ class html_renderer : public history_renderer, public caseload_renderer {
     page += "<header>\n<h1>K10 caseload</h1>\n<p class=\"meta\">From <span class=\"file-name\">" +
             isolated(caseload.file) + "</span>, " + std::to_string(clients.size()) +
             (clients.size() == 1 ? " client" : " clients") + ", as of " + caseload.as_of.iso() +
-            "." +
-            dates_note(caseload.dates, caseload.dates_read == 0, caseload.dates_unread,
-                       ", so first and latest are in file order and no days are counted",
-                       "those assessments count for no client's first, latest or change") +
-            " " + made_sentence() + "</p>\n</header>\n<main>\n";
+            "." + caseload_dates_note(caseload) + " " + made_sentence() +
+            "</p>\n</header>\n<main>\n";
     append_attention(caseload);
     page += "<h2>Every client</h2>\n<p class=\"note\">Listed " +
             std::string(sort_text(caseload.sort)) +
@@ -738,6 +710,14 @@ class html_renderer : public history_renderer, public caseload_renderer {
   }
 
   std::string made_sentence() const { return "Made " + made_ + "."; }
+
+  static std::string caseload_dates_note(const ::caseload& caseload) {
+    const std::string note =
+        dates_note(caseload.dates, caseload.dates_read == 0, caseload.dates_unread,
+                   ", so first and latest are in file order and no days are counted",
+                   "those assessments count for no client's first, latest or change");
+    return note.empty() ? note : " " + note;
+  }
 
   // Who needs attention and why, worst first.
   void append_attention(const ::caseload& caseload) {

@@ -304,11 +304,7 @@ class text_renderer : public table_renderer, public history_renderer, public cas
       text_.append(change_class_name(*latest.class_from_first)).append("\n");
     }
     append_wrapped(change_rule_text(history.rule));
-    if (history.dates_unread > 0) {
-      append_wrapped(std::to_string(history.dates_unread) +
-                     (history.dates_unread == 1 ? " date is" : " dates are") +
-                     " not read as a day: shown where the file has it, with no change taken.");
-    }
+    if (const std::string note = dates_note(history); !note.empty()) append_wrapped(note);
   }
 
   // The service's outcomes: of the clients with two assessments or more, how

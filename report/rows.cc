@@ -229,3 +229,25 @@ std::string full_name(std::string_view first_name, std::string_view last_name) {
   if (!last_name.empty()) name.append(" ").append(last_name);
   return name;
 }
+
+std::string dates_note(const dates_told& dates, bool text_only, std::size_t unread,
+                       std::string_view when_text, std::string_view when_unread) {
+  if (dates.undecided && text_only) {
+    return "The dates are shown as written" + std::string(when_text) +
+           ": they read day first and month first alike, and nothing in the file tells which; "
+           "give --dates dmy or --dates mdy.";
+  }
+  if (unread == 0) return std::string();
+  const bool one = unread == 1;
+  return std::to_string(unread) + (one ? " date does" : " dates do") + " not read as a day, read " +
+         (dates.order == date_order::month_first ? "month first" : "day first") +
+         (dates.order_given ? " (as --dates gives)" : " (as the file's dates show)") + ": " +
+         std::string(when_unread) + ".";
+}
+
+std::string dates_note(const client_history& history) {
+  const bool one = history.dates_unread == 1;
+  return dates_note(history.dates, !history.by_date, history.dates_unread, " and in file order",
+                    std::string(one ? "it stays" : "they stay") + " where the file has " +
+                        (one ? "it" : "them") + ", off the time line, with no change taken");
+}

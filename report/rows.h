@@ -180,6 +180,14 @@ std::string change_rule_text(const change_rule& rule);
 // A share of a whole in whole percent, rounded half up.
 std::uint64_t percent_of(std::uint64_t part, std::uint64_t whole);
 
+// Why some dates stay text, in a sentence; empty when every date reads as a
+// day. `text_only`: no date read as a day; `unread`: how many did not, among
+// others that did; the two endings say what that does.
+std::string dates_note(const dates_told& dates, bool text_only, std::size_t unread,
+                       std::string_view when_text, std::string_view when_unread);
+// The same, for a client's history.
+std::string dates_note(const client_history& history);
+
 // A client's names as one, a blank between; a client id alone.
 std::string full_name(std::string_view first_name, std::string_view last_name);
 
