@@ -4,6 +4,7 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
@@ -53,7 +54,8 @@ int run(int argc, char** argv) {
       console_input_buffer input;
       std::istream in(&input);
       std::string err;
-      ok = run_interview(in, out, console_record_path(), &err, is_terminal(stdin));
+      ok = run_interview(in, out, console_record_path(), &err, is_terminal(stdin), std::nullopt,
+                         report_error);
       // Input that could not be read did not end: say what happened to it.
       if (!ok) {
         report_error(input.failure().empty() ? err
@@ -71,9 +73,8 @@ int run(int argc, char** argv) {
     }
     ok = false;
   }
-  // The record is saved, or its failure told: a signal that came meanwhile
-  // ends or stops the run now.
-  release_interruptions();
+  // A run stopped while it waited to save has said so; it ends as it was asked.
+  end_if_interrupted();
   return ok ? 0 : 1;
 }
 }  // namespace

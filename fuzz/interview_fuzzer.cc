@@ -13,7 +13,6 @@
 
 #include "fuzz/fuzz_support.h"
 #include "interview/interview.h"
-#include "platform/system_io.h"
 #include "questionnaire/item_catalogue.h"
 #include "questionnaire/scoring.h"
 #include "record/record_file.h"
@@ -41,8 +40,7 @@ void check_record(const std::string& record, const std::string& console) {
   parsed.todays_date = field(record, &at, "\tTODAYS DATE:  ", '\n');
   for (const std::string* word : {&parsed.first_name, &parsed.last_name, &parsed.todays_date}) {
     require(!word->empty(), "an empty detail was recorded");
-    for (char c : *word)
-      require(!ends_word(c), "a detail holds a blank or a line end");
+    for (char c : *word) require(!ends_word(c), "a detail holds a blank or a line end");
   }
   for (const std::string* name : {&parsed.first_name, &parsed.last_name}) {
     std::string nfc;
@@ -93,8 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string err;
   // Some inputs as typed at a terminal, where a detail takes a line of its own.
   const bool ok = run_interview(in, out, path.string(), &err, size % 3 == 0);
-  // As main does once the outcome is told: libFuzzer's own timers need their signals.
-  release_interruptions();
 
   if (!ok) {
     require(!err.empty() && err.find('\n') == std::string::npos, "no one-line reason");

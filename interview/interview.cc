@@ -1,5 +1,6 @@
 #include "interview/interview.h"
 
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -295,7 +296,8 @@ bool ask_item(std::istream& in, std::ostream& out, const question_item& item,
 std::string console_record_path() { return std::string(record_file_name); }
 
 bool run_interview(std::istream& in, std::ostream& out, const std::string& record_path,
-                   std::string* err, bool at_terminal, std::optional<calendar_day> today) {
+                   std::string* err, bool at_terminal, std::optional<calendar_day> today,
+                   const std::function<void(const std::string&)>& tell) {
   // Before the first question: a record that cannot be saved must not cost the
   // client a whole interview.
   if (!check_record_file(record_path, err)) return false;
@@ -312,14 +314,14 @@ bool run_interview(std::istream& in, std::ostream& out, const std::string& recor
       return false;
     }
   }
-  // From the tenth answer on, the assessment is saved whole or its failure is
-  // told: whatever would end the run waits until the caller releases it.
-  hold_interruptions();
   client.total = total_score(client.answers);
+  // Saved before the total is shown: a screen or a pipe that takes nothing
+  // more can then hold up only what is shown, never the record.
+  const bool saved = append_assessment_record(client, record_path, err, tell);
+  // A run stopped while it waited shows nothing more: it ends.
+  if (!saved && interrupted()) return false;
   out << total_label << std::to_string(client.total) << band_message(classify_total(client.total));
   out << console_thank_you << closing_credit << console_credit_end;
   out.flush();
-  // After all console output, so that nothing that happens to the file changes
-  // what the console showed.
-  return append_assessment_record(client, record_path, err);
+  return saved;
 }

@@ -3,6 +3,7 @@
 #define K10_INTERVIEW_INTERVIEW_H_
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -32,17 +33,19 @@ bool ask_item(std::istream& in, std::ostream& out, const question_item& item, st
 // the working directory.
 std::string console_record_path();
 
-// One whole assessment: the dialogue on `in` and `out`, then the record appended to
-// the file at `record_path`. Nothing is asked when that file cannot be opened for
-// appending, and nothing is recorded when the input ends early. `at_terminal`:
-// the replies are typed at a terminal, where a detail takes a line of its own.
-// `today`: the day the date may be at most one day after, the computer's date
-// when none is given. On failure, sets `err` to a one-line reason and returns false. Once the tenth
-// answer is in, signals and console events that would end the run are held
-// (hold_interruptions): the caller releases them once it has told the outcome.
+// One whole assessment: the dialogue on `in` and `out`, the record appended to
+// the file at `record_path`, then the total and the thank-you line. Nothing is
+// asked when that file cannot be opened for appending, and nothing is recorded
+// when the input ends early. `at_terminal`: the replies are typed at a
+// terminal, where a detail takes a line of its own. `today`: the day the date
+// may be at most one day after, the computer's date when none is given.
+// `tell`: takes a line while the save waits for another program. On failure,
+// sets `err` to a one-line reason and returns false; when the failure is that
+// the wait was ended from outside (interrupted()), nothing more is shown.
 [[nodiscard]] bool run_interview(std::istream& in, std::ostream& out,
                                  const std::string& record_path, std::string* err,
                                  bool at_terminal = false,
-                                 std::optional<calendar_day> today = std::nullopt);
+                                 std::optional<calendar_day> today = std::nullopt,
+                                 const std::function<void(const std::string&)>& tell = nullptr);
 
 #endif  // K10_INTERVIEW_INTERVIEW_H_

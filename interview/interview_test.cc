@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/system_io.h"
 #include "questionnaire/scoring.h"
 #include "record/record_file.h"
 #include "tests/names_table.h"
@@ -29,7 +28,6 @@ run_result run(const std::string& input, const std::filesystem::path& record_pat
   std::ostringstream out;
   run_result result;
   result.ok = run_interview(in, out, record_path.string(), &result.err);
-  release_interruptions();
   result.out = out.str();
   return result;
 }
@@ -37,9 +35,9 @@ run_result run(const std::string& input, const std::filesystem::path& record_pat
 volatile sig_atomic_t signals_seen = 0;
 void count_signal(int) { signals_seen = signals_seen + 1; }
 
-// Once the tenth answer is in, a signal waits until the caller has told how
-// the save went; a run that ends before then holds nothing back.
-TEST(Interview, SignalsWaitFromTheTenthAnswerUntilReleased) {
+// The save holds back signals only while it writes: once the interview is
+// over, however it ended, a signal takes its effect at once.
+TEST(Interview, NothingIsHeldOnceTheRunIsOver) {
   struct sigaction counting {};
   counting.sa_handler = count_signal;
   struct sigaction before {};
@@ -54,8 +52,6 @@ TEST(Interview, SignalsWaitFromTheTenthAnswerUntilReleased) {
     EXPECT_EQ(run_interview(in, out, (dir / "k10.txt").string(), &err), complete) << err;
     signals_seen = 0;
     raise(SIGUSR1);
-    EXPECT_EQ(signals_seen, complete ? 0 : 1);
-    release_interruptions();
     EXPECT_EQ(signals_seen, 1);
   }
   sigaction(SIGUSR1, &before, nullptr);
@@ -391,7 +387,6 @@ TEST(Interview, AtATerminalADetailTakesALineOfItsOwn) {
   std::ostringstream out;
   std::string err;
   ASSERT_TRUE(run_interview(in, out, (dir / "k10.txt").string(), &err, true)) << err;
-  release_interruptions();
   EXPECT_NE(out.str().find(last + one_word + last), std::string::npos) << out.str();
   EXPECT_NE(read_file(dir / "k10.txt").find("LAST NAME:  van-der-Berg\t"), std::string::npos);
 
@@ -399,7 +394,6 @@ TEST(Interview, AtATerminalADetailTakesALineOfItsOwn) {
   std::istringstream typed_ahead("Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1\n");
   std::ostringstream piped_out;
   ASSERT_TRUE(run_interview(typed_ahead, piped_out, (piped / "k10.txt").string(), &err, false));
-  release_interruptions();
   EXPECT_EQ(piped_out.str(), fixture("dialogue_ann_lee.out"));
 }
 
@@ -543,7 +537,6 @@ TEST(Interview, EverythingIsOnTheScreenBeforeAReadWaits) {
   std::istream in(&typed);
   std::string err;
   ASSERT_TRUE(run_interview(in, out, (dir / "k10.txt").string(), &err)) << err;
-  release_interruptions();
 
   const std::string full = fixture("dialogue_ann_lee.out");
   const auto through_item = [&full](int number) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,12 +22,14 @@ constexpr system_file no_file = -1;
 // until the process ends, however it ends, and then has its code pages back.
 void prepare_process();
 
-// From hold_interruptions() until release_interruptions(), whatever would end
-// or stop the run from outside and can wait (Ctrl-C, Ctrl-\, Ctrl-Z, a closed
-// terminal or console window, a request to terminate, log-off, shut-down)
-// waits, so that a record being saved is written whole and its failure
-// reported; once released, the run ends or stops as it was asked. Only what
-// no program can hold back (SIGKILL, a power cut) is left.
+// From hold_interruptions() until release_interruptions(), every signal that
+// another program sends (Ctrl-C, Ctrl-\, Ctrl-Z, a closed terminal, a request
+// to terminate, SIGABRT and SIGUSR1 alike) and every console event (Ctrl-C,
+// Ctrl-Break, a closed console window, log-off, shut-down) waits, so that a
+// record being saved is written whole; once released, it takes its usual
+// effect. Only a fault of the program's own ends it at once, and what no
+// program can hold back (SIGKILL, a power cut). Nothing that can wait for ever
+// may happen in between: no write to a terminal or a pipe, no lock wait.
 void hold_interruptions();
 void release_interruptions();
 
@@ -77,8 +80,23 @@ std::string other_owner(const std::string& path);
 // that to the program; elsewhere the shell has done it, and they stay.
 std::vector<std::string> expand_file_patterns(const std::vector<std::string>& paths);
 
-// Waits for the exclusive append lock that every writing run takes, then holds it.
-[[nodiscard]] bool lock_for_append(system_file file, std::string* reason);
+// Waits for the exclusive append lock that every writing run takes, then
+// holds it; calls `on_wait` once when the lock has not come within a second.
+// Ctrl-C, Ctrl-\, a closed terminal or console window and a request to
+// terminate end the wait: false, with wait_interrupted as the reason. The
+// caller then says what that means and calls end_if_interrupted().
+[[nodiscard]] bool lock_for_append(system_file file, const std::function<void()>& on_wait,
+                                   std::string* reason);
+
+// The reason lock_for_append gives when its wait was ended from outside.
+extern const std::string_view wait_interrupted;
+
+// True once a wait was ended from outside.
+bool interrupted();
+
+// Ends the process as whatever ended a wait asked (by the same signal on
+// POSIX systems); returns at once when nothing did.
+void end_if_interrupted();
 
 // The file's size in bytes; false, with the reason, when it cannot be told.
 [[nodiscard]] bool file_size(system_file file, std::uint64_t* size, std::string* reason);

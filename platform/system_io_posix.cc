@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -59,12 +60,11 @@ bool holding = false;
 
 void hold_interruptions() {
   if (holding) return;
-  // Every signal but those a fault raises in the program itself, which cannot wait.
+  // Every signal, those of faults too: one that another program sends waits
+  // like any other, while the kernel still delivers a fault of the program's
+  // own at once, blocked or not (and abort() unblocks its own signal first).
   sigset_t held;
   sigfillset(&held);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
-    sigdelset(&held, fault);
-  }
   holding = sigprocmask(SIG_BLOCK, &held, &mask_before_hold) == 0;
 }
 
@@ -203,9 +203,92 @@ std::FILE* open_for_reading(const std::string& path, bool pipe_allowed, std::str
   return file;
 }
 
-bool lock_for_append(system_file file, std::string* reason) {
-  if (lock_retrying(descriptor(file), LOCK_EX) == 0) return true;
-  return fail(reason, errno);
+const std::string_view wait_interrupted = "interrupted while waiting";
+
+namespace {
+
+// The signal that ended a wait for the lock; 0 while none did.
+int interrupting_signal = 0;
+
+// What ends a wait: the signals that ask a run to end, unless the run was
+// started to ignore them (as nohup does) or with them blocked.
+sigset_t ending_signals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigset_t blocked;
+  sigprocmask(SIG_BLOCK, nullptr, &blocked);
+  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction action {};
+    if (sigaction(s, nullptr, &action) == 0 && action.sa_handler != SIG_IGN &&
+        sigismember(&blocked, s) == 0) {
+      sigaddset(&ending, s);
+    }
+  }
+  return ending;
+}
+
+// The ending signal that has come, taken from those pending; 0 when none
+// came within `wait`.
+int take_ending_signal(const sigset_t& ending, long wait_nanoseconds) {
+  const timespec wait{0, wait_nanoseconds};
+  int taken;
+  do taken = sigtimedwait(&ending, nullptr, &wait);
+  while (taken < 0 && errno == EINTR);
+  return taken > 0 ? taken : 0;
+}
+
+}  // namespace
+
+bool lock_for_append(system_file file, const std::function<void()>& on_wait, std::string* reason) {
+  // The ending signals are blocked and taken as they come, so that none is
+  // missed between two tries; any other signal does as it always does.
+  const sigset_t ending = ending_signals();
+  sigset_t before;
+  if (sigprocmask(SIG_BLOCK, &ending, &before) != 0) return fail(reason, errno);
+  const auto start = std::chrono::steady_clock::now();
+  bool told = false;
+  int error_number = 0;
+  for (;;) {
+    if (flock(descriptor(file), LOCK_EX | LOCK_NB) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) {
+      error_number = errno;
+      break;
+    }
+    if (!told && std::chrono::steady_clock::now() - start >= std::chrono::seconds(1)) {
+      told = true;
+      // Said with the ending signals free: the message may wait on a reader.
+      sigprocmask(SIG_SETMASK, &before, nullptr);
+      on_wait();
+      sigprocmask(SIG_BLOCK, &ending, nullptr);
+    }
+    interrupting_signal = take_ending_signal(ending, 50'000'000);
+    if (interrupting_signal != 0) break;
+  }
+  // One that came as the lock was taken ends the wait too.
+  if (error_number == 0 && interrupting_signal == 0) {
+    interrupting_signal = take_ending_signal(ending, 0);
+    if (interrupting_signal != 0) flock(descriptor(file), LOCK_UN);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (interrupting_signal != 0) return fail(reason, wait_interrupted);
+  if (error_number != 0) return fail(reason, error_number);
+  return true;
+}
+
+bool interrupted() { return interrupting_signal != 0; }
+
+void end_if_interrupted() {
+  if (interrupting_signal == 0) return;
+  std::fflush(nullptr);
+  signal(interrupting_signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, interrupting_signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(interrupting_signal);
+  // Its default ends the process; should it not have, end as it would have.
+  std::_Exit(128 + interrupting_signal);
 }
 
 bool file_size(system_file file, std::uint64_t* size, std::string* reason) {

@@ -129,9 +129,22 @@ void restore_code_pages() {
 // until the save is done.
 HANDLE save_finished = nullptr;
 
+// While a run waits for the append lock: set by a console event, which ends
+// the wait. Then `interrupted_by_event` tells that one did.
+HANDLE wait_ended = nullptr;
+volatile LONG waiting_for_lock = 0;
+volatile LONG interrupted_by_event = 0;
+
 // Runs on a thread of its own when Ctrl-C or Ctrl-Break is pressed, the
 // console window is closed, or the user logs off or the machine shuts down.
 BOOL WINAPI on_console_event(DWORD) {
+  if (InterlockedCompareExchange(&waiting_for_lock, 0, 0) != 0) {
+    // The waiting run says that nothing was saved and ends the process
+    // itself; this thread waits for that.
+    InterlockedExchange(&interrupted_by_event, 1);
+    SetEvent(wait_ended);
+    Sleep(INFINITE);
+  }
   if (save_finished != nullptr) WaitForSingleObject(save_finished, INFINITE);
   restore_code_pages();
   // Then Windows ends the process, as it would have without k10's handler.
@@ -146,11 +159,12 @@ void prepare_process() {
   input_code_page_found = GetConsoleCP();
   output_code_page_found = GetConsoleOutputCP();
   std::atexit(restore_code_pages);
+  // Signalled: nothing is held until a save begins.
+  save_finished = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  wait_ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(on_console_event, TRUE);
   SetConsoleCP(CP_UTF8);
   SetConsoleOutputCP(CP_UTF8);
-  // Signalled: nothing is held until a save begins.
-  save_finished = CreateEventA(nullptr, TRUE, TRUE, nullptr);
 }
 
 void hold_interruptions() {
@@ -344,9 +358,53 @@ system_file open_for_append(const std::string& path, std::string* reason) {
   return reinterpret_cast<system_file>(file);
 }
 
-bool lock_for_append(system_file file, std::string* reason) {
-  if (lock(handle(file), LOCKFILE_EXCLUSIVE_LOCK)) return true;
-  return fail(reason, GetLastError());
+const std::string_view wait_interrupted = "interrupted while waiting";
+
+bool lock_for_append(system_file file, const std::function<void()>& on_wait, std::string* reason) {
+  InterlockedExchange(&waiting_for_lock, 1);
+  const ULONGLONG start = GetTickCount64();
+  bool told = false;
+  bool locked = false;
+  DWORD error = ERROR_SUCCESS;
+  while (InterlockedCompareExchange(&interrupted_by_event, 0, 0) == 0) {
+    if (lock(handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY)) {
+      locked = true;
+      break;
+    }
+    error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) break;
+    if (!told && GetTickCount64() - start >= 1000) {
+      told = true;
+      on_wait();
+    }
+    // Without a console handler there is nothing to wait for but time.
+    if (wait_ended != nullptr) {
+      WaitForSingleObject(wait_ended, 50);
+    } else {
+      Sleep(50);
+    }
+  }
+  InterlockedExchange(&waiting_for_lock, 0);
+  if (InterlockedCompareExchange(&interrupted_by_event, 0, 0) != 0) {
+    if (locked) {
+      OVERLAPPED where = lock_place();
+      UnlockFileEx(handle(file), 0, 1, 0, &where);
+    }
+    *reason = wait_interrupted;
+    return false;
+  }
+  if (!locked) return fail(reason, error);
+  return true;
+}
+
+bool interrupted() { return InterlockedCompareExchange(&interrupted_by_event, 0, 0) != 0; }
+
+void end_if_interrupted() {
+  if (!interrupted()) return;
+  std::fflush(nullptr);
+  restore_code_pages();
+  // As Windows ends a console program that Ctrl-C ends.
+  ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 bool file_size(system_file file, std::uint64_t* size, std::string* reason) {

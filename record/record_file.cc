@@ -64,8 +64,8 @@ bool check_record_file(const std::string& path, std::string* err) {
   return false;
 }
 
-bool append_assessment_record(const assessment& finished, const std::string& path,
-                              std::string* err) {
+bool append_assessment_record(const assessment& finished, const std::string& path, std::string* err,
+                              const std::function<void(const std::string&)>& tell) {
   const std::string record = format_assessment_record(finished);
   std::string reason;
   owned_file file(open_for_append(path, &reason));
@@ -74,10 +74,20 @@ bool append_assessment_record(const assessment& finished, const std::string& pat
     return false;
   }
   // Under the lock, so that no other run's record is cut off with a fragment.
+  // The wait for it can be ended; the save that follows cannot.
+  const auto waiting = [&] {
+    if (tell) tell("waiting for " + path + ", which another program is writing");
+  };
+  if (!lock_for_append(file.get(), waiting, &reason)) {
+    *err = interrupted() ? std::string(wait_interrupted) + " for " + path + "; nothing was saved"
+                         : cannot_save(path, reason);
+    return false;
+  }
+  hold_interruptions();
   // Without the size before the write, a failed write could not be cut back
   // without risking what was there: then nothing is written.
   std::uint64_t size_before = 0;
-  bool saved = lock_for_append(file.get(), &reason) && file_size(file.get(), &size_before, &reason);
+  bool saved = file_size(file.get(), &size_before, &reason);
   if (saved) {
     saved = write_once_at_end(file.get(), record, &reason);
     std::uint64_t size_after = 0;
@@ -92,6 +102,7 @@ bool append_assessment_record(const assessment& finished, const std::string& pat
     saved = false;
     reason = close_reason;
   }
+  release_interruptions();
   if (!saved) *err = cannot_save(path, reason);
   return saved;
 }

@@ -3,6 +3,7 @@
 #ifndef K10_RECORD_RECORD_FILE_H_
 #define K10_RECORD_RECORD_FILE_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,10 +22,14 @@ std::string format_assessment_record(const assessment& finished);
 
 // Appends the record to the file at `path` in a single write under the append
 // lock, creating the file readable by its owner only if it is missing. A write
-// that fails leaves the file as it was. On failure, sets `err` to a one-line
+// that fails leaves the file as it was. While another program holds the lock,
+// `tell` is given, once, a line that says so. The wait can be ended from
+// outside (see lock_for_append); the save itself holds back whatever would end
+// the run until the record is whole. On failure, sets `err` to a one-line
 // reason and returns false.
-[[nodiscard]] bool append_assessment_record(const assessment& finished, const std::string& path,
-                                            std::string* err);
+[[nodiscard]] bool append_assessment_record(
+    const assessment& finished, const std::string& path, std::string* err,
+    const std::function<void(const std::string&)>& tell = nullptr);
 
 // `reason`, and when it is "Permission denied" on a file that another user
 // owns, who that is and where the README tells how to share the file.

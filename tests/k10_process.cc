@@ -24,8 +24,12 @@ namespace {
     // unless k10 itself makes a write past the limit fail with EFBIG.
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_DFL) == SIG_ERR) _exit(127);
   }
-  // k10 starts with SIGPIPE at its default, as a shell would start it.
-  if (signal(SIGPIPE, SIG_DFL) == SIG_ERR) _exit(127);
+  // k10 starts with every signal at its default and none blocked, as a shell
+  // starts a program in the foreground, whatever the tests ignore.
+  for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) _exit(127);
   if (chdir(dir.c_str()) != 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) {
     _exit(127);
   }
@@ -166,6 +170,31 @@ pid_t start_k10(const scratch_dir& dir, int* input_fd, const std::vector<std::st
   if (pid < 0) throw std::runtime_error("fork failed");
   *input_fd = fds[1];
   return pid;
+}
+
+pid_t start_k10_on(const scratch_dir& dir, int in_fd, int out_fd, int err_fd,
+                   const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit no_core{0, 0};
+    if (setrlimit(RLIMIT_CORE, &no_core) != 0) _exit(127);
+    exec_k10(dir.path(), in_fd, out_fd, err_fd, args);
+  }
+  if (pid < 0) throw std::runtime_error("fork failed");
+  return pid;
+}
+
+int wait_k10_raw(pid_t pid, int seconds) {
+  for (int tries = 0; tries < seconds * 100; ++tries) {
+    int raw = 0;
+    const pid_t ended = waitpid(pid, &raw, WNOHANG);
+    if (ended == pid) return raw;
+    if (ended < 0) return -1;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
 }
 
 int wait_k10(pid_t pid) {

@@ -55,4 +55,13 @@ pid_t start_k10(const scratch_dir& dir, int* input_fd, const std::vector<std::st
 // Waits for a child started with start_k10 and gives its exit status.
 int wait_k10(pid_t pid);
 
+// Starts k10 with `args` in `dir` on the standard streams given, which stay
+// open in the caller; it may write no core file.
+pid_t start_k10_on(const scratch_dir& dir, int in_fd, int out_fd, int err_fd,
+                   const std::vector<std::string>& args = {});
+
+// Waits at most `seconds` for a child to end and gives the status as waitpid
+// gave it; -1 when it had not ended by then (it is then killed).
+int wait_k10_raw(pid_t pid, int seconds = 60);
+
 #endif  // K10_TESTS_K10_PROCESS_H_

@@ -29,7 +29,8 @@ int hold(const char* path, int milliseconds, const char* text_path) {
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   std::string reason;
   const system_file file = open_for_append(path, &reason);
-  if (file == no_file || !lock_for_append(file, &reason)) {
+  if (file == no_file || !lock_for_append(
+                             file, [] {}, &reason)) {
     std::fprintf(stderr, "system_io_probe: %s\n", reason.c_str());
     return 1;
   }
