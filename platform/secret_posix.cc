@@ -5,23 +5,27 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "platform/secret.h"
 #include "platform/system_reason.h"
 
 namespace {
 
+key_file refuse(std::string* reason, std::string_view why) {
+  *reason = why;
+  return key_file::refused;
+}
+
 key_file create_key(const std::string& path, std::string* key, std::string* reason) {
   unsigned char bytes[secret_key_size];
   if (RAND_bytes(bytes, sizeof bytes) != 1) {
-    *reason = "the system's random generator failed";
-    return key_file::refused;
+    return refuse(reason, "cannot be made: the system's random generator failed");
   }
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0) {
-    *reason = system_reason(errno);
-    return key_file::refused;
-  }
+  // Never through a link, nor over a file that appeared meanwhile.
+  const int fd =
+      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0) return refuse(reason, "cannot be made: " + system_reason(errno));
   // The mode given is the most the file gets; make sure of it whatever the umask.
   bool ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0;
   std::size_t written = 0;
@@ -36,46 +40,51 @@ key_file create_key(const std::string& path, std::string* key, std::string* reas
   ok = close(fd) == 0 && ok;
   if (!ok) {
     unlink(path.c_str());
-    *reason = system_reason(error != 0 ? error : EIO);
-    return key_file::refused;
+    return refuse(reason, "cannot be made: " + system_reason(error != 0 ? error : EIO));
   }
   key->assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
   return key_file::created;
 }
 
+// Why the key file open as `fd` may not be used; empty when it may.
+std::string_view unfit_key_file(int fd, std::string* error) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    *error = "cannot be opened: " + system_reason(errno);
+    return *error;
+  }
+  if (!S_ISREG(status.st_mode)) return "is not a regular file";
+  // Root too: a key planted by another user would give them every id.
+  if (status.st_uid != geteuid()) return "belongs to another user: use a key file of your own";
+  if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    return "can be read or changed by others: make it yours alone (chmod 600)";
+  }
+  return {};
+}
+
 }  // namespace
 
 key_file read_or_create_key(const std::string& path, std::string* key, std::string* reason) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without following a link, and without waiting on a pipe or a device.
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) return create_key(path, key, reason);
-  if (fd < 0) {
-    *reason = system_reason(errno);
-    return key_file::refused;
-  }
-  struct stat status {};
+  if (fd < 0 && errno == ELOOP) return refuse(reason, "is a link: name the key file itself");
+  if (fd < 0) return refuse(reason, "cannot be opened: " + system_reason(errno));
+  std::string error;
+  const std::string_view unfit = unfit_key_file(fd, &error);
   char bytes[secret_key_size + 1];
   ssize_t size = -1;
-  if (fstat(fd, &status) != 0) {
-    *reason = system_reason(errno);
-  } else if (!S_ISREG(status.st_mode)) {
-    *reason = "it is not a regular file";
-  } else if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    *reason = "others can read or change it; make it yours alone (chmod 600)";
-  } else {
-    do {
-      size = read(fd, bytes, sizeof bytes);
-    } while (size < 0 && errno == EINTR);
-    if (size < 0) *reason = system_reason(errno);
+  if (unfit.empty()) {
+    do size = read(fd, bytes, sizeof bytes);
+    while (size < 0 && errno == EINTR);
+    if (size < 0) error = "cannot be read: " + system_reason(errno);
   }
   close(fd);
-  if (!reason->empty()) return key_file::refused;
-  if (size == 0) {
-    *reason = "it is empty";
-    return key_file::refused;
-  }
+  if (!unfit.empty()) return refuse(reason, unfit);
+  if (size < 0) return refuse(reason, error);
+  if (size == 0) return refuse(reason, "is empty");
   if (static_cast<std::size_t>(size) != secret_key_size) {
-    *reason = "it is not a key of " + std::to_string(secret_key_size) + " bytes";
-    return key_file::refused;
+    return refuse(reason, "is not a key of " + std::to_string(secret_key_size) + " bytes");
   }
   key->assign(bytes, secret_key_size);
   return key_file::read;

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "record/record_file.h"
@@ -668,27 +669,61 @@ TEST(ReportEndToEnd, PseudonymsHideEveryName) {
       EXPECT_EQ(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
     }
   }
-  // Key files that are refused, before anything is written.
-  write_file(dir / "empty.key", "");
-  write_file(dir / "short.key", std::string(31, 'k'));
-  write_file(dir / "open.key", std::string(32, 'k'));
-  chmod((dir / "empty.key").c_str(), 0600);
-  chmod((dir / "short.key").c_str(), 0600);
-  chmod((dir / "open.key").c_str(), 0644);
+}
+
+// A key file that someone else could have planted, read or swapped, or that
+// holds anything but one key, is refused with what is wrong with it, before
+// anything is written; none of them waits.
+TEST(ReportEndToEnd, KeyFilesThatCannotBeTrustedAreRefused) {
+  scratch_dir dir;
+  write_file(dir / "desk1.txt", record_of("Ann", "Lee", "2026-01-01", 2));
+  const std::string key(32, 'k');
+  const std::string open_to_others =
+      "can be read or changed by others: make it yours alone (chmod 600)";
   const struct {
-    const char* key;
+    const char* name;
+    std::string content;
+    mode_t mode;
     const char* reason;
-  } refused[] = {
-      {"empty.key", "it is empty"},
-      {"short.key", "it is not a key of 32 bytes"},
-      {"open.key", "others can read or change it; make it yours alone (chmod 600)"},
+  } files[] = {
+      {"empty.key", "", 0600, "is empty"},
+      {"31.key", std::string(31, 'k'), 0600, "is not a key of 32 bytes"},
+      {"33.key", std::string(33, 'k'), 0600, "is not a key of 32 bytes"},
+      {"64.key", std::string(64, 'k'), 0600, "is not a key of 32 bytes"},
+      {"640.key", key, 0640, open_to_others.c_str()},
+      {"660.key", key, 0660, open_to_others.c_str()},
+      {"604.key", key, 0604, open_to_others.c_str()},
+      {"644.key", key, 0644, open_to_others.c_str()},
   };
-  for (const auto& c : refused) {
-    r = run_with(dir, {"report", "--csv", "--pseudonyms", c.key, "desk1.txt"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "k10: cannot use the key file " + std::string(c.key) + ": " + c.reason + "\n");
+  std::vector<std::pair<std::string, std::string>> refused;
+  for (const auto& f : files) {
+    write_file(dir / f.name, f.content);
+    ASSERT_EQ(chmod((dir / f.name).c_str(), f.mode), 0);
+    refused.emplace_back(f.name, f.reason);
   }
+  write_file(dir / "good.key", key);
+  ASSERT_EQ(chmod((dir / "good.key").c_str(), 0600), 0);
+  std::filesystem::create_symlink("good.key", dir / "link.key");
+  std::filesystem::create_symlink("missing.key", dir / "dangling.key");
+  ASSERT_EQ(mkfifo((dir / "fifo.key").c_str(), 0600), 0);
+  refused.insert(refused.end(), {{"link.key", "is a link: name the key file itself"},
+                                 {"dangling.key", "is a link: name the key file itself"},
+                                 {"fifo.key", "is not a regular file"}});
+  if (geteuid() == 0) {
+    write_file(dir / "planted.key", key);
+    ASSERT_EQ(chmod((dir / "planted.key").c_str(), 0600), 0);
+    ASSERT_EQ(chown((dir / "planted.key").c_str(), 65534, 65534), 0);
+    refused.emplace_back("planted.key", "belongs to another user: use a key file of your own");
+  }
+  for (const auto& [name, reason] : refused) {
+    const k10_result r = run_with(dir, {"report", "--csv", "--pseudonyms", name, "desk1.txt"});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.out, "") << name;
+    EXPECT_EQ(r.err, "k10: " + name + " " + reason + "\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing.key"));
+  const k10_result r = run_with(dir, {"report", "--csv", "--pseudonyms", "good.key", "desk1.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // The caseload's options, the same in every format: who needs attention
