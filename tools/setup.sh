@@ -35,13 +35,34 @@ if [ ${#missing[@]} -gt 0 ]; then
       { echo "setup: as root, run: apt-get install ${missing[*]}" >&2; exit 1; }
     as_root=(sudo)
   fi
+  # apt-get, waiting (up to ten minutes, and saying so) while another program,
+  # such as an unattended upgrade, holds the package manager's lock.
+  apt_get() {
+    local log status waited=0
+    log=$(mktemp)
+    while :; do
+      status=0
+      "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@" 2>"$log" || status=$?
+      if [ "$status" != 0 ] && [ "$waited" -lt 600 ] &&
+        grep -q "Could not get lock\|Unable to lock\|Unable to acquire" "$log"; then
+        [ "$waited" != 0 ] ||
+          echo "setup: another program is using the package manager; waiting for it (up to ten minutes)" >&2
+        sleep 5
+        waited=$((waited + 5))
+        continue
+      fi
+      cat "$log" >&2
+      rm -f "$log"
+      [ "$status" = 0 ] || echo "setup: apt-get $1 failed; nothing was built" >&2
+      return "$status"
+    done
+  }
   echo "setup: installing ${missing[*]}"
   if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
     "${as_root[@]}" dpkg --add-architecture i386
   fi
-  "${as_root[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends \
-    "${missing[@]}"
+  apt_get update
+  apt_get install -y --no-install-recommends "${missing[@]}"
 fi
 
 if [ "$what" = tests ]; then
