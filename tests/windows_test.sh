@@ -105,11 +105,14 @@ cp "$work/record.crlf" "$work/wait/k10.txt"
 # The holder appends a mark before it lets go: a run that waited saves after it,
 # however slowly either program starts or ends.
 printf 'HELD' >"$work/wait/mark"
-hold_lock "$work/wait" 2000 mark
+hold_lock "$work/wait" 3000 mark
 k10 "$work/wait" "Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1"
 wait "$holder" || fail "the holder failed: $(cat "$work/wait/holder.out")"
 cat "$work/record.crlf" "$work/wait/mark" "$work/record.crlf" >"$work/wait/expected"
 same "a run that waited for the lock" "$work/wait/expected" "$work/wait/k10.txt"
+grep -q "^k10: waiting for k10.txt, which another program is writing" "$work/wait/stderr" ||
+  fail "a run that waited for the lock: not told ($(cat "$work/wait/stderr"))"
+same "a run that waited for the lock: the dialogue" "$work/dialogue.crlf" "$work/wait/stdout"
 
 echo "== k10 report on the records the runs wrote, and on the golden record file"
 for args in "report" "report --client ann LEE" "report --csv" "report --clients --json"; do
