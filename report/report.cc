@@ -325,7 +325,7 @@ std::optional<pseudonyms> read_pseudonyms(const std::string& path,
   std::string reason;
   switch (read_or_create_key(path, &key, &reason)) {
     case key_file::refused:
-      warn("cannot use the key file " + path + ": " + reason);
+      warn(path + " " + reason);
       return std::nullopt;
     case key_file::created:
       warn(path +
