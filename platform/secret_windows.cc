@@ -140,12 +140,9 @@ std::string fault(HANDLE file, const std::string& path) {
   const bool reparse = tagged && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   const char* const link = "is a link: name the key file itself";
   if (reparse && IsReparseTagNameSurrogate(tag.ReparseTag)) return link;
-  // A device or a pipe, whose reading might wait; a folder; or a file kept
-  // elsewhere, such as one still in the cloud.
-  if (GetFileType(file) != FILE_TYPE_DISK || !tagged || reparse ||
-      (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return "is not a regular file";
-  }
+  // A device or a pipe, whose reading might wait; or a file kept elsewhere,
+  // such as one still in the cloud. A folder does not open as a file.
+  if (GetFileType(file) != FILE_TYPE_DISK || !tagged || reparse) return "is not a regular file";
   if (reached_through_a_link(file, path)) return link;
   PSID owner = nullptr;
   PACL access = nullptr;
