@@ -73,7 +73,10 @@ bool reached_through_a_link(HANDLE file, const std::string& path) {
   const DWORD final_size = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED);
   if (final_size == 0) return false;
   std::wstring opened(final_size, L'\0');
-  opened.resize(GetFinalPathNameByHandleW(file, opened.data(), final_size, FILE_NAME_NORMALIZED));
+  const DWORD opened_size =
+      GetFinalPathNameByHandleW(file, opened.data(), final_size, FILE_NAME_NORMALIZED);
+  if (opened_size == 0 || opened_size >= final_size) return false;
+  opened.resize(opened_size);
   // The name asked for, whole and spelt long as the final path is.
   char full[MAX_PATH];
   DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
