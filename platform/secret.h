@@ -15,11 +15,14 @@ enum class key_file { read, created, refused };
 
 // Reads the key in `path`. When there is no such file, makes one: a new key
 // of secret_key_size bytes from the system's random generator, readable and
-// writable by its owner alone. The file is opened without following a link
-// and without waiting on a pipe or a device; one that is a link, not a
-// regular file, another user's (whoever runs k10), open to others, or that
-// does not hold exactly one key, is refused. `reason` then says which, worded
-// to follow the file's name: "is a link: …", "is not a regular file".
+// writable by its owner alone. The file is opened as itself, never through a
+// link, and without waiting on a pipe or a device. A link, anything but a
+// regular file, a file of another user's, one that others may read or
+// change, and one that does not hold exactly one key are refused, with
+// `reason` worded to follow the file's name: "is a link: ...", "is not a
+// regular file", "belongs to another user: ...", "can be read or changed by
+// others: ...", "is empty", "is not a key of 32 bytes"; or "cannot be
+// opened: ", "cannot be read: " or "cannot be made: " and the system's reason.
 key_file read_or_create_key(const std::string& path, std::string* key, std::string* reason);
 
 using sha256_digest = std::array<unsigned char, 32>;

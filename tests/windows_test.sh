@@ -214,13 +214,58 @@ expect_status "$work/desks" 0 "a new key"
 grep -q "new.key: made a new key, readable by you alone" "$work/desks/stderr" ||
   fail "a new key: not told"
 [ "$(stat -c %s "$work/desks/new.key")" = 32 ] || fail "a new key: not 32 bytes"
+# Wine has no place for the Unix group in an access list: whatever it grants
+# the user it grants the group too, less its server's umask. The others' part
+# is what shows the key was made for its owner alone.
+mode=$(stat -c %a "$work/desks/new.key")
+case $mode in 6?0) ;; *) fail "a new key: mode $mode, not for its owner alone" ;; esac
 k10 "$work/desks" "" report --clients --csv --pseudonyms new.key desk2.txt
 expect_status "$work/desks" 0 "the new key, read back"
 chmod 644 "$work/desks/clinic.key"
 k10 "$work/desks" "" report --csv --pseudonyms clinic.key desk2.txt
 expect_status "$work/desks" 1 "a key others can read"
-grep -q "cannot use the key file clinic.key: others can read or change it" "$work/desks/stderr" ||
+grep -q "clinic.key can be read or changed by others" "$work/desks/stderr" ||
   fail "a key others can read: not refused"
+
+echo "== key files refused, in the words the Linux build uses"
+# Each case: what it is | the name given | how it is made | the words after
+# the name, none for a key that is used. Wine shows a Windows program the
+# user's and everyone's part of a file's mode but not the group's: a key of
+# mode 640 or 660 looks to k10.exe like one of 600, and only Linux tells them
+# apart.
+mkdir "$work/keys"
+cp "$fixtures/report_caseload.txt" "$work/keys/desk.txt"
+while IFS='|' read -r what name make said; do
+  rm -rf "$work/keys/key" "$work/keys/real" "$work/keys/folder"
+  if ! (cd "$work/keys" && eval "$make") 2>"$work/keys/made"; then
+    echo "skipped: the key $what: $(cat "$work/keys/made")"
+    continue
+  fi
+  k10 "$work/keys" "" report --csv --dates dmy --pseudonyms "$name" desk.txt
+  if [ -z "$said" ]; then
+    expect_status "$work/keys" 0 "the key $what"
+    [ ! -s "$work/keys/stderr" ] || fail "the key $what: $(cat "$work/keys/stderr")"
+  else
+    expect_status "$work/keys" 1 "the key $what"
+    grep -qF "k10: $name $said" "$work/keys/stderr" ||
+      fail "the key $what: not \"$said\" but: $(cat "$work/keys/stderr")"
+  fi
+done <<'CASES'
+of mode 600|key|head -c 32 /dev/urandom >key && chmod 600 key|
+of mode 604|key|head -c 32 /dev/urandom >key && chmod 604 key|can be read or changed by others: let your account alone open it
+of mode 644|key|head -c 32 /dev/urandom >key && chmod 644 key|can be read or changed by others: let your account alone open it
+of mode 602|key|head -c 32 /dev/urandom >key && chmod 602 key|can be read or changed by others: let your account alone open it
+of another user|key|head -c 32 /dev/urandom >key && chmod 600 key && chown nobody key|belongs to another user: use a key file of your own
+a link to a key|key|head -c 32 /dev/urandom >real && chmod 600 real && ln -s real key|is a link: name the key file itself
+a link to a folder|key|mkdir folder && ln -s folder key|is a link: name the key file itself
+a folder|key|mkdir key|is not a regular file
+a named pipe|key|mkfifo key|is not a regular file
+a device|NUL|:|is not a regular file
+empty|key|: >key && chmod 600 key|is empty
+of 31 bytes|key|head -c 31 /dev/urandom >key && chmod 600 key|is not a key of 32 bytes
+of 33 bytes|key|head -c 33 /dev/urandom >key && chmod 600 key|is not a key of 32 bytes
+in no folder|gone/key|:|cannot be made: No such file or directory
+CASES
 
 echo "== a k10.txt that cannot be opened"
 mkdir -p "$work/blocked/k10.txt"
