@@ -1,8 +1,14 @@
 #!/usr/bin/env python3
-"""Times whole k10 runs appending to an empty record file and to a 1 GB one.
+"""Times whole k10 runs: beside a bare C++ program of the same I/O, and
+appending to an empty record file and to a 1 GB one.
 
-A run only appends, so its time must not grow with what the file already
-holds. Usage: bench/append_bench.py [path/to/k10] [runs]
+An interview run should cost little more than the bare program
+(bare_interview, built beside k10), which reads the same replies, writes as
+much dialogue and appends as much under the same lock: the CPU times of the
+two are taken in pairs, one after the other, so that whatever else the
+machine does weighs on both alike. A run only appends, so its time must not
+grow with what the file already holds.
+Usage: bench/append_bench.py [path/to/k10] [runs]
 """
 import os
 import statistics
@@ -12,7 +18,8 @@ import tempfile
 import time
 
 K10 = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/k10")
-RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 50
+BARE = os.path.join(os.path.dirname(K10), "bare_interview")
+RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 60
 INPUT = b"Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1\n"
 GIB = 1 << 30
 
@@ -35,7 +42,38 @@ def time_runs(directory):
     return statistics.median(times)
 
 
+def cpu_time(command, directory):
+    """The CPU time, user and system, of one run of `command` on INPUT."""
+    with tempfile.TemporaryFile() as replies:
+        replies.write(INPUT)
+        replies.seek(0)
+        run = subprocess.Popen(command, stdin=replies, stdout=subprocess.DEVNULL, cwd=directory)
+        _, status, usage = os.wait4(run.pid, 0)
+        run.returncode = os.waitstatus_to_exitcode(status)
+    if run.returncode != 0:
+        sys.exit(f"{command[0]} failed with status {run.returncode}")
+    return usage.ru_utime + usage.ru_stime
+
+
+def against_bare():
+    """Median CPU times of k10 and of the bare program, run in pairs."""
+    with tempfile.TemporaryDirectory() as directory:
+        subprocess.run([K10], input=INPUT, cwd=directory, check=True, capture_output=True)
+        dialogue = subprocess.run([K10], input=INPUT, cwd=directory, check=True,
+                                  capture_output=True).stdout
+        record = os.path.getsize(os.path.join(directory, "k10.txt")) // 2
+        bare = [BARE, str(len(dialogue)), str(record)]
+        k10_times, bare_times = [], []
+        for _ in range(RUNS):
+            k10_times.append(cpu_time([K10], directory))
+            bare_times.append(cpu_time(bare, directory))
+    return statistics.median(k10_times), statistics.median(bare_times)
+
+
 def main():
+    k10_cpu, bare_cpu = against_bare()
+    print(f"CPU median of {RUNS} pairs: k10 {k10_cpu * 1000:.2f} ms, "
+          f"bare C++ program {bare_cpu * 1000:.2f} ms, ratio {k10_cpu / bare_cpu:.2f}")
     with tempfile.TemporaryDirectory() as empty, tempfile.TemporaryDirectory() as large:
         make_file(os.path.join(large, "k10.txt"), GIB)
         small = time_runs(empty)

@@ -26,6 +26,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/k10")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Loaded at run time for --pseudonyms, so the linker does not see it.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS libssl3)
   # What Debian asks of every package beside the program: a compressed manual
   # page, a copyright file and a compressed changelog.
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_files.cmake)

@@ -1,6 +1,7 @@
 // A secret key kept in a file of its own, and the keyed hash made with it:
-// on POSIX through OpenSSL's libcrypto, on Windows through the system's
-// cryptography (CNG). Nothing here is written by hand.
+// on POSIX through OpenSSL's libcrypto, loaded only when it is first needed,
+// on Windows through the system's cryptography (CNG). Nothing here is written
+// by hand.
 #ifndef K10_PLATFORM_SECRET_H_
 #define K10_PLATFORM_SECRET_H_
 
@@ -24,6 +25,10 @@ enum class key_file { read, created, refused };
 // others: ...", "is empty", "is not a key of 32 bytes"; or "cannot be
 // opened: ", "cannot be read: " or "cannot be made: " and the system's reason.
 key_file read_or_create_key(const std::string& path, std::string* key, std::string* reason);
+
+// Makes the keyed hash ready: on POSIX, loads the library that makes it,
+// which no other part of k10 needs. False, with the reason, when it cannot.
+[[nodiscard]] bool load_keyed_hash(std::string* reason);
 
 using sha256_digest = std::array<unsigned char, 32>;
 

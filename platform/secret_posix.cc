@@ -1,5 +1,7 @@
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <openssl/hmac.h>
+#include <openssl/opensslv.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,45 @@
 
 namespace {
 
+// OpenSSL's libcrypto, loaded when a keyed hash is first asked for: only
+// --pseudonyms uses it, and every other run is spared the cost of mapping it.
+struct crypto_library {
+  decltype(&HMAC) hmac = nullptr;
+  decltype(&EVP_sha256) sha256 = nullptr;
+  decltype(&RAND_bytes) random_bytes = nullptr;
+  std::string failure;  // why it could not be loaded; empty when it was
+};
+
+template <typename Function>
+bool find(void* library, const char* name, Function* function, std::string* failure) {
+  *function = reinterpret_cast<Function>(dlsym(library, name));
+  if (*function == nullptr && failure->empty()) *failure = std::string(name) + " is missing";
+  return *function != nullptr;
+}
+
+crypto_library load_crypto() {
+  crypto_library loaded;
+  // The release whose headers k10 was built with.
+  const std::string name = "libcrypto.so." + std::to_string(OPENSSL_SHLIB_VERSION);
+  void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    loaded.failure = "OpenSSL's " + name + " cannot be loaded";
+    return loaded;
+  }
+  if (!find(library, "HMAC", &loaded.hmac, &loaded.failure) ||
+      !find(library, "EVP_sha256", &loaded.sha256, &loaded.failure) ||
+      !find(library, "RAND_bytes", &loaded.random_bytes, &loaded.failure)) {
+    loaded.failure = "OpenSSL's " + name + " is not as expected: " + loaded.failure;
+  }
+  return loaded;
+}
+
+// Loaded once, and kept for the rest of the run.
+const crypto_library& crypto() {
+  static const crypto_library library = load_crypto();
+  return library;
+}
+
 key_file refuse(std::string* reason, std::string_view why) {
   *reason = why;
   return key_file::refused;
@@ -19,7 +60,8 @@ key_file refuse(std::string* reason, std::string_view why) {
 
 key_file create_key(const std::string& path, std::string* key, std::string* reason) {
   unsigned char bytes[secret_key_size];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) {
+  if (!crypto().failure.empty()) return refuse(reason, "cannot be made: " + crypto().failure);
+  if (crypto().random_bytes(bytes, sizeof bytes) != 1) {
     return refuse(reason, "cannot be made: the system's random generator failed");
   }
   // Never through a link, nor over a file that appeared meanwhile.
@@ -92,8 +134,14 @@ key_file read_or_create_key(const std::string& path, std::string* key, std::stri
 
 bool keyed_hash(std::string_view key, std::string_view message, sha256_digest* digest) {
   unsigned int size = 0;
-  return HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-              reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-              digest->data(), &size) != nullptr &&
+  if (!crypto().failure.empty()) return false;
+  return crypto().hmac(crypto().sha256(), key.data(), static_cast<int>(key.size()),
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                       digest->data(), &size) != nullptr &&
          size == digest->size();
+}
+
+bool load_keyed_hash(std::string* reason) {
+  *reason = crypto().failure;
+  return reason->empty();
 }

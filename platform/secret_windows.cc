@@ -223,3 +223,9 @@ bool keyed_hash(std::string_view key, std::string_view message, sha256_digest* d
   BCryptCloseAlgorithmProvider(algorithm, 0);
   return ok;
 }
+
+// The system's own cryptography is always there.
+bool load_keyed_hash(std::string* reason) {
+  reason->clear();
+  return true;
+}

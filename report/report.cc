@@ -323,6 +323,10 @@ std::optional<pseudonyms> read_pseudonyms(const std::string& path,
                                           const std::function<void(const std::string&)>& warn) {
   std::string key;
   std::string reason;
+  if (!load_keyed_hash(&reason)) {
+    warn("cannot make client ids: " + reason);
+    return std::nullopt;
+  }
   switch (read_or_create_key(path, &key, &reason)) {
     case key_file::refused:
       warn(path + " " + reason);

@@ -662,6 +662,31 @@ TEST(EndToEnd, SignalsAtRandomLoseNoRecordThatWasShown) {
   EXPECT_LT(saved, runs);
 }
 
+// Only --pseudonyms maps the cryptography library: an interview and any other
+// report start without it, as the dynamic loader tells.
+TEST(EndToEnd, OnlyPseudonymsLoadTheCryptographyLibrary) {
+  scratch_dir dir;
+  write_file(dir / "clinic.key", std::string(32, 'k'));
+  ASSERT_EQ(chmod((dir / "clinic.key").c_str(), 0600), 0);
+  const struct {
+    std::string input;
+    std::vector<std::string> args;
+    bool loads;
+  } cases[] = {
+      {ann_lee_input, {}, false},
+      {"", {"report", "--clients", "--csv"}, false},
+      {"", {"report", "--clients", "--csv", "--pseudonyms", "clinic.key"}, true},
+  };
+  setenv("LD_DEBUG", "libs", 1);
+  for (const auto& c : cases) {
+    const k10_result r = run_k10(dir, c.input, k10_stdout::file, c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("libcrypto") != std::string::npos, c.loads)
+        << (c.args.empty() ? "interview" : c.args.back());
+  }
+  unsetenv("LD_DEBUG");
+}
+
 TEST(EndToEnd, ConsoleThatCannotBeWrittenIsReportedAfterRecording) {
   const struct {
     k10_stdout out;
