@@ -111,6 +111,9 @@ TEST(Interview, OnlyAWholeWordFromOneToFiveIsAnAnswer) {
       {"0\n3\n", 3, 2},  // the rejected word ends its line: the next line is the reply
       {"0\r\n3\r\n", 3, 2},
       {"7 5\n\n\n0\t5\n2\n", 2, 3},
+      // Longer than any word kept (3,200 bytes): refused whole, where its first
+      // 3,200 bytes alone would read as 3.
+      {std::string(3199, '0') + "30\n2\n", 2, 2},
   };
   const question_item& item = catalogue_item(4);
   for (const auto& c : cases) {

@@ -15,6 +15,7 @@ TEST(SafeText, OnlyPrintableUtf8ReachesTheTerminal) {
       {"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80", "Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80"},
       {"\x1b[2J\x1b[31mEve", "?[2J?[31mEve"},     // C0: escape sequences
       {std::string("a\0b\tc\x7f", 6), "a?b?c?"},  // NUL, tab, DEL
+      {"B\x7fob", "B?ob"},                        // DEL amid printable ASCII
       {"Nel\xc2\x85", "Nel?"},                    // C1: NEL
       {"\xc2\x9b"
        "31m",

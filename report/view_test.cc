@@ -255,6 +255,53 @@ TEST(Views, TheCaseloadPutsAttentionFirstAndCountsOutcomes) {
   }
 }
 
+// A client seen exactly the days allowed before the caseload's today is
+// still seen: only a day more makes them "not seen".
+TEST(Views, NotSeenIsMoreThanTheDaysAllowed) {
+  report_options options;
+  options.not_seen_days = 30;
+  const struct {
+    const char* latest;
+    const char* attention;
+  } cases[] = {
+      {"2026-03-02", ""},  // 29 days before
+      {"2026-03-01", ""},  // 30
+      {"2026-02-28", "not seen for 31 days"},
+  };
+  for (const auto& c : cases) {
+    recording_renderer out;
+    date_reading dates(date_order::day_first);
+    const std::unique_ptr<view> caseload =
+        make_caseload_view(out, dates, "k10.txt", options, calendar_day{2026, 3, 31});
+    feed(*caseload, {stored(1, "Ann", "Lee", c.latest, 1)});
+    ASSERT_EQ(out.clients.size(), 1u);
+    EXPECT_EQ(attention_text(out.clients[0]), c.attention) << c.latest;
+  }
+}
+
+// The service's outcomes in the text caseload, each share in whole percent,
+// rounded: 2 of 3 is 67%, 1 of 3 is 33%.
+TEST(Formats, TheOutcomesShowRoundedShares) {
+  std::ostringstream text;
+  report_output output(text);
+  const std::unique_ptr<renderer> format = make_text_renderer(output, false);
+  date_reading dates(date_order::day_first);
+  const std::unique_ptr<view> caseload =
+      make_caseload_view(dynamic_cast<caseload_renderer&>(*format), dates, "k10.txt",
+                         report_options{}, calendar_day{2026, 3, 31});
+  feed(*caseload,
+       {stored(1, "Ann", "Lee", "01/01/2026", 3), stored(2, "Ann", "Lee", "01/03/2026", 1),
+        stored(3, "Bob", "Ray", "01/01/2026", 4), stored(4, "Bob", "Ray", "01/03/2026", 2),
+        stored(5, "Cy", "Moe", "01/01/2026", 2), stored(6, "Cy", "Moe", "01/03/2026", 2)});
+  output.flush();
+  EXPECT_NE(text.str().find("Outcomes: of 3 clients with two assessments or more\n"
+                            "  improved         2  67%\n"
+                            "  no change        1  33%\n"
+                            "  deteriorated     0   0%\n"),
+            std::string::npos)
+      << text.str();
+}
+
 // What a format makes of one row, as a program reads it.
 std::string rendered(std::unique_ptr<renderer> (*make)(report_output&, bool, bool),
                      const assessment_row& row, bool hidden = false) {
