@@ -64,6 +64,7 @@ struct report_options {
 // from another file is counted once. Calls `warn` with a one-line message for
 // each damaged record, each record whose numbers do not agree, each file's
 // duplicates, and a file that cannot be read. Stops early when `out` fails.
+// The files are opened one at a time.
 // True when every record of every file was read and agreed with itself.
 [[nodiscard]] bool run_report(const report_options& options, std::ostream& out,
                               const std::function<void(const std::string&)>& warn);

@@ -691,6 +691,43 @@ TEST(ReportEndToEnd, PseudonymsHideEveryName) {
   }
 }
 
+// Files are read one after another, never all open at once: 2,000 of them
+// under a limit of 256 open files give the whole caseload, their dates
+// scanned ahead as for one file.
+TEST(ReportEndToEnd, AnyNumberOfFiles) {
+  scratch_dir dir;
+  constexpr int file_count = 2000;
+  constexpr int client_count = 4;
+  const char* const clients[client_count] = {"Ann", "Bob", "Cy", "Di"};
+  // File i holds client i % 4 on a day that comes later with every file:
+  // 96 files a year, 8 a month; the first 12 days are day first only.
+  const auto date_of = [](int i) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d/%02d/%04d", 1 + i % 8 + 12 * (i / 8 % 2), 1 + i / 16 % 6,
+                  2000 + i / 96);
+    return std::string(date);
+  };
+  std::vector<std::string> args = {"report", "--clients", "--csv"};
+  for (int i = 0; i < file_count; ++i) {
+    const std::string name = "desk" + std::to_string(i) + ".txt";
+    write_file(dir / name, record_of(clients[i % client_count], "Lee", date_of(i), 1 + i % 5));
+    args.push_back(name);
+  }
+  const k10_result r = run_k10_with_open_files(dir, args, 256);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.err.empty()) << r.err.substr(0, 400);
+  ASSERT_EQ(lines_of(r.out).size(), 1u + client_count) << r.out;
+  for (int c = 0; c < client_count; ++c) {
+    const int last = file_count - client_count + c;
+    const std::vector<std::string> row = csv_row(r.out, clients[c]);
+    ASSERT_GE(row.size(), 10u) << clients[c];
+    EXPECT_EQ(row[2], std::to_string(file_count / client_count)) << clients[c];
+    EXPECT_EQ(row[3], date_of(c));
+    EXPECT_EQ(row[5], date_of(last));
+    EXPECT_EQ(row[6], std::to_string(10 * (1 + last % 5)));
+  }
+}
+
 // The caseload's options, the same in every format: who needs attention
 // (worst first), the order asked for, the days as of the day given, and the
 // outcome by the points given.
