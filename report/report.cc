@@ -187,6 +187,20 @@ struct record_pass {
   bool days_as_learned = false;  // read it in the order learned so far instead
 };
 
+// "2 of 3": a file's place among the files.
+std::string place(std::size_t number, std::size_t count) {
+  return std::to_string(number) + " of " + std::to_string(count);
+}
+
+// The name the report gives the file numbered `number` (from 0) of `count`:
+// with `hidden` (--pseudonyms), never its path.
+std::string name_of(const report_file& file, std::size_t number, std::size_t count, bool hidden) {
+  if (!file.label.empty()) return file.label;
+  if (file.path == "-") return "standard input";
+  if (hidden) return "file " + place(number + 1, count);
+  return file.path;
+}
+
 struct close_stream {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -204,12 +218,13 @@ struct source_file {
 // The files named, with the names the report gives them; none is opened yet.
 std::vector<source_file> list_sources(const report_options& options) {
   std::vector<source_file> sources(options.files.size());
+  const bool hidden = !options.pseudonym_key.empty();
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    const std::string& path = options.files[i];
+    const report_file& file = options.files[i];
     source_file& source = sources[i];
-    source.path = path;
-    source.from_input = path == "-";
-    source.name = source.from_input ? "standard input" : path;
+    source.path = file.path;
+    source.name = name_of(file, i, sources.size(), hidden);
+    source.from_input = file.path == "-";
     if (source.from_input) {
       use_binary_mode(stdin);
       // The reader reads in large blocks of its own; the stream's buffer would
@@ -218,7 +233,7 @@ std::vector<source_file> list_sources(const report_options& options) {
       std::fpos_t at;
       source.read_once = std::fgetpos(stdin, &at) != 0;
     } else {
-      source.read_once = names_a_pipe(path);
+      source.read_once = names_a_pipe(file.path);
     }
   }
   return sources;
@@ -398,6 +413,21 @@ std::string joined_names(const std::vector<std::string>& names) {
 }
 
 }  // namespace
+
+std::vector<report_file> expand_file_patterns(const std::vector<report_file>& files) {
+  std::vector<report_file> expanded;
+  expanded.reserve(files.size());
+  for (const report_file& file : files) {
+    const std::vector<std::string> paths =
+        expand_file_patterns(std::vector<std::string>{file.path});
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      std::string label = file.label;
+      if (!label.empty() && paths.size() > 1) label += " " + place(i + 1, paths.size());
+      expanded.push_back({paths[i], std::move(label)});
+    }
+  }
+  return expanded;
+}
 
 bool run_report(const report_options& options, std::ostream& out,
                 const std::function<void(const std::string&)>& warn) {
