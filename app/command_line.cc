@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "questionnaire/decimal.h"
 #include "questionnaire/scoring.h"
+#include "report/safe_text.h"
 
 const std::string_view usage_text =
     "Usage: k10\n"
@@ -14,7 +17,7 @@ const std::string_view usage_text =
     "                  [--dates dmy | --dates mdy] [--from DATE] [--to DATE]\n"
     "                  [--change-points N] [--as-of DATE] [--not-seen DAYS]\n"
     "                  [--sort name|latest|change|seen] [--pseudonyms KEYFILE]\n"
-    "                  [FILE...]\n"
+    "                  [[--label NAME] FILE...]\n"
     "       k10 --help | --version\n"
     "\n"
     "With no arguments, k10 runs one K10 assessment at the console and appends\n"
@@ -49,7 +52,10 @@ const std::string_view usage_text =
     "                       or days since seen\n"
     "  --pseudonyms KEYFILE a client_id, a keyed hash of the names, in place of\n"
     "                       every name; KEYFILE holds the key, and is made when\n"
-    "                       it does not exist (keep it: other keys give other ids)\n"
+    "                       it does not exist (keep it: other keys give other ids);\n"
+    "                       a file is named by its label, or else by its place\n"
+    "                       among the files (file 2 of 3), never by its path\n"
+    "  --label NAME         name the FILE right after it NAME, not by its path\n"
     "A name that starts with - goes after --, as in: k10 report --client -- -Ann Lee\n"
     "\n"
     "Examples:\n"
@@ -58,6 +64,7 @@ const std::string_view usage_text =
     "  k10 report --clients --sort seen\n"
     "  k10 report --clients --csv > clients.csv\n"
     "  k10 report --csv --pseudonyms clinic.key desk1.txt desk2.txt > export.csv\n"
+    "  k10 report --json --pseudonyms clinic.key --label north k10.txt > north.json\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
@@ -194,6 +201,42 @@ std::string read_values(const given_values& given, report_options* report) {
   return std::string();
 }
 
+constexpr std::string_view label_without_file = "--label needs a FILE right after its name";
+
+// The FILEs as they are read, each with the label --label gave it.
+struct given_files {
+  bool given = false;
+  bool input_given = false;               // "-"
+  std::optional<std::string_view> label;  // for the FILE that comes next
+  std::set<std::string_view> labels;      // every label given so far
+};
+
+// --label NAME, for the FILE that follows it; the usage error, if any.
+std::string read_label(std::string_view name, given_files* files) {
+  if (name.empty()) return "--label needs a name for the FILE after it";
+  // Shown as given, wherever the report names the file.
+  if (printable(name) != name) return "--label takes a name in UTF-8 with no control characters";
+  if (!files->labels.insert(name).second) {
+    return "--label " + std::string(name) + " is given to two files";
+  }
+  files->label = name;
+  return std::string();
+}
+
+// A FILE, with the label given for it; the usage error, if any.
+std::string add_file(std::string_view arg, given_files* files, report_options* report) {
+  if (!files->given) report->files.clear();
+  files->given = true;
+  report->files_named = true;
+  if (arg == "-") {
+    if (files->input_given) return "- (standard input) can be read only once";
+    files->input_given = true;
+  }
+  report->files.push_back({std::string(arg), std::string(files->label.value_or(""))});
+  files->label.reset();
+  return std::string();
+}
+
 // --client FIRST LAST, from args[*i]; the usage error, if any.
 std::string read_client(const std::vector<std::string_view>& args, std::size_t* i,
                         bool* options_done, report_options* report) {
@@ -216,7 +259,7 @@ command_line parse_report(const std::vector<std::string_view>& args) {
   command_line line;
   line.what = command::report;
   report_options& report = line.report;
-  bool file_given = false;
+  given_files files;
   bool options_done = false;
   bool view_given = false;
   std::string_view format_given;  // the option that chose the format
@@ -243,10 +286,14 @@ command_line parse_report(const std::vector<std::string_view>& args) {
     std::string_view* value = options_done ? nullptr : given.slot(arg);
     if (!options_done && arg == "--") {
       options_done = true;
+    } else if (!options_done && files.label && is_option(arg)) {
+      error = label_without_file;
     } else if (!options_done && format != std::end(formats)) {
       error = set_format(format->second, arg);
     } else if (!options_done && arg == "--dates") {
       error = read_order(i + 1 < args.size() ? args[++i] : std::string_view(), &report);
+    } else if (!options_done && arg == "--label") {
+      error = read_label(i + 1 < args.size() ? args[++i] : std::string_view(), &files);
     } else if (value != nullptr) {
       if (!value->empty()) return usage_error(std::string(arg) + " is given twice");
       if (i + 1 >= args.size() || args[i + 1].empty()) {
@@ -261,17 +308,11 @@ command_line parse_report(const std::vector<std::string_view>& args) {
     } else if (!options_done && is_option(arg)) {
       error = "unknown option '" + std::string(arg) + "'";
     } else {
-      if (!file_given) report.files.clear();
-      file_given = true;
-      if (arg == "-" &&
-          std::find(report.files.begin(), report.files.end(), "-") != report.files.end()) {
-        error = "- (standard input) can be read only once";
-      }
-      report.files.emplace_back(arg);
-      report.files_named = true;
+      error = add_file(arg, &files, &report);
     }
     if (!error.empty()) return usage_error(error);
   }
+  if (files.label) return usage_error(std::string(label_without_file));
   if (std::string error = read_values(given, &report); !error.empty()) return usage_error(error);
   return line;
 }

@@ -12,6 +12,15 @@ command_line parse(std::vector<const char*> args) {
   return parse_command_line(static_cast<int>(args.size()), args.data());
 }
 
+// Each FILE as "PATH" or, with a label, "LABEL=PATH".
+std::vector<std::string> files_of(const command_line& line) {
+  std::vector<std::string> files;
+  for (const report_file& file : line.report.files) {
+    files.push_back(file.label.empty() ? file.path : file.label + "=" + file.path);
+  }
+  return files;
+}
+
 TEST(CommandLine, ReadsTheCommands) {
   const struct {
     std::vector<const char*> args;
@@ -110,7 +119,7 @@ TEST(CommandLine, ReadsTheCommands) {
     if (c.what != command::report) continue;
     EXPECT_EQ(line.report.view, c.view) << where;
     EXPECT_EQ(line.report.format, c.format) << where;
-    EXPECT_EQ(line.report.files, std::vector<std::string>{c.file}) << where;
+    EXPECT_EQ(files_of(line), std::vector<std::string>{c.file}) << where;
     EXPECT_EQ(line.report.first_name, c.first_name) << where;
     EXPECT_EQ(line.report.last_name, c.last_name) << where;
   }
@@ -171,8 +180,28 @@ TEST(CommandLine, APeriodNamesDays) {
 TEST(CommandLine, ReadsEveryFileGiven) {
   const command_line line = parse({"report", "a.txt", "--clients", "-", "b.txt"});
   ASSERT_EQ(line.what, command::report) << line.error;
-  EXPECT_EQ(line.report.files, (std::vector<std::string>{"a.txt", "-", "b.txt"}));
+  EXPECT_EQ(files_of(line), (std::vector<std::string>{"a.txt", "-", "b.txt"}));
   EXPECT_TRUE(line.report.files_named);
+}
+
+// --label NAME names the FILE right after it, standard input too; a FILE
+// without one keeps none.
+TEST(CommandLine, ALabelNamesTheFileAfterIt) {
+  const struct {
+    std::vector<const char*> args;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{"report", "--label", "north", "a/k10.txt", "b.txt", "--label", "Sud \xc3\xa9", "-"},
+       {"north=a/k10.txt", "b.txt", "Sud \xc3\xa9=-"}},
+      {{"report", "--csv", "--label", "odd", "--", "-x.txt"}, {"odd=-x.txt"}},
+      {{"report", "--label", "--csv", "a.txt", "--csv"}, {"--csv=a.txt"}},
+      {{"report", "--", "--label", "a.txt"}, {"--label", "a.txt"}},
+  };
+  for (const auto& c : cases) {
+    const command_line line = parse(c.args);
+    ASSERT_EQ(line.what, command::report) << line.error;
+    EXPECT_EQ(files_of(line), c.files);
+  }
 }
 
 // The caseload's and the history's own options.
@@ -227,6 +256,24 @@ TEST(CommandLine, RejectsMisuse) {
       {{"report", "--client", "A", "B", "--not-seen", "5"}, "--not-seen goes with --clients"},
       {{"report", "--csv", "--as-of", "2026-01-01"}, "--as-of goes with --clients"},
       {{"report", "--change-points", "5"}, "--change-points goes with --client or --clients"},
+      {{"report", "--label"}, "--label needs a name for the FILE after it"},
+      {{"report", "--label", "", "a.txt"}, "--label needs a name for the FILE after it"},
+      {{"report", "--label", "a\tb", "a.txt"},
+       "--label takes a name in UTF-8 with no control characters"},
+      {{"report", "--label", "a\xc2\x85", "a.txt"},
+       "--label takes a name in UTF-8 with no control characters"},
+      {{"report", "--label", "b\xe2\x80\xae", "a.txt"},
+       "--label takes a name in UTF-8 with no control characters"},
+      {{"report", "--label", "\xff", "a.txt"},
+       "--label takes a name in UTF-8 with no control characters"},
+      {{"report", "--label", "north"}, "--label needs a FILE right after its name"},
+      {{"report", "a.txt", "--label", "north", "--"}, "--label needs a FILE right after its name"},
+      {{"report", "--label", "north", "--csv", "a.txt"},
+       "--label needs a FILE right after its name"},
+      {{"report", "--label", "a", "--label", "b", "a.txt"},
+       "--label needs a FILE right after its name"},
+      {{"report", "--label", "n", "a.txt", "--label", "n", "b.txt"},
+       "--label n is given to two files"},
   };
   for (const auto& c : cases) {
     const command_line line = parse(c.args);

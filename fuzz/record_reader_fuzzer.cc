@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   report_options options;
-  options.files = {path.string()};
+  options.files = {report_file{path.string(), std::string()}};
   options.first_name = "ann";
   options.last_name = "LEE";
   for (report_view view : {report_view::table, report_view::history, report_view::caseload}) {

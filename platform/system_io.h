@@ -141,4 +141,8 @@ class owned_file {
 bool take_shared_lock(std::FILE* stream);
 void end_shared_lock(std::FILE* stream);
 
+// True when `path` names a pipe (a FIFO; on Windows, \\.\pipe\NAME), told
+// without opening it: a pipe gives its bytes once, to the one who opens it.
+bool names_a_pipe(const std::string& path);
+
 #endif  // K10_PLATFORM_SYSTEM_IO_H_

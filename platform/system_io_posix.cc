@@ -335,3 +335,8 @@ void end_shared_lock(std::FILE* stream) {
 std::vector<std::string> expand_file_patterns(const std::vector<std::string>& paths) {
   return paths;
 }
+
+bool names_a_pipe(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}

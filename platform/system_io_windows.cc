@@ -514,3 +514,18 @@ std::vector<std::string> expand_file_patterns(const std::vector<std::string>& pa
   }
   return expanded;
 }
+
+bool names_a_pipe(const std::string& path) {
+  // Every pipe is \\SERVER\pipe\NAME, the server "." for this computer; either
+  // slash will do, and "pipe" in any letter case.
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() < 3 || !separator(path[0]) || !separator(path[1])) return false;
+  std::size_t at = 2;
+  while (at < path.size() && !separator(path[at])) ++at;
+  if (at == 2 || path.size() < at + 7 || !separator(path[at + 5])) return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const char c = path[at + 1 + i];
+    if (c != "pipe"[i] && c != "PIPE"[i]) return false;
+  }
+  return true;
+}

@@ -1,5 +1,6 @@
 #include "report/report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -88,7 +89,7 @@ std::unique_ptr<renderer> make_renderer(const report_options& options, report_ou
 // Where views are chosen, each for a format that can show its rows: none
 // when the format cannot.
 std::unique_ptr<view> make_view(const report_options& options, renderer& out,
-                                const date_reading& dates, std::string_view file,
+                                const date_reading& dates, const std::string& file,
                                 const std::vector<std::string>& sources) {
   switch (options.view) {
     case report_view::table:
@@ -111,25 +112,27 @@ std::unique_ptr<view> make_view(const report_options& options, renderer& out,
   return nullptr;
 }
 
-enum class lookahead { learned, pipe, failed };
-
-// Scans every date of the file ahead of the report, then goes back to where
-// the file stood: `pipe`, having read nothing, when the file cannot be read
-// twice; `failed`, with the reason, when it could not go back.
-lookahead learn_dates(std::FILE* file, date_reading* dates, std::string* reason) {
+// Scans every date of `file` ahead of the report; standard input, which stays
+// open for the read, then goes back to where it stood: false, with the reason,
+// when it cannot.
+bool learn_dates(std::FILE* file, bool go_back, date_reading* dates, std::string* reason) {
   std::fpos_t start;
-  if (std::fgetpos(file, &start) != 0) return lookahead::pipe;
+  if (go_back && std::fgetpos(file, &start) != 0) {
+    *reason = system_reason(errno != 0 ? errno : EIO);
+    return false;
+  }
   std::string err;
   // Should the file fail to read here, the report says so when it reads it.
   static_cast<void>(scan_dates(
       file, [dates](std::string_view date) { dates->see(date); }, &err));
+  if (!go_back) return true;
   std::clearerr(file);
   errno = 0;
   if (std::fsetpos(file, &start) != 0) {
     *reason = system_reason(errno != 0 ? errno : EIO);
-    return lookahead::failed;
+    return false;
   }
-  return lookahead::learned;
+  return true;
 }
 
 std::string at_record(std::string_view file, const stored_record& record) {
@@ -184,25 +187,99 @@ struct record_pass {
   bool days_as_learned = false;  // read it in the order learned so far instead
 };
 
+// "2 of 3": a file's place among the files.
+std::string place(std::size_t number, std::size_t count) {
+  return std::to_string(number) + " of " + std::to_string(count);
+}
+
+// The name the report gives the file numbered `number` (from 0) of `count`:
+// with `hidden` (--pseudonyms), never its path.
+std::string name_of(const report_file& file, std::size_t number, std::size_t count, bool hidden) {
+  if (!file.label.empty()) return file.label;
+  if (file.path == "-") return "standard input";
+  if (hidden) return "file " + place(number + 1, count);
+  return file.path;
+}
+
+struct close_stream {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using owned_stream = std::unique_ptr<std::FILE, close_stream>;
+
 // One file of the report.
 struct source_file {
+  std::string path;  // as named
   std::string name;  // as the report names it
-  std::FILE* file = nullptr;
   bool from_input = false;
+  bool read_once = false;  // standard input or a pipe, which cannot be read twice
+  owned_stream held;       // a pipe, open from the first pass until it is read
 };
 
-// The files of a report, open while it runs.
-struct open_files {
-  open_files() = default;
-  open_files(const open_files&) = delete;
-  open_files& operator=(const open_files&) = delete;
-  ~open_files() {
-    for (const source_file& source : list) {
-      if (!source.from_input) std::fclose(source.file);
+// The files named, with the names the report gives them; none is opened yet.
+std::vector<source_file> list_sources(const report_options& options) {
+  std::vector<source_file> sources(options.files.size());
+  const bool hidden = !options.pseudonym_key.empty();
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const report_file& file = options.files[i];
+    source_file& source = sources[i];
+    source.path = file.path;
+    source.name = name_of(file, i, sources.size(), hidden);
+    source.from_input = file.path == "-";
+    if (source.from_input) {
+      use_binary_mode(stdin);
+      // The reader reads in large blocks of its own; the stream's buffer would
+      // only copy each of them once more.
+      std::setvbuf(stdin, nullptr, _IONBF, 0);
+      std::fpos_t at;
+      source.read_once = std::fgetpos(stdin, &at) != 0;
+    } else {
+      source.read_once = names_a_pipe(file.path);
     }
   }
-  std::vector<source_file> list;
-};
+  return sources;
+}
+
+// Opens a named file of the report, unbuffered as standard input is: a pipe
+// only when `pipe_allowed`, and otherwise a regular file.
+owned_stream open_source(const source_file& source, bool pipe_allowed, std::string* reason) {
+  owned_stream file(open_for_reading(source.path, pipe_allowed, reason));
+  if (file) std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  return file;
+}
+
+std::string cannot_open(const source_file& source, const std::string& reason) {
+  return "cannot read " + source.name + ": " + with_owner(source.path, reason);
+}
+
+// The first pass over the files, one at a time: each that cannot be opened is
+// told and left out; with `dates`, every date of each is scanned ahead. A pipe
+// is opened here, once, and held until it is read; every other file is closed
+// again, so that no more than one is open however many there are. False, having
+// said why, when standard input cannot go back to be read after its scan.
+bool first_pass(const report_options& options, std::vector<source_file>* sources,
+                date_reading* dates, const std::function<void(const std::string&)>& warn) {
+  std::vector<source_file> kept;
+  for (source_file& source : *sources) {
+    std::string reason;
+    owned_stream opened;
+    if (!source.from_input) {
+      opened = open_source(source, options.files_named && source.read_once, &reason);
+      if (!opened) {
+        warn(cannot_open(source, reason));
+        continue;
+      }
+    }
+    std::FILE* file = source.from_input ? stdin : opened.get();
+    if (dates != nullptr && !learn_dates(file, source.from_input, dates, &reason)) {
+      warn("cannot read " + source.name + ": " + reason);
+      return false;
+    }
+    if (source.read_once) source.held = std::move(opened);
+    kept.push_back(std::move(source));
+  }
+  sources->swap(kept);
+  return true;
+}
 
 // What every file of the report shares as its records go by.
 struct report_pass {
@@ -219,8 +296,8 @@ struct report_pass {
 
 // Hands every record of `source` in the period to the view, telling what
 // cannot be read: false when anything could not.
-bool show_records(const source_file& source, std::size_t number, report_pass* r) {
-  record_reader reader(source.file);
+bool show_records(const source_file& source, std::FILE* file, std::size_t number, report_pass* r) {
+  record_reader reader(file);
   stored_record record;
   std::string err;
   bool complete = true;
@@ -279,42 +356,25 @@ bool show_records(const source_file& source, std::size_t number, report_pass* r)
   return complete;
 }
 
-// Opens the files named; each that cannot be read is told and left out.
-void open_sources(const report_options& options, open_files* sources,
-                  const std::function<void(const std::string&)>& warn) {
-  for (const std::string& path : options.files) {
-    source_file source;
-    source.from_input = path == "-";
-    source.name = source.from_input ? "standard input" : path;
+// The second pass: reads the records of one file, opened now unless it is
+// held open since the first, and closes it once read. A file that can no
+// longer be opened is told, and the others are still read.
+bool read_source(source_file* source, std::size_t number, report_pass* r) {
+  std::FILE* file = source->from_input ? stdin : source->held.get();
+  owned_stream opened;
+  if (file == nullptr) {
     std::string reason;
-    source.file = source.from_input ? stdin : open_for_reading(path, options.files_named, &reason);
-    if (source.file == nullptr) {
-      warn("cannot read " + source.name + ": " + with_owner(path, reason));
-      continue;
+    // Not a pipe when the first pass looked: one now is refused, not waited for.
+    opened = open_source(*source, false, &reason);
+    if (!opened) {
+      r->warn(cannot_open(*source, reason));
+      return false;
     }
-    if (source.from_input) use_binary_mode(stdin);
-    // The reader reads in large blocks of its own; the stream's buffer would
-    // only copy each of them once more.
-    std::setvbuf(source.file, nullptr, _IONBF, 0);
-    sources->list.push_back(std::move(source));
+    file = opened.get();
   }
-}
-
-// Scans the dates of every file ahead, when every one can be read twice.
-lookahead learn_all_dates(const std::vector<source_file>& sources, date_reading* dates,
-                          const std::function<void(const std::string&)>& warn) {
-  for (const source_file& source : sources) {
-    std::fpos_t at;
-    if (std::fgetpos(source.file, &at) != 0) return lookahead::pipe;
-  }
-  for (const source_file& source : sources) {
-    std::string reason;
-    if (learn_dates(source.file, dates, &reason) == lookahead::failed) {
-      warn("cannot read " + source.name + ": " + reason);
-      return lookahead::failed;
-    }
-  }
-  return lookahead::learned;
+  const bool complete = show_records(*source, file, number, r);
+  source->held.reset();
+  return complete;
 }
 
 // The key of --pseudonyms, read or made; none, having said why, when it is
@@ -358,6 +418,21 @@ std::string joined_names(const std::vector<std::string>& names) {
 
 }  // namespace
 
+std::vector<report_file> expand_file_patterns(const std::vector<report_file>& files) {
+  std::vector<report_file> expanded;
+  expanded.reserve(files.size());
+  for (const report_file& file : files) {
+    const std::vector<std::string> paths =
+        expand_file_patterns(std::vector<std::string>{file.path});
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      std::string label = file.label;
+      if (!label.empty() && paths.size() > 1) label += " " + place(i + 1, paths.size());
+      expanded.push_back({paths[i], std::move(label)});
+    }
+  }
+  return expanded;
+}
+
 bool run_report(const report_options& options, std::ostream& out,
                 const std::function<void(const std::string&)>& warn) {
   std::optional<pseudonyms> hidden;
@@ -369,14 +444,10 @@ bool run_report(const report_options& options, std::ostream& out,
     shown_options.first_name = hidden->id_of(options.first_name, options.last_name);
     shown_options.last_name.clear();
   }
-  open_files files;
-  open_sources(options, &files, warn);
-  const std::vector<source_file>& sources = files.list;
-  if (sources.empty()) return false;
-  bool complete = sources.size() == options.files.size();
+  std::vector<source_file> sources = list_sources(options);
+  // Filled once the first pass has found the files that can be read.
   std::vector<std::string> names;
-  for (const source_file& source : sources) names.push_back(source.name);
-  const std::string file_name = joined_names(names);
+  std::string file_name;
 
   report_output output(out);
   const std::unique_ptr<renderer> format = make_renderer(options, output);
@@ -391,9 +462,15 @@ bool run_report(const report_options& options, std::ostream& out,
   // in it is named as it goes by; a pipe can be read only once.
   const bool period_given = options.from || options.to;
   const bool dates_first = (shown->shows_days() || period_given) && !options.dates;
-  const lookahead ahead = dates_first ? learn_all_dates(sources, &dates, warn) : lookahead::pipe;
-  if (ahead == lookahead::failed) return false;
-  const bool dates_learned = ahead == lookahead::learned;
+  const bool dates_learned =
+      dates_first && std::none_of(sources.begin(), sources.end(),
+                                  [](const source_file& source) { return source.read_once; });
+  if (!first_pass(options, &sources, dates_learned ? &dates : nullptr, warn)) return false;
+  if (sources.empty()) return false;
+  bool complete = sources.size() == options.files.size();
+  for (const source_file& source : sources) names.push_back(source.name);
+  file_name = joined_names(names);
+
   period_filter period(options);
   record_pass pass;
   pass.order_ahead = dates.order();
@@ -408,7 +485,7 @@ bool run_report(const report_options& options, std::ostream& out,
       *shown, dates, pass, period, names.size() > 1 ? &set : nullptr, hidden ? &*hidden : nullptr,
       output, false, warn};
   for (std::size_t i = 0; i < sources.size() && !output.failed(); ++i) {
-    complete &= show_records(sources[i], i, &r);
+    complete &= read_source(&sources[i], i, &r);
     if (const std::string line = set.duplicates_line(i); !line.empty()) warn(line);
   }
   if (period.not_days() > 0) {

@@ -29,9 +29,17 @@ inline bool is_for_programs(report_format format) {
   return format == report_format::csv || format == report_format::json;
 }
 
+// A FILE of the report, as the command line names it.
+struct report_file {
+  std::string path;  // "-" reads standard input
+  // The name the report gives the file in place of its path (--label); empty
+  // for none.
+  std::string label;
+};
+
 struct report_options {
-  // The files read as one set of records, in this order; "-" reads standard input.
-  std::vector<std::string> files{std::string(record_file_name)};
+  // The files read as one set of records, in this order.
+  std::vector<report_file> files{report_file{std::string(record_file_name), std::string()}};
   bool files_named = false;  // given on the command line, so each may be a pipe
   report_view view = report_view::table;
   report_format format = report_format::text;
@@ -50,7 +58,8 @@ struct report_options {
   // A client not seen for more days than this needs attention.
   std::int32_t not_seen_days = 90;
   caseload_order sort = caseload_order::name;
-  // A key file: every name gives way to a client id made with its key.
+  // A key file: every name gives way to a client id made with its key, and
+  // every file's path to its label, or to its place among the files.
   std::string pseudonym_key;
   std::string first_name;  // the client of report_view::history
   std::string last_name;
@@ -59,11 +68,22 @@ struct report_options {
   bool to_terminal = false;
 };
 
+// The files named, as main has them before the report runs: each pattern with
+// * or ? replaced by the files it matches, as expand_file_patterns does for
+// paths (on Windows). A label goes with every file its FILE stands for, with
+// the file's place among them when there are several: "north 2 of 3".
+std::vector<report_file> expand_file_patterns(const std::vector<report_file>& files);
+
 // Writes the report on `out`, streaming the files (standard input for "-") as
 // one set of records: a record that is the same assessment as one read before
 // from another file is counted once. Calls `warn` with a one-line message for
 // each damaged record, each record whose numbers do not agree, each file's
 // duplicates, and a file that cannot be read. Stops early when `out` fails.
+// Each file is named by its label, or else by its path as given ("standard
+// input" for "-"); with --pseudonyms, a file without a label is named by its
+// place among the files ("file 2 of 3") instead of its path, so that nothing
+// the report says names a file or folder of the records. The files are opened
+// one at a time.
 // True when every record of every file was read and agreed with itself.
 [[nodiscard]] bool run_report(const report_options& options, std::ostream& out,
                               const std::function<void(const std::string&)>& warn);

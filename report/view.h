@@ -39,8 +39,10 @@ class view {
   virtual void end() {}
 };
 
-// The views, one file each. `file` is the name the report shows for the file;
-// `dates` has seen every date of the file by the time a view ends.
+// The views, one file each. `file` is the name the report shows for its
+// files, and `sources` each file's name: both are read as the records come,
+// and are filled in before the first of them. `dates` has seen every date of
+// the files by the time a view ends.
 
 // Every assessment in file order with the change since the same client's
 // previous one, for a reader (view_table.cc).
@@ -52,12 +54,12 @@ std::unique_ptr<view> make_table_view(table_renderer& out);
 std::unique_ptr<view> make_records_view(table_renderer& out,
                                         const std::vector<std::string>& sources);
 std::unique_ptr<view> make_history_view(history_renderer& out, const date_reading& dates,
-                                        std::string_view file,
+                                        const std::string& file,
                                         const std::vector<std::string>& sources,
                                         const report_options& options);
 // `as_of`: the caseload's today.
 std::unique_ptr<view> make_caseload_view(caseload_renderer& out, const date_reading& dates,
-                                         std::string_view file, const report_options& options,
+                                         const std::string& file, const report_options& options,
                                          const calendar_day& as_of);
 
 #endif  // K10_REPORT_VIEW_H_

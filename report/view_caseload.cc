@@ -80,7 +80,7 @@ void sort_rows(caseload_order sort, const std::vector<client_row>& rows,
 
 class caseload_view : public view {
  public:
-  caseload_view(caseload_renderer& out, const date_reading& dates, std::string_view file,
+  caseload_view(caseload_renderer& out, const date_reading& dates, const std::string& file,
                 const report_options& options, const calendar_day& as_of)
       : out_(out),
         dates_(dates),
@@ -216,7 +216,7 @@ class caseload_view : public view {
 
   caseload_renderer& out_;
   const date_reading& dates_;
-  std::string_view file_;
+  const std::string& file_;  // filled in before the first record
   const change_rule rule_;
   const calendar_day as_of_;
   const std::int32_t not_seen_days_;
@@ -228,7 +228,7 @@ class caseload_view : public view {
 }  // namespace
 
 std::unique_ptr<view> make_caseload_view(caseload_renderer& out, const date_reading& dates,
-                                         std::string_view file, const report_options& options,
+                                         const std::string& file, const report_options& options,
                                          const calendar_day& as_of) {
   return std::make_unique<caseload_view>(out, dates, file, options, as_of);
 }

@@ -33,7 +33,7 @@ void take_changes(client_history* history) {
 
 class history_view : public view {
  public:
-  history_view(history_renderer& out, const date_reading& dates, std::string_view file,
+  history_view(history_renderer& out, const date_reading& dates, const std::string& file,
                const std::vector<std::string>& sources, const report_options& options)
       : out_(out),
         dates_(dates),
@@ -87,7 +87,7 @@ class history_view : public view {
  private:
   history_renderer& out_;
   const date_reading& dates_;
-  std::string_view file_;
+  const std::string& file_;  // filled in before the first record
   const std::vector<std::string>& sources_;
   std::string_view first_name_;
   std::string_view last_name_;
@@ -100,7 +100,7 @@ class history_view : public view {
 }  // namespace
 
 std::unique_ptr<view> make_history_view(history_renderer& out, const date_reading& dates,
-                                        std::string_view file,
+                                        const std::string& file,
                                         const std::vector<std::string>& sources,
                                         const report_options& options) {
   return std::make_unique<history_view>(out, dates, file, sources, options);

@@ -70,7 +70,8 @@ class recording_renderer : public table_renderer,
   service_summary summary;
 };
 
-const std::vector<std::string> one_file = {"k10.txt"};
+const std::string file_name = "k10.txt";
+const std::vector<std::string> one_file = {file_name};
 
 // Hands the records over as a report does, each with its day in `order`.
 void feed(view& shown, const std::vector<stored_record>& records,
@@ -132,7 +133,7 @@ TEST(Views, AHistoryIsOneClientByDateWithItsChanges) {
   report_options options;
   options.first_name = "ann";
   options.last_name = "LEE";
-  const std::unique_ptr<view> history = make_history_view(out, dates, "k10.txt", one_file, options);
+  const std::unique_ptr<view> history = make_history_view(out, dates, file_name, one_file, options);
   feed(*history,
        {stored(1, "Ann", "Lee", "05/02/2026", 3), stored(2, "Bob", "Ray", "01/01/2026", 1),
         stored(3, "Ann", "Lee", "01/02/2026", 2), stored(4, "Ann", "Lee", "09/02/2026", 4)});
@@ -152,7 +153,7 @@ TEST(Views, AHistoryIsOneClientByDateWithItsChanges) {
   recording_renderer nobody;
   options.first_name = "No";
   options.last_name = "Body";
-  const std::unique_ptr<view> none = make_history_view(nobody, dates, "k10.txt", one_file, options);
+  const std::unique_ptr<view> none = make_history_view(nobody, dates, file_name, one_file, options);
   feed(*none, {stored(1, "Ann", "Lee", "05/02/2026", 3)});
   EXPECT_EQ(nobody.names, "No Body");
   EXPECT_TRUE(nobody.rows.empty());
@@ -169,7 +170,7 @@ TEST(Views, AnOddDateKeepsItsPlaceAndTakesNoChange) {
   options.first_name = "Ann";
   options.last_name = "Lee";
   options.change.points = 8;
-  const std::unique_ptr<view> history = make_history_view(out, dates, "k10.txt", one_file, options);
+  const std::unique_ptr<view> history = make_history_view(out, dates, file_name, one_file, options);
   feed(*history,
        {stored(1, "Ann", "Lee", "05/03/2026", 3), stored(2, "Ann", "Lee", "06/15/2026", 1),
         stored(3, "Ann", "Lee", "01/02/2026", 4), stored(4, "Ann", "Lee", "09/03/2026", 2)});
@@ -188,7 +189,7 @@ TEST(Views, TheCaseloadIsARowPerClientByName) {
   recording_renderer out;
   date_reading dates(date_order::day_first);
   const std::unique_ptr<view> caseload =
-      make_caseload_view(out, dates, "k10.txt", report_options{}, calendar_day{2026, 3, 1});
+      make_caseload_view(out, dates, file_name, report_options{}, calendar_day{2026, 3, 1});
   feed(*caseload,
        {stored(1, "Zoe", "Adams", "05/02/2026", 3), stored(2, "Ann", "Lee", "01/01/2026", 4),
         stored(3, "Zoe", "Adams", "01/02/2026", 2), stored(4, "Al", "Lee", "09/02/2026", 1)});
@@ -234,7 +235,7 @@ TEST(Views, TheCaseloadPutsAttentionFirstAndCountsOutcomes) {
     report_options options;
     options.sort = order.sort;
     const std::unique_ptr<view> caseload =
-        make_caseload_view(out, dates, "k10.txt", options, calendar_day{2026, 3, 31});
+        make_caseload_view(out, dates, file_name, options, calendar_day{2026, 3, 31});
     feed(*caseload, records);
     std::vector<std::string> firsts;
     for (const client_row& client : out.clients) firsts.push_back(client.first_name);

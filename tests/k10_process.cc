@@ -16,8 +16,14 @@ namespace {
 // Runs in the child: never returns.
 [[noreturn]] void exec_k10(const std::filesystem::path& dir, int in_fd, int out_fd, int err_fd,
                            const std::vector<std::string>& args = {}, long file_size_limit = -1,
-                           uid_t user = static_cast<uid_t>(-1), const char* binary = K10_BINARY) {
+                           uid_t user = static_cast<uid_t>(-1), const char* binary = K10_BINARY,
+                           long open_files_limit = -1) {
   if (user != static_cast<uid_t>(-1) && (setgid(user) != 0 || setuid(user) != 0)) _exit(127);
+  if (open_files_limit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(open_files_limit),
+                       static_cast<rlim_t>(open_files_limit)};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(127);
+  }
   if (file_size_limit >= 0) {
     const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
     // As `ulimit -f` does: SIGXFSZ keeps its default, which ends the process,
@@ -45,7 +51,7 @@ int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 // Runs k10 in `cwd` with its standard streams in files of `dir`.
 k10_result run_k10_at(const std::filesystem::path& cwd, const scratch_dir& dir, k10_stdout out,
                       const std::vector<std::string>& args, long file_size_limit,
-                      uid_t user = static_cast<uid_t>(-1));
+                      uid_t user = static_cast<uid_t>(-1), long open_files_limit = -1);
 
 }  // namespace
 
@@ -69,6 +75,13 @@ k10_result run_k10_as(uid_t user, const scratch_dir& dir, const std::vector<std:
   return run_k10_at(dir.path(), dir, k10_stdout::file, args, -1, user);
 }
 
+k10_result run_k10_with_open_files(const scratch_dir& dir, const std::vector<std::string>& args,
+                                   long open_files_limit) {
+  write_file(dir / "stdin", "");
+  return run_k10_at(dir.path(), dir, k10_stdout::file, args, -1, static_cast<uid_t>(-1),
+                    open_files_limit);
+}
+
 bool mount_tmpfs(const std::filesystem::path& dir, const std::string& options) {
   return mount("k10-test", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
@@ -76,7 +89,8 @@ bool mount_tmpfs(const std::filesystem::path& dir, const std::string& options) {
 namespace {
 
 k10_result run_k10_at(const std::filesystem::path& cwd, const scratch_dir& dir, k10_stdout out,
-                      const std::vector<std::string>& args, long file_size_limit, uid_t user) {
+                      const std::vector<std::string>& args, long file_size_limit, uid_t user,
+                      long open_files_limit) {
   const int in_fd = open((dir / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
   const int err_fd = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int out_fd = -1;
@@ -125,7 +139,10 @@ k10_result run_k10_at(const std::filesystem::path& cwd, const scratch_dir& dir, 
                     std::filesystem::perms::others_read);
   }
   const pid_t pid = fork();
-  if (pid == 0) exec_k10(cwd, in_fd, out_fd, err_fd, args, file_size_limit, user, binary.c_str());
+  if (pid == 0) {
+    exec_k10(cwd, in_fd, out_fd, err_fd, args, file_size_limit, user, binary.c_str(),
+             open_files_limit);
+  }
   close(in_fd);
   close(out_fd);
   close(err_fd);

@@ -42,6 +42,11 @@ k10_result run_k10_in(const std::filesystem::path& cwd, const scratch_dir& io,
 k10_result run_k10_as(uid_t user, const scratch_dir& dir,
                       const std::vector<std::string>& args = {});
 
+// Runs k10 in `dir`, on the files there, with no more than `open_files_limit`
+// files open at once, as `ulimit -n` allows.
+k10_result run_k10_with_open_files(const scratch_dir& dir, const std::vector<std::string>& args,
+                                   long open_files_limit);
+
 // Mounts a new tmpfs with `options` (such as "ro,size=64k") on `dir`; false when
 // this process may not mount.
 bool mount_tmpfs(const std::filesystem::path& dir, const std::string& options);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -724,6 +725,185 @@ TEST(ReportEndToEnd, KeyFilesThatCannotBeTrustedAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.key"));
   const k10_result r = run_with(dir, {"report", "--csv", "--pseudonyms", "good.key", "desk1.txt"});
   EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Writes `text` into the pipe at `path` once a reader has opened it; gives up
+// after ten seconds, so that a run that never opens it fails a test rather
+// than hangs it.
+void feed_pipe(const std::filesystem::path& path, const std::string& text) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int fd = -1;
+  while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (fd < 0) return;
+  fcntl(fd, F_SETFL, 0);
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+    if (wrote <= 0) break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  close(fd);
+}
+
+// With --pseudonyms, nothing a report says names a file or folder of the
+// records, which clinics name after their clients: each file is named by its
+// place among the files, or by the label given for it, in every view and
+// format and in every line on standard error (a file that cannot be read, a
+// damaged stretch, an edited total, a date that is no day, duplicates, UTF-16,
+// a period, dates that read either way, a pipe).
+TEST(ReportEndToEnd, PseudonymousReportsNameNoFile) {
+  scratch_dir dir;
+  for (const char* folder : {"Zoe Secretname", "Bob Privatus", "Di Widechar", "Cy Eitherway"}) {
+    std::filesystem::create_directories(dir / "clients" / folder);
+  }
+  const std::string first = record_of("Zoe", "Secretname", "13/01/2026", 3);
+  std::string edited = record_of("Zoe", "Secretname", "14/02/2026", 2);
+  edited.replace(edited.find("...20"), 5, "...24");
+  const std::string odd = record_of("Zoe", "Secretname", "06/15/2026", 4);
+  write_file(dir / "clients/Zoe Secretname/k10.txt", first + "junk\n" + edited + odd);
+  write_file(dir / "clients/Bob Privatus/k10.txt",
+             record_of("Bob", "Privatus", "20/01/2026", 1) + first);
+  write_file(dir / "clients/Di Widechar/k10.txt", std::string("\xff\xfe"
+                                                              "F\0I\0R\0",
+                                                              8));
+  write_file(dir / "clients/Cy Eitherway/k10.txt", record_of("Cy", "Eitherway", "05/01/2026", 1));
+  const std::vector<std::string> files = {
+      "clients/Zoe Secretname/k10.txt", "clients/Bob Privatus/k10.txt",
+      "clients/Al Gonewell/k10.txt", "clients/Di Widechar/k10.txt"};
+  // "clients" alone is the caseload's own word ("3 clients").
+  const std::vector<std::string> path_parts = {"Zoe",       "Secretname", "Bob",
+                                               "Privatus",  "Gonewell",   "Widechar",
+                                               "Eitherway", "clients/",   "k10.txt"};
+  const auto names_no_path = [&](const k10_result& r) {
+    for (const std::string& part : path_parts) {
+      EXPECT_EQ(r.out.find(part), std::string::npos) << part << " on standard output:\n" << r.out;
+      EXPECT_EQ(r.err.find(part), std::string::npos) << part << " on standard error:\n" << r.err;
+    }
+  };
+  const auto at = [](std::size_t offset) { return std::to_string(offset); };
+  // The files as positions, then with labels for the first two.
+  const struct {
+    std::vector<std::string> labels;
+    std::vector<std::string> names;
+  } namings[] = {
+      {{"", "", "", ""}, {"file 1 of 4", "file 2 of 4", "file 3 of 4", "file 4 of 4"}},
+      {{"north", "south", "", ""}, {"north", "south", "file 3 of 4", "file 4 of 4"}},
+  };
+  for (const auto& naming : namings) {
+    const std::vector<std::string>& n = naming.names;
+    const std::string readable = n[0] + ", " + n[1] + ", " + n[3];
+    const std::string err =
+        "k10: cannot read " + n[2] + ": No such file or directory\n" + "k10: " + n[0] + ": bytes " +
+        at(first.size()) + " to " + at(first.size() + 4) + " are damaged; skipped\n" +
+        "k10: " + n[0] + ": record 2 at byte " + at(first.size() + 5) +
+        ": the total 24 is not the sum of its answers, 20\n" + "k10: " + n[0] +
+        ": record 3 at byte " + at(first.size() + 5 + edited.size()) +
+        ": 06/15/2026 is no day when read day first; shown as written\n" + "k10: " + n[1] +
+        ": 1 record is already in " + n[0] + "; counted once\n" + "k10: " + n[3] +
+        ": this file is UTF-16; save it as UTF-8 and try again\n";
+    const std::string from = "From <span class=\"file-name\"><bdi>" + readable + "</bdi></span>";
+    const struct {
+      std::vector<std::string> args;
+      std::vector<std::string> shown;  // on standard output
+      std::string more_err;
+    } cases[] = {
+        {{"--clients"}, {}, ""},
+        {{"--clients", "--html"}, {from + ", 2 clients"}, ""},
+        {{"--csv"}, {"," + n[0] + "\r\n", "," + n[1] + "\r\n"}, ""},
+        {{"--json"}, {"\"source\":\"" + n[0] + "\"}", "\"source\":\"" + n[1] + "\"}"}, ""},
+        {{"--client", "Zoe", "Secretname"}, {" in " + readable + "\n", "  " + n[0] + "\n"}, ""},
+        {{"--client", "Zoe", "Secretname", "--html"},
+         {from, "<td><bdi>" + n[0] + "</bdi></td>"},
+         ""},
+        {{"--clients", "--from", "2026-01-01"},
+         {},
+         "k10: " + readable + ": 1 record is left out of the period, as its date is no day\n"},
+    };
+    for (const auto& c : cases) {
+      std::vector<std::string> args = {"report", "--pseudonyms", "clinic.key"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!naming.labels[i].empty()) args.insert(args.end(), {"--label", naming.labels[i]});
+        args.push_back(files[i]);
+      }
+      SCOPED_TRACE(n[0] + ": " + c.args.back());
+      const k10_result r = run_with(dir, args);
+      EXPECT_EQ(r.status, 1);
+      // The key was made by the first run, and said so.
+      EXPECT_EQ(r.err.substr(r.err.find("k10: cannot read")), err + c.more_err);
+      for (const std::string& shown : c.shown) {
+        EXPECT_NE(r.out.find(shown), std::string::npos) << shown << " not in:\n" << r.out;
+      }
+      names_no_path(r);
+    }
+  }
+  // One file alone, named by its place, or by its label; and a pipe.
+  k10_result r = run_with(
+      dir, {"report", "--clients", "--pseudonyms", "clinic.key", "clients/Cy Eitherway/k10.txt"});
+  EXPECT_EQ(r.err,
+            "k10: file 1 of 1: the dates can be read day first or month first; give --dates dmy "
+            "or --dates mdy\n");
+  names_no_path(r);
+  r = run_with(dir, {"report", "--client", "Cy", "Eitherway", "--pseudonyms", "clinic.key",
+                     "--label", "desk 3", "clients/Cy Eitherway/k10.txt"});
+  EXPECT_NE(r.out.find(" in desk 3\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.rfind("k10: desk 3: the dates can be read", 0), 0u) << r.err;
+  names_no_path(r);
+  ASSERT_EQ(mkfifo((dir / "clients/Cy Eitherway/pipe").c_str(), 0600), 0);
+  std::thread writer([&] { feed_pipe(dir / "clients/Cy Eitherway/pipe", first); });
+  r = run_with(dir, {"report", "--csv", "--pseudonyms", "clinic.key",
+                     "clients/Zoe Secretname/k10.txt", "clients/Cy Eitherway/pipe"});
+  writer.join();
+  EXPECT_NE(r.err.find("k10: file 1 of 2, file 2 of 2: a pipe is read only once"),
+            std::string::npos)
+      << r.err;
+  names_no_path(r);
+  // A label names its file without --pseudonyms too; a file without one keeps its path.
+  r = run_with(dir, {"report", "--csv", "--label", "north", "clients/Bob Privatus/k10.txt",
+                     "clients/Cy Eitherway/k10.txt"});
+  std::vector<std::string> sources;
+  for (const std::string& line : lines_of(r.out)) sources.push_back(csv_cells(line).back());
+  EXPECT_EQ(sources,
+            (std::vector<std::string>{"source", "north", "north", "clients/Cy Eitherway/k10.txt"}));
+}
+
+// Files are read one after another, never all open at once: 2,000 of them
+// under a limit of 256 open files give the whole caseload, their dates
+// scanned ahead as for one file.
+TEST(ReportEndToEnd, AnyNumberOfFiles) {
+  scratch_dir dir;
+  constexpr int file_count = 2000;
+  constexpr int client_count = 4;
+  const char* const clients[client_count] = {"Ann", "Bob", "Cy", "Di"};
+  // File i holds client i % 4 on a day that comes later with every file:
+  // 96 files a year, 8 a month; the first 12 days are day first only.
+  const auto date_of = [](int i) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d/%02d/%04d", 1 + i % 8 + 12 * (i / 8 % 2), 1 + i / 16 % 6,
+                  2000 + i / 96);
+    return std::string(date);
+  };
+  std::vector<std::string> args = {"report", "--clients", "--csv"};
+  for (int i = 0; i < file_count; ++i) {
+    const std::string name = "desk" + std::to_string(i) + ".txt";
+    write_file(dir / name, record_of(clients[i % client_count], "Lee", date_of(i), 1 + i % 5));
+    args.push_back(name);
+  }
+  const k10_result r = run_k10_with_open_files(dir, args, 256);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.err.empty()) << r.err.substr(0, 400);
+  ASSERT_EQ(lines_of(r.out).size(), 1u + client_count) << r.out;
+  for (int c = 0; c < client_count; ++c) {
+    const int last = file_count - client_count + c;
+    const std::vector<std::string> row = csv_row(r.out, clients[c]);
+    ASSERT_GE(row.size(), 10u) << clients[c];
+    EXPECT_EQ(row[2], std::to_string(file_count / client_count)) << clients[c];
+    EXPECT_EQ(row[3], date_of(c));
+    EXPECT_EQ(row[5], date_of(last));
+    EXPECT_EQ(row[6], std::to_string(10 * (1 + last % 5)));
+  }
 }
 
 // The caseload's options, the same in every format: who needs attention

@@ -207,8 +207,18 @@ expect_status "$work/desks" 0 "desks by a pattern"
 same "desks by a pattern: the pseudonymous caseload" "$work/desks/linux.csv" "$work/desks/stdout"
 crlf "$work/desks/linux.err" >"$work/desks/linux.err.crlf"
 same "desks by a pattern: the duplicates line" "$work/desks/linux.err.crlf" "$work/desks/stderr"
-grep -q "k10.txt: 101 records are already in k10 (1).txt; counted once" "$work/desks/stderr" ||
+# Pseudonymous: the files by their places, as the pattern found them.
+grep -q "file 3 of 3: 101 records are already in file 2 of 3; counted once" "$work/desks/stderr" ||
   fail "desks by a pattern: no duplicates line"
+# A labelled pattern: each file it matches by the label and its place among them.
+k10 "$work/desks" "" report --clients --csv --pseudonyms clinic.key --label desk '*.txt' \
+  --label more 'k10 (?).txt'
+expect_status "$work/desks" 0 "desks by a labelled pattern"
+{
+  printf 'k10: desk 3 of 3: 101 records are already in desk 2 of 3; counted once\r\n'
+  printf 'k10: more: 101 records are already in desk 2 of 3; counted once\r\n'
+} >"$work/desks/expected"
+same "desks by a labelled pattern: the duplicates lines" "$work/desks/expected" "$work/desks/stderr"
 k10 "$work/desks" "" report --clients --csv --pseudonyms new.key desk2.txt
 expect_status "$work/desks" 0 "a new key"
 grep -q "new.key: made a new key, readable by you alone" "$work/desks/stderr" ||
