@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "questionnaire/scoring.h"
 #include "record/record_file.h"
 #include "tests/k10_process.h"
 #include "tests/test_support.h"
@@ -1249,6 +1252,168 @@ TEST(ReportEndToEnd, HelpVersionAndMisuse) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "k10.txt")) << "an interview ran";
   }
+}
+
+// Only the same assessment is counted once across files: the same client
+// with the same answers on another day, or on the same day with the same
+// total from answers in another order, is another assessment. A file that
+// repeats records of several is told where each was first, and a copy is
+// told even when it is the only other file.
+TEST(ReportEndToEnd, OnlyTheSameAssessmentIsADuplicate) {
+  const auto with_answers = [](const std::string& date, std::array<std::int32_t, 10> answers) {
+    assessment client;
+    client.first_name = "Ann";
+    client.last_name = "Lee";
+    client.todays_date = date;
+    client.answers = answers;
+    client.total = total_score(answers);
+    return format_assessment_record(client);
+  };
+  const std::string a = with_answers("13/01/2026", {1, 2, 3, 4, 5, 5, 4, 3, 2, 1});
+  const std::string b = record_of("Bob", "Ray", "14/01/2026", 2);
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::size_t rows;
+    std::string err;
+  } cases[] = {
+      {"the same answers on another day",
+       {{"desk1.txt", record_of("Ann", "Lee", "13/01/2026", 3)},
+        {"desk2.txt", record_of("Ann", "Lee", "14/01/2026", 3)}},
+       2,
+       ""},
+      {"the same day and total, the answers in another order",
+       {{"desk1.txt", a},
+        {"desk2.txt", with_answers("13/01/2026", {5, 4, 3, 2, 1, 1, 2, 3, 4, 5})}},
+       2,
+       ""},
+      {"a copy, the only other file",
+       {{"desk1.txt", a + b}, {"copy.txt", a + b}},
+       2,
+       "k10: copy.txt: 2 records are already in desk1.txt; counted once\n"},
+      {"a file repeating two others",
+       {{"desk1.txt", a}, {"desk2.txt", b}, {"desk3.txt", b + a}},
+       2,
+       "k10: desk3.txt: 2 records are already in desk1.txt and desk2.txt; counted once\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir dir;
+    std::vector<std::string> args = {"report", "--csv"};
+    for (const auto& [name, records] : c.files) {
+      write_file(dir / name, records);
+      args.push_back(name);
+    }
+    const k10_result r = run_with(dir, args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(lines_of(r.out).size(), c.rows + 1) << r.out;
+    EXPECT_EQ(r.err, c.err);
+  }
+  // A history over two files shows the file of each assessment.
+  scratch_dir dir;
+  write_file(dir / "desk1.txt", record_of("Ann", "Lee", "13/01/2026", 3));
+  write_file(dir / "desk2.txt", record_of("Ann", "Lee", "14/02/2026", 2));
+  const k10_result r =
+      run_with(dir, {"report", "--client", "Ann", "Lee", "desk1.txt", "desk2.txt"});
+  const std::vector<std::string> rows = lines_of(r.out);
+  ASSERT_GE(rows.size(), 5u) << r.out;
+  EXPECT_EQ(rows[2].substr(rows[2].size() - 5), " file") << r.out;
+  EXPECT_EQ(rows[3].substr(rows[3].size() - 9), "desk1.txt") << r.out;
+  EXPECT_EQ(rows[4].substr(rows[4].size() - 9), "desk2.txt") << r.out;
+}
+
+// What the command decides around the views and formats: the ends of a
+// period, the caseload's today, the points of a significant change, JSON
+// written to a terminal.
+
+// `k10 report` with `args` on a file holding `records`, on 14 December 2026.
+k10_result report(const std::string& records, std::vector<std::string> args,
+                  k10_stdout out = k10_stdout::file) {
+  scratch_dir dir;
+  write_file(dir / "k10.txt", records);
+  setenv("SOURCE_DATE_EPOCH", "1797240600", 1);
+  args.insert(args.begin(), "report");
+  const k10_result r = run_k10(dir, "", out, args);
+  unsetenv("SOURCE_DATE_EPOCH");
+  return r;
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// --from keeps the assessments of its own day: of a day before, the day and
+// a day after, the table shows the last two, with the change between them.
+TEST(ReportEndToEnd, FromKeepsTheAssessmentsOfItsOwnDay) {
+  const k10_result r =
+      report(record_of("Ann", "Lee", "2026-02-09", 1) + record_of("Ann", "Lee", "2026-02-10", 2) +
+                 record_of("Ann", "Lee", "2026-02-11", 4),
+             {"--from", "2026-02-10"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Each row's record and date, and its change when it has one.
+  std::vector<std::string> rows;
+  std::istringstream lines(r.out);
+  std::string line;
+  std::getline(lines, line);  // the heading
+  while (std::getline(lines, line)) {
+    const std::vector<std::string> words = words_of(line);
+    ASSERT_GE(words.size(), 7u) << r.out;
+    rows.push_back(words[0] + " " + words[1] + (words.size() > 7 ? " " + words.back() : ""));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"2 2026-02-10", "3 2026-02-11 +20"})) << r.out;
+}
+
+// Without --as-of, the caseload counts the days since each client's latest
+// assessment to the day --to gives, not to the day the report is made: from a
+// day before it and from the day itself; one a day after is out of the period.
+TEST(ReportEndToEnd, ToIsTheCaseloadsTodayWithoutAsOf) {
+  const k10_result r =
+      report(record_of("Ann", "Lee", "2026-01-10", 2) + record_of("Bob", "Ray", "2026-01-11", 2) +
+                 record_of("Cy", "Moe", "2025-12-22", 2) + record_of("Cy", "Moe", "2026-01-12", 3),
+             {"--clients", "--json", "--to", "2026-01-11"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> seen;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    const nlohmann::json client = nlohmann::json::parse(line);
+    seen.push_back(client["first_name"].get<std::string>() + " " +
+                   client["latest_date"].get<std::string>() + " " +
+                   client["days_since_latest"].dump());
+  }
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"Ann 2026-01-10 1", "Cy 2025-12-22 20", "Bob 2026-01-11 0"}))
+      << r.out;
+}
+
+// With --change-points, the caseload's footer gives that rule, not the
+// national one.
+TEST(ReportEndToEnd, TheCaseloadStatesTheRuleOfChangePoints) {
+  const k10_result r =
+      report(record_of("Ann", "Lee", "2026-01-10", 1) + record_of("Ann", "Lee", "2026-02-10", 2),
+             {"--clients", "--change-points", "8"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string text = r.out;
+  for (char& c : text) c = c == '\n' ? ' ' : c;  // the sentence as one line
+  EXPECT_NE(text.find("A change of 8 points or more from the first total is significant, as "
+                      "--change-points gives."),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(text.find("national"), std::string::npos) << r.out;
+}
+
+// JSON escapes the C0 controls itself but leaves C1 and bidirectional ones as
+// they are: written to a terminal, names show them as "?", as the table does.
+TEST(ReportEndToEnd, JsonOnATerminalShowsNoControls) {
+  const k10_result r = report(record_of("\xe2\x80\xae"
+                                        "43",
+                                        "Nel\xc2\x85", "2026-01-10", 2),
+                              {"--json"}, k10_stdout::terminal);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"first_name\":\"?43\",\"last_name\":\"Nel?\","), std::string::npos)
+      << r.out;
 }
 
 }  // namespace
