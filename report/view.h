@@ -62,4 +62,13 @@ std::unique_ptr<view> make_caseload_view(caseload_renderer& out, const date_read
                                          const std::string& file, const report_options& options,
                                          const calendar_day& as_of);
 
+// A view keeps `file` and `sources`, so they must outlive it: a temporary
+// would not.
+std::unique_ptr<view> make_records_view(table_renderer&, std::vector<std::string>&&) = delete;
+std::unique_ptr<view> make_history_view(history_renderer&, const date_reading&, std::string&&,
+                                        const std::vector<std::string>&,
+                                        const report_options&) = delete;
+std::unique_ptr<view> make_caseload_view(caseload_renderer&, const date_reading&, std::string&&,
+                                         const report_options&, const calendar_day&) = delete;
+
 #endif  // K10_REPORT_VIEW_H_

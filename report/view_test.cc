@@ -273,7 +273,7 @@ TEST(Views, NotSeenIsMoreThanTheDaysAllowed) {
     recording_renderer out;
     date_reading dates(date_order::day_first);
     const std::unique_ptr<view> caseload =
-        make_caseload_view(out, dates, "k10.txt", options, calendar_day{2026, 3, 31});
+        make_caseload_view(out, dates, file_name, options, calendar_day{2026, 3, 31});
     feed(*caseload, {stored(1, "Ann", "Lee", c.latest, 1)});
     ASSERT_EQ(out.clients.size(), 1u);
     EXPECT_EQ(attention_text(out.clients[0]), c.attention) << c.latest;
@@ -288,7 +288,7 @@ TEST(Formats, TheOutcomesShowRoundedShares) {
   const std::unique_ptr<renderer> format = make_text_renderer(output, false);
   date_reading dates(date_order::day_first);
   const std::unique_ptr<view> caseload =
-      make_caseload_view(dynamic_cast<caseload_renderer&>(*format), dates, "k10.txt",
+      make_caseload_view(dynamic_cast<caseload_renderer&>(*format), dates, file_name,
                          report_options{}, calendar_day{2026, 3, 31});
   feed(*caseload,
        {stored(1, "Ann", "Lee", "01/01/2026", 3), stored(2, "Ann", "Lee", "01/03/2026", 1),

@@ -623,6 +623,14 @@ TEST(EndToEnd, SignalsAtRandomLoseNoRecordThatWasShown) {
                           std::chrono::steady_clock::now() - before)
                           .count();
   std::filesystem::remove(dir / "k10.txt");
+  // A sanitizer's handlers for these signals are for faults of the program's
+  // own; one sent from outside can catch them mid-allocation and hang the run.
+  const char* const sanitizer_options = std::getenv("ASAN_OPTIONS");
+  const std::string kept = sanitizer_options != nullptr ? sanitizer_options : "";
+  setenv("ASAN_OPTIONS",
+         "detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:"
+         "handle_abort=0",
+         1);
   std::vector<std::string> records;
   std::vector<bool> shown;
   for (int i = 0; i < runs; ++i) {
@@ -642,8 +650,14 @@ TEST(EndToEnd, SignalsAtRandomLoseNoRecordThatWasShown) {
     std::this_thread::sleep_for(std::chrono::microseconds(
         std::uniform_int_distribution<long>(0, length + length / 2)(random)));
     kill(run, signals[i % std::size(signals)]);
-    ASSERT_NE(wait_k10_raw(run), -1) << "run " << i << " did not end";
-    shown.push_back(read_file(dir / "stdout").find(total_label) != std::string::npos);
+    const int raw = wait_k10_raw(run);
+    EXPECT_NE(raw, -1) << "run " << i << " did not end";
+    shown.push_back(raw != -1 && read_file(dir / "stdout").find(total_label) != std::string::npos);
+  }
+  if (sanitizer_options != nullptr) {
+    setenv("ASAN_OPTIONS", kept.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
   }
   // The file is exactly the records of some runs, in the order they ran.
   const std::string file = read_file(dir / "k10.txt");
