@@ -216,6 +216,9 @@ std::string read_label(std::string_view name, given_files* files) {
   if (name.empty()) return "--label needs a name for the FILE after it";
   // Shown as given, wherever the report names the file.
   if (printable(name) != name) return "--label takes a name in UTF-8 with no control characters";
+  if (is_name_the_report_gives(name)) {
+    return "--label " + std::string(name) + " is a name the report gives a file itself";
+  }
   if (!files->labels.insert(name).second) {
     return "--label " + std::string(name) + " is given to two files";
   }

@@ -188,16 +188,21 @@ struct record_pass {
 };
 
 // "2 of 3": a file's place among the files.
+constexpr std::string_view place_between = " of ";
+
 std::string place(std::size_t number, std::size_t count) {
-  return std::to_string(number) + " of " + std::to_string(count);
+  return std::to_string(number) + std::string(place_between) + std::to_string(count);
 }
+
+constexpr std::string_view standard_input_name = "standard input";
+constexpr std::string_view by_place = "file ";
 
 // The name the report gives the file numbered `number` (from 0) of `count`:
 // with `hidden` (--pseudonyms), never its path.
 std::string name_of(const report_file& file, std::size_t number, std::size_t count, bool hidden) {
   if (!file.label.empty()) return file.label;
-  if (file.path == "-") return "standard input";
-  if (hidden) return "file " + place(number + 1, count);
+  if (file.path == "-") return std::string(standard_input_name);
+  if (hidden) return std::string(by_place) + place(number + 1, count);
   return file.path;
 }
 
@@ -511,4 +516,17 @@ bool run_report(const report_options& options, std::ostream& out,
     }
   }
   return complete;
+}
+
+bool is_name_the_report_gives(std::string_view label) {
+  if (label == standard_input_name) return true;
+  if (label.substr(0, by_place.size()) != by_place) return false;
+  // "file N of M"
+  const std::string_view rest = label.substr(by_place.size());
+  const std::size_t of = rest.find(place_between);
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return of != std::string_view::npos && digits(rest.substr(0, of)) &&
+         digits(rest.substr(of + place_between.size()));
 }

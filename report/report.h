@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "questionnaire/calendar.h"
@@ -73,6 +74,11 @@ struct report_options {
 // paths (on Windows). A label goes with every file its FILE stands for, with
 // the file's place among them when there are several: "north 2 of 3".
 std::vector<report_file> expand_file_patterns(const std::vector<report_file>& files);
+
+// True when `label` reads as a name the report gives a file itself
+// ("standard input", "file 2 of 3"): a label may not take one, or two files
+// would look alike.
+bool is_name_the_report_gives(std::string_view label);
 
 // Writes the report on `out`, streaming the files (standard input for "-") as
 // one set of records: a record that is the same assessment as one read before
