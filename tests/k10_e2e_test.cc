@@ -575,11 +575,7 @@ TEST(EndToEnd, SignalDuringTheSaveLeavesTheRecordWhole) {
         // A group of its own whose parent is in another group of the session,
         // as a shell starts a job: a group without one would not stop.
         if (setpgid(0, 0) != 0) _exit(127);
-        // Every signal as a shell starts a program: at its default, not held.
-        for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (!default_signals()) _exit(127);
         execlp("strace", "strace", "-o", "trace", "-P", file.c_str(), "-e", inject.c_str(),
                K10_BINARY, static_cast<char*>(nullptr));
         _exit(127);

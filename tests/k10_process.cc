@@ -11,6 +11,13 @@
 
 #include <stdexcept>
 
+bool default_signals() {
+  for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  return sigprocmask(SIG_SETMASK, &none, nullptr) == 0;
+}
+
 namespace {
 
 // Runs in the child: never returns.
@@ -30,12 +37,8 @@ namespace {
     // unless k10 itself makes a write past the limit fail with EFBIG.
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_DFL) == SIG_ERR) _exit(127);
   }
-  // k10 starts with every signal at its default and none blocked, as a shell
-  // starts a program in the foreground, whatever the tests ignore.
-  for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) _exit(127);
+  // Whatever the tests ignore.
+  if (!default_signals()) _exit(127);
   if (chdir(dir.c_str()) != 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) {
     _exit(127);
   }

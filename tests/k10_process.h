@@ -18,6 +18,10 @@ struct k10_result {
   long max_rss_kib = 0;
 };
 
+// Puts every signal at its default and blocks none, as a shell starts a
+// program in the foreground: for a child about to start k10.
+bool default_signals();
+
 // Where standard output goes: a file, /dev/full, a pipe whose reader has gone,
 // or a terminal (a pseudo-terminal in raw mode, whose output is kept in `out`).
 enum class k10_stdout { file, dev_full, closed_pipe, terminal };
