@@ -15,8 +15,9 @@ const std::string_view usage_text =
     "Usage: k10\n"
     "       k10 report [--client FIRST LAST | --clients] [--csv | --html | --json]\n"
     "                  [--dates dmy | --dates mdy] [--from DATE] [--to DATE]\n"
-    "                  [--change-points N] [--as-of DATE] [--not-seen DAYS]\n"
-    "                  [--sort name|latest|change|seen] [--pseudonyms KEYFILE]\n"
+    "                  [--change-points N] [--episode-gap DAYS] [--as-of DATE]\n"
+    "                  [--not-seen DAYS] [--sort name|latest|change|seen]\n"
+    "                  [--pseudonyms KEYFILE]\n"
     "                  [[--label NAME] FILE...]\n"
     "       k10 --help | --version\n"
     "\n"
@@ -24,14 +25,17 @@ const std::string_view usage_text =
     "its record to k10.txt in the working directory.\n"
     "\n"
     "k10 report reads the records in every FILE as one set (k10.txt by default;\n"
-    "- reads standard input; a record found in two files counts once) and shows\n"
-    "them as a table, one row per record, with the K6 and each client's change\n"
-    "since the previous record.\n"
+    "- reads standard input; a record found twice, in one file or in two, counts\n"
+    "once) and shows them as a table, one row per record, with the K6 and each\n"
+    "client's change since the previous record.\n"
     "  --client FIRST LAST  this client's history, with a chart of the totals and\n"
-    "                       each change from the first, classified\n"
-    "  --clients            the caseload: who needs attention and why, then one row\n"
-    "                       per client, then how many improved, did not change or\n"
-    "                       deteriorated\n"
+    "                       each change from the first of its episode of care,\n"
+    "                       classified\n"
+    "  --clients            the caseload: who needs attention and why (latest total\n"
+    "                       30 or more, a significant deterioration, or not seen\n"
+    "                       with a latest total of 20 or more), who ended well,\n"
+    "                       then one row per client, then how many episodes of\n"
+    "                       care improved, did not change or deteriorated\n"
     "  --csv                comma-separated values, for a spreadsheet; iso_date\n"
     "                       is the date as YYYY-MM-DD\n"
     "  --html               a page to open in a browser and print (with --client\n"
@@ -44,10 +48,15 @@ const std::string_view usage_text =
     "                       as YYYY-MM-DD or in the order of --dates\n"
     "  --change-points N    a change of N points or more from the first total is\n"
     "                       significant (default: half the national SD, 5 points)\n"
-    "  --as-of DATE         count days since the latest assessment to DATE\n"
-    "                       (default: --to, or today)\n"
+    "  --episode-gap DAYS   an assessment more than DAYS days after the client's\n"
+    "                       previous one starts a new episode of care, whose first\n"
+    "                       total the change is taken from (default: 90)\n"
+    "  --as-of DATE         the caseload as it stood on DATE: days count to it, and\n"
+    "                       assessments after it are left out (default: --to, or\n"
+    "                       today)\n"
     "  --not-seen DAYS      a client not seen for more than DAYS days needs\n"
-    "                       attention (default: 90)\n"
+    "                       attention with a latest total of 20 or more, and has\n"
+    "                       ended under 20 (default: 90)\n"
     "  --sort ORDER         the caseload by name (default), latest total, change\n"
     "                       or days since seen\n"
     "  --pseudonyms KEYFILE a client_id, a keyed hash of the names, in place of\n"
@@ -102,7 +111,7 @@ std::string read_order(std::string_view order, report_options* report) {
 // The options that take a value, kept as given until every option is known,
 // as --dates may follow the dates it reads.
 struct given_values {
-  std::string_view from, to, as_of, change_points, not_seen, sort, pseudonyms;
+  std::string_view from, to, as_of, change_points, not_seen, episode_gap, sort, pseudonyms;
 
   std::string_view* slot(std::string_view option) {
     if (option == "--from") return &from;
@@ -110,6 +119,7 @@ struct given_values {
     if (option == "--as-of") return &as_of;
     if (option == "--change-points") return &change_points;
     if (option == "--not-seen") return &not_seen;
+    if (option == "--episode-gap") return &episode_gap;
     if (option == "--sort") return &sort;
     if (option == "--pseudonyms") return &pseudonyms;
     return nullptr;
@@ -118,7 +128,7 @@ struct given_values {
   // What an option names, for the line that says it is missing.
   static std::string_view value_of(std::string_view option) {
     if (option == "--change-points") return "a number of points";
-    if (option == "--not-seen") return "a number of days";
+    if (option == "--not-seen" || option == "--episode-gap") return "a number of days";
     if (option == "--sort") return "name, latest, change or seen";
     if (option == "--pseudonyms") return "a key file";
     return "a date";
@@ -182,6 +192,9 @@ std::string read_values(const given_values& given, report_options* report) {
   if (error.empty()) {
     error = read_count("--not-seen", given.not_seen, 1, 36500, &report->not_seen_days);
   }
+  if (error.empty()) {
+    error = read_count("--episode-gap", given.episode_gap, 1, 36500, &report->episode_gap);
+  }
   if (error.empty()) error = read_sort(given.sort, &report->sort);
   if (!error.empty()) return error;
   report->pseudonym_key = given.pseudonyms;
@@ -192,8 +205,11 @@ std::string read_values(const given_values& given, report_options* report) {
         std::pair{"--sort", given.sort}}) {
     if (!value.empty() && !caseload) return std::string(option) + " goes with --clients";
   }
-  if (!given.change_points.empty() && report->view == report_view::table) {
-    return "--change-points goes with --client or --clients";
+  for (const auto& [option, value] : {std::pair{"--change-points", given.change_points},
+                                      std::pair{"--episode-gap", given.episode_gap}}) {
+    if (!value.empty() && report->view == report_view::table) {
+      return std::string(option) + " goes with --client or --clients";
+    }
   }
   if (report->format == report_format::html && report->view == report_view::table) {
     return "--html goes with --client or --clients";
@@ -254,6 +270,10 @@ std::string read_client(const std::vector<std::string_view>& args, std::size_t* 
       return "--client needs a first and a last name";
     }
     *name = args[++*i];
+  }
+  // Records with no name are no client: each stands alone.
+  if (report->first_name.empty() && report->last_name.empty()) {
+    return "--client needs a first and a last name";
   }
   return std::string();
 }

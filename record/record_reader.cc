@@ -407,7 +407,22 @@ void record_reader::consume(std::size_t count) {
 
 void record_reader::skip_blanks() {
   for (;;) {
-    while (unread() > 0 && (ends_word(*data()) || *data() == end_of_file_mark)) consume(1);
+    while (unread() > 0) {
+      if (ends_word(*data()) || *data() == end_of_file_mark) {
+        consume(1);
+        continue;
+      }
+      // A byte-order mark where two files were joined (cat a.txt b.txt), the
+      // second saved with one in front.
+      if (*data() != utf8_byte_order_mark.front()) break;
+      while (unread() < utf8_byte_order_mark.size() && fill()) {
+      }
+      if (std::string_view(data(), unread()).substr(0, utf8_byte_order_mark.size()) !=
+          utf8_byte_order_mark) {
+        break;
+      }
+      consume(utf8_byte_order_mark.size());
+    }
     if (unread() > 0 || !fill()) break;
   }
 }
@@ -478,8 +493,8 @@ read_result record_reader::next(stored_record* record, std::string* err) {
     }
   }
 
-  // Blank space between records is left by hand edits, and a Ctrl-Z by a
-  // copy; neither is a record.
+  // Blank space between records is left by hand edits, a Ctrl-Z by a copy,
+  // and a byte-order mark by joining files; none is a record.
   skip_blanks();
   if (unread() == 0) {
     if (error_ == 0) return read_result::end;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -43,15 +44,23 @@ bool record_set::seen_before(const stored_record& record, std::size_t source) {
 std::string record_set::duplicates_line(std::size_t source) const {
   if (source >= duplicates_.size() || duplicates_[source].empty()) return std::string();
   std::uint64_t count = 0;
-  std::string where;
-  std::size_t listed = 0;
+  std::vector<std::string_view> others;
+  bool in_itself = false;
   for (const auto& [first, n] : duplicates_[source]) {
     count += n;
-    ++listed;
-    if (listed > 1) where += listed == duplicates_[source].size() ? " and " : ", ";
-    where += sources_[first];
+    if (first == source) {
+      in_itself = true;
+    } else {
+      others.push_back(sources_[first]);
+    }
   }
+  std::string where;
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    if (i > 0) where += i + 1 == others.size() ? " and " : ", ";
+    where += others[i];
+  }
+  if (!where.empty()) where.insert(0, "in ");
+  if (in_itself) where += where.empty() ? "earlier in this file" : ", and earlier in this file";
   return sources_[source] + ": " + std::to_string(count) +
-         (count == 1 ? " record is already in " : " records are already in ") + where +
-         "; counted once";
+         (count == 1 ? " record is already " : " records are already ") + where + "; counted once";
 }

@@ -17,10 +17,12 @@ constexpr std::string_view assessments_header =
     "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date,"
     "source";
 // A history's rows add each change and its class.
-constexpr std::string_view history_columns = ",change_from_previous,change_from_first,change_class";
+constexpr std::string_view history_columns =
+    ",change_from_previous,change_from_first,change_class,episode";
 constexpr std::string_view caseload_header =
     "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
-    "latest_band,change,first_iso_date,latest_iso_date,outcome,days_since_latest,attention";
+    "latest_band,change,first_iso_date,latest_iso_date,outcome,days_since_latest,attention,episode,"
+    "ended,days_undecided,unnamed_record";
 
 class csv_renderer : public table_renderer, public history_renderer, public caseload_renderer {
  public:
@@ -43,6 +45,8 @@ class csv_renderer : public table_renderer, public history_renderer, public case
       add_change(row.change_from_first);
       text_.push_back(',');
       if (row.class_from_first) text_.append(change_class_code(*row.class_from_first));
+      text_.push_back(',');
+      if (row.episode) append_number(*row.episode);
       text_.append(line_end);
       out_.flush_when_full();
     }
@@ -68,6 +72,10 @@ class csv_renderer : public table_renderer, public history_renderer, public case
       if (client.days_since_latest) append_number(*client.days_since_latest);
       text_.push_back(',');
       text_.append(attention_codes(client.attention));
+      add_number(client.episode);
+      text_.append(client.ended ? ",1" : ",0");
+      text_.append(client.days_undecided ? ",1" : ",0");
+      add_text(client.unnamed);
       text_.append(line_end);
       out_.flush_when_full();
     }

@@ -404,13 +404,19 @@ void append_line_and_points(std::string* svg, const chart_frame& frame) {
     shown.push_back(i);
     points.push_back({frame.x(i), chart_frame::y(rows[i].record->fields.total)});
   }
-  if (points.size() > 1) {
-    *svg += "<polyline class=\"line\" points=\"";
-    for (std::size_t k = 0; k < points.size(); ++k) {
-      if (k > 0) *svg += ' ';
-      *svg += format_number(points[k].x) + "," + format_number(points[k].y);
+  // One line for each episode of care, with a gap between them.
+  for (std::size_t from = 0; from < points.size();) {
+    std::size_t to = from + 1;
+    while (to < points.size() && rows[shown[to]].episode == rows[shown[from]].episode) ++to;
+    if (to - from > 1) {
+      *svg += "<polyline class=\"line\" points=\"";
+      for (std::size_t k = from; k < to; ++k) {
+        if (k > from) *svg += ' ';
+        *svg += format_number(points[k].x) + "," + format_number(points[k].y);
+      }
+      *svg += "\"/>\n";
     }
-    *svg += "\"/>\n";
+    from = to;
   }
   placed_labels totals;
   for (std::size_t k = 0; k < shown.size(); ++k) {
@@ -495,20 +501,26 @@ std::string date_cell(std::string_view date, bool unread) {
   return html + "</td>";
 }
 
-// The change from the first to the latest, classified, and the rule.
+// The change from the first to the latest of each episode of care,
+// classified, the current one's first, and the rule.
 std::string outcome_paragraph(const client_history& history) {
-  const assessment_row& first = history.rows[history.first];
-  const assessment_row& latest = history.rows[history.latest];
-  std::string text =
-      "<p class=\"outcome\">First total " + std::to_string(first.record->fields.total);
-  if (history.first == history.latest) {
-    text += "; one assessment, so no change yet.";
-  } else {
-    text += ", latest total " + std::to_string(latest.record->fields.total) + ", change " +
-            signed_change(*latest.change_from_first) + ": <strong>" +
-            std::string(change_class_name(*latest.class_from_first)) + "</strong>.";
+  std::string text;
+  const std::size_t episodes = history.episodes.size();
+  for (std::size_t i = episodes; i-- > 0;) {
+    std::string outcome = episode_outcome(history, history.episodes[i]);
+    outcome[0] = 'F';  // "First total ..."
+    const std::size_t colon = outcome.rfind(": ");
+    if (colon != std::string::npos) {
+      outcome = outcome.substr(0, colon + 2) + "<strong>" + outcome.substr(colon + 2) + "</strong>";
+    }
+    if (episodes > 1) {
+      outcome = "Episode " + std::to_string(i + 1) + " of " + std::to_string(episodes) +
+                (i + 1 == episodes ? ", the current one: " : ": ") + outcome;
+    }
+    text += "<p class=\"outcome\">" + outcome + "." +
+            (i + 1 == episodes ? " " + change_rule_text(history.rule) : std::string()) + "</p>\n";
   }
-  return text + " " + change_rule_text(history.rule) + "</p>\n";
+  return text;
 }
 
 std::string change_cell(const std::optional<std::int64_t>& change) {
@@ -583,7 +595,8 @@ class html_renderer : public history_renderer, public caseload_renderer {
     page +=
         "<p class=\"meta\">From <span class=\"file-name\">" + isolated(history.file) + "</span>";
     if (rows.empty()) {
-      page += ": no records for this client. " + made_sentence() + "</p>\n</header>\n";
+      page += ": no records for this client" + html_escaped(outside_period_text(history)) + ". " +
+              made_sentence() + "</p>\n</header>\n";
       page += "<main></main>\n" + notes(true);
       page.append(page_end);
       return;
@@ -597,6 +610,7 @@ class html_renderer : public history_renderer, public caseload_renderer {
     page += ".";
     if (history.order_differs) page += " Listed by date; the file holds them in another order.";
     if (const std::string note = dates_note(history); !note.empty()) page += " " + note;
+    if (const std::string note = episodes_note(history); !note.empty()) page += " " + note;
     page += " " + made_sentence() + "</p>\n" + outcome_paragraph(history) + "</header>\n<main>\n";
     page += "<section class=\"chart-section\" aria-label=\"Chart of the totals\">\n" +
             chart(history) + "<p class=\"note\">The dashed line is the first total, " +
@@ -611,8 +625,16 @@ class html_renderer : public history_renderer, public caseload_renderer {
         "</th><th>Band</th><th class=\"number\">K6</th><th class=\"number\">Change from "
         "previous</th><th class=\"number\">Change from first</th><th>Outcome</th>" +
         std::string(history.several_sources ? "<th>File</th>" : "") + "</tr></thead>\n<tbody>\n";
+    std::uint32_t episode = 0;
     for (const assessment_row& row : rows) {
       const stored_record& record = *row.record;
+      if (history.episodes.size() > 1 && row.episode && *row.episode != episode) {
+        episode = *row.episode;
+        page += "<tr class=\"episode\"><td colspan=\"" +
+                std::to_string(history.several_sources ? 9 : 8) + "\">Episode " +
+                std::to_string(episode) + " of " + std::to_string(history.episodes.size()) +
+                "</td></tr>\n";
+      }
       page += "<tr>" + cell(std::to_string(record.number), true) +
               date_cell(record.fields.todays_date, row.date_unread) +
               cell(std::to_string(record.fields.total), true) + band_cell(record.band) +
@@ -639,20 +661,22 @@ class html_renderer : public history_renderer, public caseload_renderer {
             "." + caseload_dates_note(caseload) + " " + made_sentence() +
             "</p>\n</header>\n<main>\n";
     append_attention(caseload);
+    append_ended(caseload);
+    const std::string episodes = current_episode_note(caseload);
     page += "<h2>Every client</h2>\n<p class=\"note\">Listed " +
-            std::string(sort_text(caseload.sort)) +
-            ".</p>\n<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-label=\"Every "
+            std::string(sort_text(caseload.sort)) + "." +
+            (episodes.empty() ? std::string() : " " + episodes) +
+            "</p>\n<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-label=\"Every "
             "client\">\n<table class=\"caseload\">\n<thead><tr>" +
             std::string(hidden_ ? "<th>Client id</th>" : "<th>First name</th><th>Last name</th>") +
-            "<th class=\"number\">Assessments</th><th>First date</th><th class=\"number\">First "
+            "<th class=\"number\">Episode</th><th class=\"number\">Assessments</th><th>First date</th><th class=\"number\">First "
             "total</th><th>Latest date</th>"
             "<th class=\"number\">Latest total</th><th>Latest band</th><th class=\"number\">"
             "Change</th><th>Outcome</th><th class=\"number\">Days since latest</th></tr></thead>"
             "\n<tbody>\n";
     for (const client_row& client : clients) {
       page +=
-          "<tr>" + name_cell(client.first_name) +
-          (hidden_ ? std::string() : name_cell(client.last_name)) +
+          "<tr>" + names_cells(client) + cell(std::to_string(client.episode), true) +
           cell(std::to_string(client.count), true) + date_cell(client.first_date, false) +
           cell(std::to_string(client.first_total), true) + date_cell(client.latest_date, false) +
           cell(std::to_string(client.latest_total), true) + band_cell(client.latest_band) +
@@ -722,12 +746,14 @@ class html_renderer : public history_renderer, public caseload_renderer {
   // Who needs attention and why, worst first.
   void append_attention(const ::caseload& caseload) {
     std::string& page = out_.text();
-    page +=
-        "<h2>Needs attention</h2>\n<p class=\"note\">" + attention_rule_text(caseload) + "</p>\n";
-    if (caseload.attention.empty()) {
-      page += "<p>No client needs attention.</p>\n";
-      return;
+    page += "<h2>Needs attention</h2>\n<p class=\"count\">" +
+            html_escaped(attention_heading(caseload)) + ".</p>\n<p class=\"note\">" +
+            attention_rule_text(caseload);
+    if (const std::string notes = attention_notes(caseload); !notes.empty()) {
+      page += " " + html_escaped(notes);
     }
+    page += "</p>\n";
+    if (caseload.attention.empty()) return;
     page +=
         "<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-label=\"Needs attention\">\n"
         "<table class=\"attention\">\n<thead><tr><th>" +
@@ -748,18 +774,52 @@ class html_renderer : public history_renderer, public caseload_renderer {
     page += "</tbody>\n</table>\n</div>\n";
   }
 
+  // The names of a client in their cells; a record with no name by its place.
+  std::string names_cells(const client_row& client) const {
+    if (!client.unnamed.empty()) {
+      return "<td class=\"name\"" + std::string(hidden_ ? "" : " colspan=\"2\"") + ">" +
+             isolated(client_label(client)) + "</td>";
+    }
+    return name_cell(client.first_name) + (hidden_ ? std::string() : name_cell(client.last_name));
+  }
+
+  // The clients who stopped coming while well: listed, not flagged.
+  void append_ended(const ::caseload& caseload) {
+    if (caseload.ended == 0) return;
+    std::string& page = out_.text();
+    page += "<h2>Ended well</h2>\n<p class=\"note\">" + html_escaped(ended_rule_text(caseload)) +
+            ".</p>\n<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-label=\"Ended "
+            "well\">\n<table class=\"ended\">\n<thead><tr><th>" +
+            std::string(hidden_ ? "Client id" : "Client") +
+            "</th><th class=\"number\">Latest total</th><th>Latest date</th><th "
+            "class=\"number\">Days since latest</th></tr></thead>\n<tbody>\n";
+    for (const client_row& client : caseload.rows) {
+      if (!client.ended) continue;
+      page += "<tr><td class=\"name\">" + isolated(client.first_name) + " " +
+              isolated(client.last_name) + "</td>" +
+              cell(std::to_string(client.latest_total), true) +
+              date_cell(client.latest_date, false) +
+              cell(client.days_since_latest ? std::to_string(*client.days_since_latest) : "", true) +
+              "</tr>\n";
+      out_.flush_when_full();
+    }
+    page += "</tbody>\n</table>\n</div>\n";
+  }
+
   // The service's outcomes, as outcome reports give them.
   void append_outcomes(const ::caseload& caseload) {
     const service_summary& sum = caseload.summary;
     std::string& page = out_.text();
     page += "<h2>Outcomes</h2>\n";
     if (sum.followed == 0) {
-      page += "<p>No client has two assessments or more.</p>\n";
+      std::string text = outcomes_text(caseload);
+      text[0] = 'N';
+      page += "<p>" + html_escaped(text) + ".</p>\n";
     } else {
-      page += "<table class=\"outcomes\">\n<caption>Of " + std::to_string(sum.followed) +
-              (sum.followed == 1 ? " client" : " clients") +
-              " with two assessments or more, from the first to the latest</caption>\n"
-              "<thead><tr><th>Outcome</th><th class=\"number\">Clients</th><th "
+      std::string caption = outcomes_text(caseload);
+      caption[0] = 'O';
+      page += "<table class=\"outcomes\">\n<caption>" + html_escaped(caption) + "</caption>\n"
+              "<thead><tr><th>Outcome</th><th class=\"number\">Episodes</th><th "
               "class=\"number\">Share</th></tr></thead>\n<tbody>\n";
       for (const auto& [kind, count] : {std::pair{change_class::improvement, sum.improved},
                                         std::pair{change_class::no_change, sum.unchanged},

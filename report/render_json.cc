@@ -28,6 +28,7 @@ class json_renderer : public table_renderer, public history_renderer, public cas
       line["change_from_first"] = optional(row.change_from_first);
       line["change_class"] =
           row.class_from_first ? json(change_class_code(*row.class_from_first)) : json(nullptr);
+      line["episode"] = row.episode ? json(*row.episode) : json(nullptr);
       append(line);
     }
   }
@@ -68,6 +69,10 @@ class json_renderer : public table_renderer, public history_renderer, public cas
       line["outcome"] = client.outcome ? json(change_class_code(*client.outcome)) : json(nullptr);
       line["days_since_latest"] = optional(client.days_since_latest);
       line["attention"] = attention_codes(client.attention);
+      line["episode"] = client.episode;
+      line["ended"] = client.ended;
+      line["days_undecided"] = client.days_undecided;
+      line["unnamed_record"] = client.unnamed.empty() ? json(nullptr) : json(text(client.unnamed));
       append(line);
     }
   }

@@ -115,6 +115,9 @@ constexpr std::array<column, 2> chart_columns{date_column, {0, align::left}};
 // Who needs attention: client, latest total, change, days since the latest.
 constexpr std::array<column, 4> attention_columns{
     {{20, align::left}, {6, align::right}, change_column, {5, align::right}}};
+// Who has ended: client, latest total, latest date, days since.
+constexpr std::array<column, 4> ended_columns{
+    {{20, align::left}, {6, align::right}, date_column, {5, align::right}}};
 // The caseload: client, assessments, first and latest total, latest band,
 // change, outcome, latest date, days since.
 constexpr std::array<column, 9> caseload_columns{{{20, align::left},
@@ -182,13 +185,14 @@ class text_renderer : public table_renderer, public history_renderer, public cas
     const std::string names = printable(full_name(history.first_name, history.last_name));
     if (history.rows.empty()) {
       text_.append("No records for ").append(names).append(" in ");
-      text_.append(printable(history.file)).append(".\n");
+      text_.append(printable(history.file)).append(outside_period_text(history)).append(".\n");
       return;
     }
     text_.append("History of ").append(names).append(" in ");
     text_.append(printable(history.file)).append("\n");
     if (history.order_differs)
       text_.append("Listed by date; the file holds them in another order.\n");
+    if (const std::string note = episodes_note(history); !note.empty()) append_wrapped(note);
     text_.append("\n");
     if (history.several_sources) {
       append_row<9>(
@@ -198,9 +202,14 @@ class text_renderer : public table_renderer, public history_renderer, public cas
       append_row<8>(&text_, history_columns,
                     {"record", "date", "total", "band", "k6", "change", "from first", "outcome"});
     }
+    std::uint32_t episode = 0;
     for (const assessment_row& row : history.rows) {
       const stored_record& record = *row.record;
       const assessment& fields = record.fields;
+      if (history.episodes.size() > 1 && row.episode && *row.episode != episode) {
+        episode = *row.episode;
+        text_.append(episode_name(history, episode)).append("\n");
+      }
       // Held here: the row takes views of them.
       const std::array<std::string, 9> cells{
           std::to_string(record.number),
@@ -230,13 +239,9 @@ class text_renderer : public table_renderer, public history_renderer, public cas
   }
 
   void caseload(const ::caseload& caseload) override {
-    const std::size_t clients = caseload.rows.size();
-    text_.append("Needs attention: ");
-    text_.append(caseload.attention.empty() ? "none" : std::to_string(caseload.attention.size()));
-    text_.append(" of ")
-        .append(std::to_string(clients))
-        .append(clients == 1 ? " client\n" : " clients\n");
+    text_.append(attention_heading(caseload)).append("\n");
     append_wrapped(attention_rule_text(caseload));
+    if (const std::string notes = attention_notes(caseload); !notes.empty()) append_wrapped(notes);
     if (!caseload.attention.empty()) {
       text_.append("\n");
       append_row<4>(&text_, attention_columns,
@@ -250,7 +255,12 @@ class text_renderer : public table_renderer, public history_renderer, public cas
         out_.flush_when_full();
       }
     }
-    text_.append("\nEvery client, ").append(sort_text(caseload.sort)).append("\n\n");
+    append_ended(caseload);
+    text_.append("\nEvery client, ").append(sort_text(caseload.sort)).append("\n");
+    if (const std::string note = current_episode_note(caseload); !note.empty()) {
+      append_wrapped(note);
+    }
+    text_.append("\n");
     append_row<9>(&text_, caseload_columns,
                   {hidden_ ? "client id" : "client", "n", "first", "latest", "band", "change",
                    "outcome", "last seen", "days"});
@@ -268,7 +278,24 @@ class text_renderer : public table_renderer, public history_renderer, public cas
 
  private:
   static std::string client_name(const client_row& client) {
-    return printable(full_name(client.first_name, client.last_name));
+    return printable(client_label(client));
+  }
+
+  // The clients who stopped coming while well: listed, not flagged.
+  void append_ended(const ::caseload& caseload) {
+    if (caseload.ended == 0) return;
+    text_.append("\n");
+    append_wrapped(ended_rule_text(caseload));
+    text_.append("\n");
+    append_row<4>(&text_, ended_columns,
+                  {hidden_ ? "client id" : "client", "latest", "last seen", "days"});
+    for (const client_row& client : caseload.rows) {
+      if (!client.ended) continue;
+      append_row<4>(&text_, ended_columns,
+                    {client_name(client), std::to_string(client.latest_total),
+                     printable(client.latest_date), days_text(client.days_since_latest)});
+      out_.flush_when_full();
+    }
   }
 
   static std::string days_text(const std::optional<std::int64_t>& days) {
@@ -282,42 +309,51 @@ class text_renderer : public table_renderer, public history_renderer, public cas
     text_.append("\n");
     append_row<2>(&text_, chart_columns, {"", chart_scale_labels()});
     append_row<2>(&text_, chart_columns, {"", chart_scale()});
+    std::uint32_t episode = 1;
     for (const assessment_row& row : history.rows) {
+      // A blank line where an episode of care begins.
+      if (row.episode && *row.episode != episode) {
+        episode = *row.episode;
+        text_.append("\n");
+      }
       append_row<2>(
           &text_, chart_columns,
           {printable(row.record->fields.todays_date), chart_bar(row.record->fields.total)});
       out_.flush_when_full();
     }
     append_row<2>(&text_, chart_columns, {"", chart_zone(first, history.rule)});
-    text_.append("^ the first total, [ ] no significant change\n");
+    text_.append(history.episodes.size() > 1
+                     ? "^ the first total of the current episode, [ ] no significant change\n"
+                     : "^ the first total, [ ] no significant change\n");
   }
 
   void append_history_summary(const client_history& history) {
-    const assessment_row& first = history.rows[history.first];
-    const assessment_row& latest = history.rows[history.latest];
-    text_.append("\nfirst total ").append(std::to_string(first.record->fields.total));
-    if (history.first == history.latest) {
-      text_.append("; one assessment, so no change yet\n");
-    } else {
-      text_.append(", latest total ").append(std::to_string(latest.record->fields.total));
-      text_.append(", change ").append(change_text(latest.change_from_first)).append(": ");
-      text_.append(change_class_name(*latest.class_from_first)).append("\n");
+    text_.append("\n");
+    const std::size_t episodes = history.episodes.size();
+    for (std::size_t i = 0; i < episodes; ++i) {
+      std::string line = episode_outcome(history, history.episodes[i]);
+      if (episodes > 1) {
+        line.insert(0, episode_name(history, static_cast<std::uint32_t>(i + 1)) +
+                           (i + 1 == episodes ? ", the current one: " : ": "));
+      }
+      append_wrapped(line);
     }
     append_wrapped(change_rule_text(history.rule));
     if (const std::string note = dates_note(history); !note.empty()) append_wrapped(note);
+  }
+
+  static std::string episode_name(const client_history& history, std::uint32_t episode) {
+    return "Episode " + std::to_string(episode) + " of " +
+           std::to_string(history.episodes.size());
   }
 
   // The service's outcomes: of the clients with two assessments or more, how
   // many improved, did not change, deteriorated.
   void append_outcomes(const ::caseload& caseload) {
     const service_summary& sum = caseload.summary;
-    text_.append("\nOutcomes: ");
-    if (sum.followed == 0) {
-      text_.append("no client has two assessments or more.\n");
-    } else {
-      text_.append("of ").append(std::to_string(sum.followed));
-      text_.append(sum.followed == 1 ? " client" : " clients");
-      text_.append(" with two assessments or more\n");
+    text_.append("\n");
+    append_wrapped("Outcomes: " + outcomes_text(caseload) + (sum.followed == 0 ? "." : ""));
+    if (sum.followed > 0) {
       for (const auto& [name, count] :
            {std::pair{"  improved     ", sum.improved}, std::pair{"  no change    ", sum.unchanged},
             std::pair{"  deteriorated ", sum.deteriorated}}) {

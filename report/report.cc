@@ -105,7 +105,7 @@ std::unique_ptr<view> make_view(const report_options& options, renderer& out,
       break;
     case report_view::caseload:
       if (auto* caseload = dynamic_cast<caseload_renderer*>(&out)) {
-        return make_caseload_view(*caseload, dates, file, options, as_of(options));
+        return make_caseload_view(*caseload, dates, file, sources, options, as_of(options));
       }
       break;
   }
@@ -140,20 +140,29 @@ std::string at_record(std::string_view file, const stored_record& record) {
          std::to_string(record.offset);
 }
 
-// The assessments a report shows: those of the period, when one is given.
+// The assessments a report shows: those of the period, when one is given,
+// and for the caseload none dated after its --as-of day.
 class period_filter {
  public:
-  explicit period_filter(const report_options& options) : from_(options.from), to_(options.to) {}
+  explicit period_filter(const report_options& options)
+      : from_(options.from),
+        to_(options.to),
+        as_of_(options.view == report_view::caseload ? options.as_of : std::nullopt) {}
 
   bool given() const { return from_ || to_; }
-  // `day`: the record's date as a day, if it is one.
-  bool keeps(const std::optional<calendar_day>& day) {
-    if (!given()) return true;
+  bool reads_days() const { return given() || as_of_; }
+  // Where a record dated `day` (if its date is one) lies outside the period;
+  // none when it is kept. A date that is no day is in no period, but is kept
+  // when only --as-of is given, as it cannot be after it.
+  std::optional<view::outside> outside(const std::optional<calendar_day>& day) {
     if (!day) {
+      if (!given()) return std::nullopt;
       ++not_days_;
-      return false;
+      return view::outside::no_day;
     }
-    return !(from_ && *day < *from_) && !(to_ && *to_ < *day);
+    if (from_ && *day < *from_) return view::outside::before;
+    if ((to_ && *to_ < *day) || (as_of_ && *as_of_ < *day)) return view::outside::after;
+    return std::nullopt;
   }
   // Records left out because their dates are not days, and so in no period.
   std::uint64_t not_days() const { return not_days_; }
@@ -161,7 +170,40 @@ class period_filter {
  private:
   const std::optional<calendar_day> from_;
   const std::optional<calendar_day> to_;
+  const std::optional<calendar_day> as_of_;
   std::uint64_t not_days_ = 0;
+};
+
+// The records with no name of one file, named once it is read, in a line
+// that stays short however many there are.
+class unnamed_records {
+ public:
+  void add(std::uint64_t number) {
+    if (numbers_.size() < listed) numbers_.push_back(number);
+    ++count_;
+  }
+
+  // The line for `file`, and none when it had no such record; then starts again.
+  std::string line(std::string_view file) {
+    if (count_ == 0) return std::string();
+    std::string text = std::string(file) + (count_ == 1 ? ": record " : ": records ");
+    for (std::size_t i = 0; i < numbers_.size(); ++i) {
+      if (i > 0) text += i + 1 == numbers_.size() && count_ == numbers_.size() ? " and " : ", ";
+      text += std::to_string(numbers_[i]);
+    }
+    if (count_ > numbers_.size()) text += " and " + std::to_string(count_ - numbers_.size()) + " more";
+    text += count_ == 1 ? " has no name; it is a client of its own"
+                        : " have no name; each is a client of its own";
+    text += ", outside attention and the outcomes";
+    numbers_.clear();
+    count_ = 0;
+    return text;
+  }
+
+ private:
+  static constexpr std::size_t listed = 10;
+  std::vector<std::uint64_t> numbers_;
+  std::uint64_t count_ = 0;
 };
 
 // A line for a record whose date is written as a date but is no day in
@@ -292,8 +334,9 @@ struct report_pass {
   date_reading& dates;
   const record_pass& pass;
   period_filter& period;
-  record_set* set;     // with several files
-  pseudonyms* hidden;  // with --pseudonyms
+  record_set& set;
+  pseudonyms* hidden;         // with --pseudonyms
+  unnamed_records* unnamed;   // for the caseload, which names them
   report_output& output;
   bool begun = false;
   const std::function<void(const std::string&)>& warn;
@@ -337,8 +380,11 @@ bool show_records(const source_file& source, std::FILE* file, std::size_t number
       r->warn(at_record(name, record) + ": " + problem);
       complete = false;
     }
-    if (r->set != nullptr && r->set->seen_before(record, number)) continue;
-    if (r->hidden != nullptr) {
+    if (r->set.seen_before(record, number)) continue;
+    const bool no_name = has_no_name(record.fields);
+    if (no_name && r->unnamed != nullptr) r->unnamed->add(record.number);
+    // A record with no name keeps it: an id would make it look like a client.
+    if (r->hidden != nullptr && !no_name) {
       record.fields.first_name =
           r->hidden->id_of(record.fields.first_name, record.fields.last_name);
       record.fields.last_name.clear();
@@ -354,7 +400,10 @@ bool show_records(const source_file& source, std::FILE* file, std::size_t number
         r->warn(odd);
       }
     }
-    if (!r->period.keeps(day)) continue;
+    if (const std::optional<view::outside> where = r->period.outside(day)) {
+      r->shown.add_outside(record, day, number, *where);
+      continue;
+    }
     r->shown.add(record, day, number);
     r->output.flush_when_full();
   }
@@ -483,15 +532,24 @@ bool run_report(const report_options& options, std::ostream& out,
   // is neither given nor learned ahead.
   pass.weigh_dates = shown->reads_days() && !options.dates && !dates_learned;
   pass.name_odd_dates = shown->reads_days() && pass.order_ahead.has_value();
-  pass.read_days = shown->reads_days() || period.given();
+  pass.read_days = shown->reads_days() || period.reads_days();
   pass.days_as_learned = pass.weigh_dates && !shown->shows_days() && !period.given();
   record_set set(names);
-  report_pass r{
-      *shown, dates, pass, period, names.size() > 1 ? &set : nullptr, hidden ? &*hidden : nullptr,
-      output, false, warn};
+  unnamed_records unnamed;
+  report_pass r{*shown,
+                dates,
+                pass,
+                period,
+                set,
+                hidden ? &*hidden : nullptr,
+                options.view == report_view::caseload ? &unnamed : nullptr,
+                output,
+                false,
+                warn};
   for (std::size_t i = 0; i < sources.size() && !output.failed(); ++i) {
     complete &= read_source(&sources[i], i, &r);
     if (const std::string line = set.duplicates_line(i); !line.empty()) warn(line);
+    if (const std::string line = unnamed.line(names[i]); !line.empty()) warn(line);
   }
   if (period.not_days() > 0) {
     const bool one = period.not_days() == 1;

@@ -56,8 +56,12 @@ struct report_options {
   // The caseload's today, from which days since the latest assessment count:
   // without it, the end of the period when one is given, else the computer's date.
   std::optional<calendar_day> as_of;
-  // A client not seen for more days than this needs attention.
+  // A client not seen for more days than this, with a latest total of 20 or
+  // more, needs attention; one under 20 has ended.
   std::int32_t not_seen_days = 90;
+  // An assessment more days than this after the client's previous one starts
+  // a new episode of care.
+  std::int32_t episode_gap = 90;
   caseload_order sort = caseload_order::name;
   // A key file: every name gives way to a client id made with its key, and
   // every file's path to its label, or to its place among the files.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "questionnaire/decimal.h"
+#include "report/safe_text.h"
 #include "text/unicode.h"
 
 namespace {
@@ -157,6 +158,7 @@ std::string attention_text(const client_row& client) {
   if ((client.attention & not_seen) != 0 && client.days_since_latest) {
     add("not seen for " + std::to_string(*client.days_since_latest) + " days");
   }
+  if (client.days_undecided) add(std::string(dates_both_ways));
   return text;
 }
 
@@ -218,10 +220,167 @@ std::string_view sort_text(caseload_order order) {
 
 std::string attention_rule_text(const caseload& caseload) {
   return "A client needs attention when the latest total is " + std::to_string(attention_total) +
-         " or more, when the change from the first total is a " +
+         " or more, when the current episode of care shows a " +
          std::string(change_class_name(change_class::deterioration)) +
-         ", or when the latest assessment is more than " + std::to_string(caseload.not_seen_days) +
-         " days before " + caseload.as_of.iso() + "; worst first.";
+         ", or when the latest assessment, with a total of " + std::to_string(lapse_total) +
+         " or more, is more than " + std::to_string(caseload.not_seen_days) + " days before " +
+         caseload.as_of.iso() +
+         "; the highest latest total first, then the largest rise, then the longest unseen.";
+}
+
+namespace {
+
+std::string counted(std::uint64_t count, std::string_view one, std::string_view more) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : more);
+}
+
+// "from 2026-01-01 to 2026-12-31", "from 2026-01-01 on", "up to 2026-12-31".
+std::string period_text(const std::optional<calendar_day>& from,
+                        const std::optional<calendar_day>& to) {
+  if (from && to) return "from " + from->iso() + " to " + to->iso();
+  if (from) return "from " + from->iso() + " on";
+  if (to) return "up to " + to->iso();
+  return std::string();
+}
+
+}  // namespace
+
+std::string attention_heading(const caseload& caseload) {
+  const std::uint64_t clients = caseload.rows.size() - caseload.unnamed;
+  const std::size_t flagged = caseload.attention.size();
+  // "none" only when every client could be judged.
+  std::string text = "Needs attention: " +
+                     (flagged == 0 && caseload.not_judged == 0 ? std::string("none")
+                                                               : std::to_string(flagged)) +
+                     " of " + counted(clients, "client", "clients");
+  if (caseload.ended > 0) text += "; " + std::to_string(caseload.ended) + " ended well";
+  if (caseload.not_judged > 0) {
+    text += "; " + std::to_string(caseload.not_judged) + " not judged by date";
+  }
+  return text;
+}
+
+std::string attention_notes(const caseload& caseload) {
+  std::string notes;
+  const auto add = [&notes](const std::string& sentence) {
+    if (!notes.empty()) notes += " ";
+    notes += sentence;
+  };
+  if (caseload.after_as_of > 0) {
+    add("As of " + caseload.as_of.iso() + ": " +
+        counted(caseload.after_as_of, "assessment dated after it is", "assessments dated after it are") +
+        " left out, as with --to.");
+  }
+  if (caseload.days_undecided > 0) {
+    add("For " + counted(caseload.days_undecided, "client", "clients") +
+        " the days since the latest assessment depend on whether the dates are read day first "
+        "or month first, which they cannot decide: counted from the later reading (\"" +
+        std::string(dates_both_ways) + "\"); --dates dmy or --dates mdy decides it.");
+  }
+  if (caseload.not_judged > 0) {
+    add(counted(caseload.not_judged, "client has", "clients have") +
+        " no date that reads as a day, so whether they were seen lately could not be judged.");
+  }
+  if (caseload.unnamed > 0) {
+    add(counted(caseload.unnamed, "record has", "records have") +
+        " no name: each is listed on its own, outside attention and the outcomes.");
+  }
+  return notes;
+}
+
+std::string ended_rule_text(const caseload& caseload) {
+  return "Ended well: " + counted(caseload.ended, "client", "clients") +
+         " not seen for more than " + std::to_string(caseload.not_seen_days) +
+         " days, with a latest total under " + std::to_string(lapse_total);
+}
+
+std::string current_episode_note(const caseload& caseload) {
+  const bool several = std::any_of(caseload.rows.begin(), caseload.rows.end(),
+                                   [](const client_row& row) { return row.episode > 1; });
+  if (!several) return std::string();
+  return "Assessments, first, latest and change are those of each client's current episode of "
+         "care: an assessment more than " +
+         std::to_string(caseload.episode_gap) + " days after the previous one starts a new one.";
+}
+
+std::string outcomes_text(const caseload& caseload) {
+  const std::uint64_t episodes = caseload.summary.followed;
+  std::string text =
+      episodes == 0 ? "no episode of care has two assessments or more"
+                    : "of " + counted(episodes, "episode", "episodes") +
+                          " of care with two assessments or more";
+  if (caseload.from || caseload.to) {
+    text += ", of those whose latest assessment is " + period_text(caseload.from, caseload.to);
+  }
+  return text;
+}
+
+std::string episodes_note(const client_history& history) {
+  if (history.episodes.size() < 2) return std::string();
+  return counted(history.episodes.size(), "episode", "episodes") +
+         " of care: an assessment more than " + std::to_string(history.episode_gap) +
+         " days after the previous one starts a new episode, and the outcome is the current "
+         "episode's.";
+}
+
+std::string episode_outcome(const client_history& history, const episode_span& episode) {
+  const assessment_row& first = history.rows[episode.first];
+  const assessment_row& latest = history.rows[episode.latest];
+  std::string text = "first total " + std::to_string(first.record->fields.total);
+  if (episode.first == episode.latest) return text + "; one assessment, so no change yet";
+  return text + ", latest total " + std::to_string(latest.record->fields.total) + ", change " +
+         signed_change(*latest.change_from_first) + ": " +
+         std::string(change_class_name(*latest.class_from_first));
+}
+
+std::string outside_period_text(const client_history& history) {
+  if (!history.from && !history.to) return std::string();
+  std::string text = " " + period_text(history.from, history.to);
+  if (history.outside_period > 0) {
+    text += "; " + counted(history.outside_period, "record lies", "records lie") +
+            " outside that period";
+  }
+  return text;
+}
+
+std::size_t display_spelling(const std::vector<std::uint64_t>& counts,
+                             const std::vector<std::size_t>& latest) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < counts.size(); ++i) {
+    if (counts[i] > counts[best] || (counts[i] == counts[best] && latest[i] > latest[best])) {
+      best = i;
+    }
+  }
+  return best;
+}
+
+bool more_urgent(const client_row& a, const client_row& b) {
+  if (a.latest_total != b.latest_total) return a.latest_total > b.latest_total;
+  if (a.change != b.change) return a.change > b.change;
+  return a.days_since_latest.value_or(-1) > b.days_since_latest.value_or(-1);
+}
+
+std::vector<std::uint32_t> episode_numbers(const std::vector<std::optional<calendar_day>>& days,
+                                           bool by_date, std::int32_t gap) {
+  std::vector<std::uint32_t> numbers(days.size(), 0);
+  std::uint32_t episode = 0;
+  std::optional<calendar_day> previous;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    if (!counts_for_change(by_date, days[i])) continue;
+    if (episode == 0 || (previous && days[i]->serial() - previous->serial() > gap)) ++episode;
+    numbers[i] = episode;
+    previous = days[i];
+  }
+  return numbers;
+}
+
+std::string client_label(const client_row& client) {
+  if (!client.unnamed.empty()) return "no name: " + client.unnamed;
+  return full_name(client.first_name, client.last_name);
+}
+
+std::string unnamed_label(std::string_view source, std::uint64_t number) {
+  return std::string(source) + " record " + std::to_string(number);
 }
 
 std::string full_name(std::string_view first_name, std::string_view last_name) {

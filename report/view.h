@@ -35,6 +35,13 @@ class view {
   // `source`: the number of its file among the report's, from 0.
   virtual void add(const stored_record& record, const std::optional<calendar_day>& day,
                    std::size_t source) = 0;
+  // Where a record the period leaves out lies: before its start, after its
+  // end (or after the caseload's --as-of day), or nowhere, its date being no day.
+  enum class outside { before, after, no_day };
+  // Each readable record that the period leaves out, in file order, as add
+  // takes those it keeps: a view may count them, or use those before it.
+  virtual void add_outside(const stored_record&, const std::optional<calendar_day>&, std::size_t,
+                           outside) {}
   // After the last record.
   virtual void end() {}
 };
@@ -59,8 +66,9 @@ std::unique_ptr<view> make_history_view(history_renderer& out, const date_readin
                                         const report_options& options);
 // `as_of`: the caseload's today.
 std::unique_ptr<view> make_caseload_view(caseload_renderer& out, const date_reading& dates,
-                                         const std::string& file, const report_options& options,
-                                         const calendar_day& as_of);
+                                         const std::string& file,
+                                         const std::vector<std::string>& sources,
+                                         const report_options& options, const calendar_day& as_of);
 
 // A view keeps `file` and `sources`, so they must outlive it: a temporary
 // would not.
@@ -69,6 +77,7 @@ std::unique_ptr<view> make_history_view(history_renderer&, const date_reading&, 
                                         const std::vector<std::string>&,
                                         const report_options&) = delete;
 std::unique_ptr<view> make_caseload_view(caseload_renderer&, const date_reading&, std::string&&,
-                                         const report_options&, const calendar_day&) = delete;
+                                         const std::vector<std::string>&, const report_options&,
+                                         const calendar_day&) = delete;
 
 #endif  // K10_REPORT_VIEW_H_

@@ -1,6 +1,7 @@
 // A client's history: the records of one client, by date (file order for the
 // same day), a record whose date is no day keeping its place in the file; each
-// with the change since the previous one and since the first, classified.
+// in its episode of care, with the change since the previous one and since the
+// episode's first, classified.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -9,26 +10,61 @@
 
 namespace {
 
-// Each row's change since the previous row and since the first, among the
-// rows that count for change.
+// Each row's episode, and its change since the previous row and since the
+// first of its episode, among the rows that count for change; the episodes'
+// spans, the last of them the current one.
 void take_changes(client_history* history) {
   std::vector<assessment_row>& rows = history->rows;
-  std::optional<std::size_t> first;
+  std::vector<std::optional<calendar_day>> days;
+  days.reserve(rows.size());
+  for (const assessment_row& row : rows) days.push_back(row.day);
+  const std::vector<std::uint32_t> episodes =
+      episode_numbers(days, history->by_date, history->episode_gap);
   std::optional<std::size_t> previous;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].date_unread) continue;
-    const std::int32_t total = rows[i].record->fields.total;
-    if (first) {
-      rows[i].change_from_previous = total_change(rows[*previous].record->fields.total, total);
-      rows[i].change_from_first = total_change(rows[*first].record->fields.total, total);
-      rows[i].class_from_first = classify_change(*rows[i].change_from_first, history->rule);
-    } else {
-      first = i;
+    if (episodes[i] == 0) continue;
+    rows[i].episode = episodes[i];
+    if (episodes[i] > history->episodes.size()) {
+      history->episodes.push_back({i, i, 0});
+      previous.reset();
     }
+    episode_span& episode = history->episodes.back();
+    ++episode.count;
+    const std::int32_t total = rows[i].record->fields.total;
+    if (previous) {
+      rows[i].change_from_previous = total_change(rows[*previous].record->fields.total, total);
+      rows[i].change_from_first = total_change(rows[episode.first].record->fields.total, total);
+      rows[i].class_from_first = classify_change(*rows[i].change_from_first, history->rule);
+    }
+    episode.latest = i;
     previous = i;
   }
-  history->first = first.value_or(0);
-  history->latest = previous.value_or(0);
+  if (!history->episodes.empty()) {
+    history->first = history->episodes.back().first;
+    history->latest = history->episodes.back().latest;
+  }
+}
+
+// The spelling of the names that most of the rows have, the latest among equals.
+const assessment* display_names(const std::vector<assessment_row>& rows) {
+  std::vector<const assessment*> spellings;
+  std::vector<std::uint64_t> counts;
+  std::vector<std::size_t> latest;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const assessment& fields = rows[k].record->fields;
+    const auto found = std::find_if(spellings.begin(), spellings.end(), [&](const assessment* s) {
+      return s->first_name == fields.first_name && s->last_name == fields.last_name;
+    });
+    const auto i = static_cast<std::size_t>(found - spellings.begin());
+    if (found == spellings.end()) {
+      spellings.push_back(&fields);
+      counts.push_back(0);
+      latest.push_back(0);
+    }
+    ++counts[i];
+    latest[i] = k;
+  }
+  return spellings[display_spelling(counts, latest)];
 }
 
 class history_view : public view {
@@ -42,7 +78,10 @@ class history_view : public view {
         first_name_(options.first_name),
         last_name_(options.last_name),
         wanted_(client_key(options.first_name, options.last_name)),
-        rule_(options.change) {}
+        rule_(options.change),
+        episode_gap_(options.episode_gap),
+        from_(options.from),
+        to_(options.to) {}
 
   void add(const stored_record& record, const std::optional<calendar_day>&,
            std::size_t source) override {
@@ -52,18 +91,25 @@ class history_view : public view {
     }
   }
 
+  void add_outside(const stored_record& record, const std::optional<calendar_day>&, std::size_t,
+                   outside) override {
+    if (client_key(record.fields.first_name, record.fields.last_name) == wanted_) {
+      ++outside_period_;
+    }
+  }
+
   void end() override {
     client_history history;
     history.file = file_;
     history.first_name = first_name_;
     history.last_name = last_name_;
     history.rule = rule_;
+    history.episode_gap = episode_gap_;
+    history.from = from_;
+    history.to = to_;
+    history.outside_period = outside_period_;
     history.dates = dates_.told();
     history.several_sources = sources_.size() > 1;
-    if (!records_.empty()) {
-      history.first_name = records_.front().fields.first_name;
-      history.last_name = records_.front().fields.last_name;
-    }
     std::vector<std::optional<calendar_day>> days;
     days.reserve(records_.size());
     for (const stored_record& record : records_)
@@ -81,6 +127,11 @@ class history_view : public view {
       history.rows.push_back(row);
     }
     take_changes(&history);
+    if (!history.rows.empty()) {
+      const assessment* names = display_names(history.rows);
+      history.first_name = names->first_name;
+      history.last_name = names->last_name;
+    }
     out_.history(history);
   }
 
@@ -93,6 +144,10 @@ class history_view : public view {
   std::string_view last_name_;
   const std::string wanted_;
   const change_rule rule_;
+  const std::int32_t episode_gap_;
+  const std::optional<calendar_day> from_;
+  const std::optional<calendar_day> to_;
+  std::uint64_t outside_period_ = 0;
   std::vector<stored_record> records_;
   std::vector<std::size_t> record_sources_;  // the file of each record
 };

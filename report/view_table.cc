@@ -23,6 +23,11 @@ class table_view : public view {
            std::size_t) override {
     assessment_row row = row_of(record);
     const assessment& fields = record.fields;
+    // A record with no name is no client: nothing to take a change from.
+    if (has_no_name(fields)) {
+      out_.table_row(row);
+      return;
+    }
     bool added = false;
     const std::size_t client = clients_.find_or_add(fields.first_name, fields.last_name, &added);
     if (added) {

@@ -189,7 +189,7 @@ TEST(Views, TheCaseloadIsARowPerClientByName) {
   recording_renderer out;
   date_reading dates(date_order::day_first);
   const std::unique_ptr<view> caseload =
-      make_caseload_view(out, dates, file_name, report_options{}, calendar_day{2026, 3, 1});
+      make_caseload_view(out, dates, file_name, one_file, report_options{}, calendar_day{2026, 3, 1});
   feed(*caseload,
        {stored(1, "Zoe", "Adams", "05/02/2026", 3), stored(2, "Ann", "Lee", "01/01/2026", 4),
         stored(3, "Zoe", "Adams", "01/02/2026", 2), stored(4, "Al", "Lee", "09/02/2026", 1)});
@@ -235,7 +235,7 @@ TEST(Views, TheCaseloadPutsAttentionFirstAndCountsOutcomes) {
     report_options options;
     options.sort = order.sort;
     const std::unique_ptr<view> caseload =
-        make_caseload_view(out, dates, file_name, options, calendar_day{2026, 3, 31});
+        make_caseload_view(out, dates, file_name, one_file, options, calendar_day{2026, 3, 31});
     feed(*caseload, records);
     std::vector<std::string> firsts;
     for (const client_row& client : out.clients) firsts.push_back(client.first_name);
@@ -245,10 +245,16 @@ TEST(Views, TheCaseloadPutsAttentionFirstAndCountsOutcomes) {
       const client_row& client = out.clients[i];
       attention.push_back(client.first_name + ": " + attention_text(client));
     }
-    // Bob has two reasons; Ed's latest is higher than Cy's.
+    // Ed's latest is the highest, whatever Bob's two reasons; Cy, well when
+    // last seen 180 days before, has ended and is not flagged.
     EXPECT_EQ(attention, (std::vector<std::string>{
-                             "Bob: latest total 30 or more; significant deterioration",
-                             "Ed: latest total 30 or more", "Cy: not seen for 180 days"}));
+                             "Ed: latest total 30 or more",
+                             "Bob: latest total 30 or more; significant deterioration"}));
+    std::vector<std::string> ended;
+    for (const client_row& client : out.clients) {
+      if (client.ended) ended.push_back(client.first_name);
+    }
+    EXPECT_EQ(ended, std::vector<std::string>{"Cy"});
     EXPECT_EQ(out.summary.followed, 3u);
     EXPECT_EQ(out.summary.improved, 1u);
     EXPECT_EQ(out.summary.unchanged, 1u);
@@ -257,26 +263,32 @@ TEST(Views, TheCaseloadPutsAttentionFirstAndCountsOutcomes) {
 }
 
 // A client seen exactly the days allowed before the caseload's today is
-// still seen: only a day more makes them "not seen".
+// still seen: only a day more makes them "not seen", which needs attention
+// with a latest total of 20 or more, and under 20 has ended.
 TEST(Views, NotSeenIsMoreThanTheDaysAllowed) {
   report_options options;
   options.not_seen_days = 30;
   const struct {
     const char* latest;
+    std::int32_t answer;
     const char* attention;
+    bool ended;
   } cases[] = {
-      {"2026-03-02", ""},  // 29 days before
-      {"2026-03-01", ""},  // 30
-      {"2026-02-28", "not seen for 31 days"},
+      {"2026-03-02", 2, "", false},  // 29 days before
+      {"2026-03-01", 2, "", false},  // 30
+      {"2026-02-28", 2, "not seen for 31 days", false},
+      {"2026-03-01", 1, "", false},
+      {"2026-02-28", 1, "", true},
   };
   for (const auto& c : cases) {
     recording_renderer out;
     date_reading dates(date_order::day_first);
     const std::unique_ptr<view> caseload =
-        make_caseload_view(out, dates, file_name, options, calendar_day{2026, 3, 31});
-    feed(*caseload, {stored(1, "Ann", "Lee", c.latest, 1)});
+        make_caseload_view(out, dates, file_name, one_file, options, calendar_day{2026, 3, 31});
+    feed(*caseload, {stored(1, "Ann", "Lee", c.latest, c.answer)});
     ASSERT_EQ(out.clients.size(), 1u);
     EXPECT_EQ(attention_text(out.clients[0]), c.attention) << c.latest;
+    EXPECT_EQ(out.clients[0].ended, c.ended) << c.latest << " " << c.answer;
   }
 }
 
@@ -288,14 +300,14 @@ TEST(Formats, TheOutcomesShowRoundedShares) {
   const std::unique_ptr<renderer> format = make_text_renderer(output, false);
   date_reading dates(date_order::day_first);
   const std::unique_ptr<view> caseload =
-      make_caseload_view(dynamic_cast<caseload_renderer&>(*format), dates, file_name,
+      make_caseload_view(dynamic_cast<caseload_renderer&>(*format), dates, file_name, one_file,
                          report_options{}, calendar_day{2026, 3, 31});
   feed(*caseload,
        {stored(1, "Ann", "Lee", "01/01/2026", 3), stored(2, "Ann", "Lee", "01/03/2026", 1),
         stored(3, "Bob", "Ray", "01/01/2026", 4), stored(4, "Bob", "Ray", "01/03/2026", 2),
         stored(5, "Cy", "Moe", "01/01/2026", 2), stored(6, "Cy", "Moe", "01/03/2026", 2)});
   output.flush();
-  EXPECT_NE(text.str().find("Outcomes: of 3 clients with two assessments or more\n"
+  EXPECT_NE(text.str().find("Outcomes: of 3 episodes of care with two assessments or more\n"
                             "  improved         2  67%\n"
                             "  no change        1  33%\n"
                             "  deteriorated     0   0%\n"),

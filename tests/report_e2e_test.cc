@@ -32,6 +32,9 @@ k10_result run_with(const scratch_dir& dir, const std::vector<std::string>& args
   return run_k10(dir, "", k10_stdout::file, args);
 }
 
+std::string record_of(const std::string& first, const std::string& last, const std::string& date,
+                      int answer);
+
 // report_caseload.txt holds one client's eight assessments with a rising total,
 // a total over 50, an older record with no K6, names with escape sequences, a
 // C1 control, a byte that is not UTF-8, and HTML.
@@ -189,8 +192,13 @@ TEST(ReportEndToEnd, CsvIsMaskedOnlyOnATerminal) {
 // that its console went away.
 TEST(ReportEndToEnd, ReaderThatGoesAwayEndsTheReportQuietly) {
   scratch_dir dir;
-  std::string big;
-  for (int i = 0; i < 200; ++i) big += fixture("report_records.txt");
+  std::string big;  // 1200 assessments, none a copy of another
+  for (int i = 0; i < 1200; ++i) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", 2000 + i / 300, 1 + i / 25 % 12,
+                  1 + i / 5 % 5);
+    big += record_of("Ann", "Lee", date, 1 + i % 5);
+  }
   write_file(dir / "k10.txt", big);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"report"}, {"report", "--csv"}, {"--help"}}) {
@@ -260,15 +268,18 @@ TEST(ReportEndToEnd, ClientsMatchAfterNormalisationCaseFoldingAndInvisibles) {
     while (std::getline(rows, line)) numbers.push_back(line.substr(0, line.find(',')));
     EXPECT_EQ(numbers, c.numbers) << c.first;
   }
+  // Each client is named as its records spell it, the latest of equals: every
+  // spelling here is as frequent as the others, on one day.
   const k10_result r = run_with(dir, {"report", "--clients", "--csv", "--as-of", "2026-12-14"});
   EXPECT_EQ(r.out,
             "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
             "latest_band,change,first_iso_date,latest_iso_date,outcome,days_since_latest,"
-            "attention\r\n"
-            "Ann,Lee,4,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13,no_change,1,\r\n"
-            "Zoe,Lee,1,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13,,1,\r\n"
-            "Zo\xc3\xab,Lee,3,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13,no_change,1,"
-            "\r\n");
+            "attention,episode,ended,days_undecided,unnamed_record\r\n"
+            "A\xe2\x80\x8dnn,Lee,4,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13,"
+            "no_change,1,,1,0,0,\r\n"
+            "Zoe,Lee,1,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13,,1,,1,0,0,\r\n"
+            "Zoe\xcc\x88,lee,3,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13,no_change,"
+            "1,,1,0,0,\r\n");
 }
 
 // The record of an assessment with `answers` all the same, as k10 writes it.
@@ -361,6 +372,8 @@ TEST(ReportEndToEnd, JsonLinesCarryTheFieldsOfTheCsv) {
         EXPECT_EQ(name, header[field]);
         if (value.is_null()) {
           EXPECT_EQ(cell, "") << name;
+        } else if (value.is_boolean()) {
+          EXPECT_EQ(cell, value.get<bool>() ? "1" : "0") << name;
         } else if (value.is_number()) {
           EXPECT_EQ(std::stoll(cell), value.get<long long>()) << name;
         } else if (value.get<std::string>().find("\xef\xbf\xbd") == std::string::npos) {
@@ -442,13 +455,15 @@ TEST(ReportEndToEnd, APeriodKeepsItsAssessments) {
   EXPECT_NE(history[0].find("\"record\":2,"), std::string::npos);
   EXPECT_NE(history[1].find("\"record\":4,"), std::string::npos);
 
+  // The caseload takes Ann's episode of care whole: it began 40 days before
+  // the period, and its latest assessment is in it.
   r = run_in_period({"--clients", "--csv"});
   const std::vector<std::string> ann = csv_row(r.out, "Ann");
   ASSERT_GE(ann.size(), 9u) << r.out;
-  EXPECT_EQ(ann[2], "2");           // assessments
-  EXPECT_EQ(ann[3], "2026-02-10");  // first date
-  EXPECT_EQ(ann[8], "+20");         // change within the period
-  EXPECT_EQ(csv_row(r.out, "Bob").size(), 14u);
+  EXPECT_EQ(ann[2], "3");           // assessments
+  EXPECT_EQ(ann[3], "01/01/2026");  // first date
+  EXPECT_EQ(ann[8], "+30");         // change within the episode
+  EXPECT_EQ(csv_row(r.out, "Bob")[13], "latest_30_or_more");
 }
 
 // One date typed the other way in a day-first file turns nothing: the other
@@ -888,7 +903,8 @@ TEST(ReportEndToEnd, AnyNumberOfFiles) {
                   2000 + i / 96);
     return std::string(date);
   };
-  std::vector<std::string> args = {"report", "--clients", "--csv"};
+  // A year between June and January is one episode of care.
+  std::vector<std::string> args = {"report", "--clients", "--csv", "--episode-gap", "365"};
   for (int i = 0; i < file_count; ++i) {
     const std::string name = "desk" + std::to_string(i) + ".txt";
     write_file(dir / name, record_of(clients[i % client_count], "Lee", date_of(i), 1 + i % 5));
@@ -927,8 +943,9 @@ TEST(ReportEndToEnd, CaseloadOptionsWorkInEveryFormat) {
     return run_with(dir, args);
   };
   // first name, days since the latest, outcome, attention; in the order asked for.
+  // Cy, last seen with a total of 10, has ended and needs no attention.
   const std::vector<std::vector<std::string>> expected = {
-      {"Cy", "273", "no_change", "not_seen"},
+      {"Cy", "273", "no_change", ""},
       {"Bob", "58", "", "latest_30_or_more"},
       {"Ann", "30", "no_change", "latest_30_or_more"}};
 
@@ -937,7 +954,7 @@ TEST(ReportEndToEnd, CaseloadOptionsWorkInEveryFormat) {
   std::vector<std::vector<std::string>> seen;
   for (const std::string& line : lines_of(r.out)) {
     const std::vector<std::string> cells = csv_cells(line);
-    ASSERT_EQ(cells.size(), 14u) << line;
+    ASSERT_EQ(cells.size(), 18u) << line;
     if (cells[0] != "first_name") seen.push_back({cells[0], cells[12], cells[11], cells[13]});
   }
   EXPECT_EQ(seen, expected);
@@ -952,11 +969,12 @@ TEST(ReportEndToEnd, CaseloadOptionsWorkInEveryFormat) {
   }
   EXPECT_EQ(seen, expected);
 
-  // Worst first among those who need attention: Bob's 40, Ann's 30, then Cy.
+  // The highest latest total first among those who need attention: Bob's
+  // 40, then Ann's 30; then Cy, who has ended.
   r = run_caseload("");
   const std::size_t every = r.out.find("Every client, by days since the latest");
   ASSERT_NE(every, std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("more than 60 days before 2026-03-31"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("more than 60 days before\n2026-03-31"), std::string::npos) << r.out;
   EXPECT_LT(r.out.find("Bob Ray"), r.out.find("Ann Lee"));
   EXPECT_LT(r.out.find("Ann Lee"), r.out.find("Cy Moe"));
   EXPECT_LT(r.out.find("Cy Moe", every), r.out.find("Bob Ray", every));
@@ -1020,7 +1038,13 @@ TEST(ReportEndToEnd, DamagedRecordsAreSkippedAndReported) {
 // file saved as UTF-16 is named as such instead of being called damaged.
 TEST(ReportEndToEnd, FilesOtherToolsLeave) {
   const std::string record = fixture("record_ann_lee.txt");
-  const std::string five = record + record + record + record + record;
+  // The same record on the 14th, the 15th...: another assessment of the same length.
+  const auto on_day = [&record](int day) {
+    std::string other = record;
+    other.replace(other.find("13/12/2026"), 2, std::to_string(day));
+    return other;
+  };
+  const std::string five = record + on_day(14) + on_day(15) + on_day(16) + on_day(17);
   std::string zeroed = five;  // zeros over the second to the fourth record
   zeroed.replace(record.size() + 100, 3 * record.size() - 200, 3 * record.size() - 200, '\0');
   std::string fragments;  // the starts of many records, none whole
@@ -1031,6 +1055,12 @@ TEST(ReportEndToEnd, FilesOtherToolsLeave) {
   std::string edited_total = record;
   edited_total.replace(edited_total.find("...20"), 5, "...24");
   const std::string row = "Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6,2026-12-13,k10.txt\r\n";
+  const auto row_on = [&row](int day) {
+    std::string other = row;
+    other.replace(8, 2, std::to_string(day));
+    other.replace(other.find("2026-12-13"), 10, "2026-12-" + std::to_string(day));
+    return other;
+  };
   const std::string header =
       "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date,"
       "source\r\n";
@@ -1047,13 +1077,13 @@ TEST(ReportEndToEnd, FilesOtherToolsLeave) {
       {"a total edited by hand", edited_total, 1,
        "1,Ann,Lee,13/12/2026,3,1,2,4,1,2,1,2,3,1,24,mild,6,2026-12-13,k10.txt\r\n",
        "k10: k10.txt: record 1 at byte 0: the total 24 is not the sum of its answers, 20\n"},
-      {"k10 appended after a Ctrl-Z", record + "\x1a\r\n" + record + "\x1a" + record, 0,
-       "1," + row + "2," + row + "3," + row, ""},
+      {"k10 appended after a Ctrl-Z", record + "\x1a\r\n" + on_day(14) + "\x1a" + on_day(15), 0,
+       "1," + row + "2," + row_on(14) + "3," + row_on(15), ""},
       {"Ctrl-Z before the first record", "\x1a\x1a\n" + record, 0, "1," + row, ""},
       {"Ctrl-Z, then junk", record + "\x1ajunk", 1, "1," + row,
        "k10: k10.txt: bytes " + std::to_string(record.size() + 1) + " to " +
            std::to_string(record.size() + 4) + " are damaged; skipped\n"},
-      {"zeros over three records", zeroed, 1, "1," + row + "2," + row,
+      {"zeros over three records", zeroed, 1, "1," + row + "2," + row_on(17),
        "k10: k10.txt: bytes " + n + " to " + std::to_string(4 * record.size() - 1) +
            " are damaged; skipped\n"},
       {"fragments, then a record", fragments + record, 1, "1," + row,
@@ -1134,8 +1164,10 @@ TEST(ReportEndToEnd, InputThatIsNoFile) {
 // it waits for the append lock and reads the end of the file again.
 TEST(ReportEndToEnd, WaitsForARecordBeingAppended) {
   const std::string record = fixture("record_ann_lee.txt");
+  std::string next = record;  // a day later: another assessment
+  next.replace(next.find("13/12/2026"), 2, "14");
   scratch_dir dir;
-  write_file(dir / "k10.txt", record + record.substr(0, 1000));
+  write_file(dir / "k10.txt", record + next.substr(0, 1000));
   const int fd = open((dir / "k10.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
@@ -1146,7 +1178,7 @@ TEST(ReportEndToEnd, WaitsForARecordBeingAppended) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int raw = 0;
   EXPECT_EQ(waitpid(report, &raw, WNOHANG), 0) << "the report did not wait for the writer";
-  const std::string rest = record.substr(1000);
+  const std::string rest = next.substr(1000);
   EXPECT_EQ(write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
   close(fd);  // lets go of the lock
 
@@ -1158,7 +1190,7 @@ TEST(ReportEndToEnd, WaitsForARecordBeingAppended) {
       "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date,"
       "source\r\n"
       "1," +
-          row + "2," + row);
+          row + "2,Ann,Lee,14/12/2026,3,1,2,4,1,2,1,2,3,1,20,mild,6,2026-12-14,k10.txt\r\n");
 }
 
 // Reports taken again and again while two runs keep saving records.
@@ -1166,14 +1198,17 @@ TEST(ReportEndToEnd, NoFalseDamageWhileOthersSave) {
   scratch_dir shared;
   std::atomic<bool> done{false};
   std::atomic<int> saved{0};
-  const auto keep_saving = [&] {
+  // Each run saves another assessment, so that no record is a copy of another.
+  const auto keep_saving = [&](const std::string& first_name) {
     scratch_dir io;
-    write_file(io / "stdin", "Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1\n");
-    while (!done) {
+    for (int n = 0; !done; ++n) {
+      std::string answers;
+      for (int i = 0, rest = n; i < 10; ++i, rest /= 5) answers += " " + std::to_string(1 + rest % 5);
+      write_file(io / "stdin", first_name + " Lee 13/12/2026" + answers + "\n");
       if (run_k10_in(shared.path(), io).status == 0) ++saved;
     }
   };
-  std::thread writers[] = {std::thread(keep_saving), std::thread(keep_saving)};
+  std::thread writers[] = {std::thread(keep_saving, "Ann"), std::thread(keep_saving, "Bob")};
   scratch_dir io;
   write_file(io / "stdin", "");
   // The work is counted, not timed: a slow machine takes longer, and the bound
