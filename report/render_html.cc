@@ -404,19 +404,24 @@ void append_line_and_points(std::string* svg, const chart_frame& frame) {
     shown.push_back(i);
     points.push_back({frame.x(i), chart_frame::y(rows[i].record->fields.total)});
   }
-  // One line for each episode of care, with a gap between them.
-  for (std::size_t from = 0; from < points.size();) {
-    std::size_t to = from + 1;
-    while (to < points.size() && rows[shown[to]].episode == rows[shown[from]].episode) ++to;
-    if (to - from > 1) {
-      *svg += "<polyline class=\"line\" points=\"";
-      for (std::size_t k = from; k < to; ++k) {
-        if (k > from) *svg += ' ';
-        *svg += format_number(points[k].x) + "," + format_number(points[k].y);
-      }
-      *svg += "\"/>\n";
+  // One line for each episode of care, with a gap between them; a point off
+  // every episode (its date is no day) stays on the line it stands in.
+  std::vector<std::size_t> breaks;  // the points that start a line
+  std::optional<std::uint32_t> episode;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const std::optional<std::uint32_t>& own = rows[shown[k]].episode;
+    if (k == 0 || (own && episode && *own != *episode)) breaks.push_back(k);
+    if (own) episode = own;
+  }
+  breaks.push_back(points.size());
+  for (std::size_t b = 0; b + 1 < breaks.size(); ++b) {
+    if (breaks[b + 1] - breaks[b] < 2) continue;
+    *svg += "<polyline class=\"line\" points=\"";
+    for (std::size_t k = breaks[b]; k < breaks[b + 1]; ++k) {
+      if (k > breaks[b]) *svg += ' ';
+      *svg += format_number(points[k].x) + "," + format_number(points[k].y);
     }
-    from = to;
+    *svg += "\"/>\n";
   }
   placed_labels totals;
   for (std::size_t k = 0; k < shown.size(); ++k) {

@@ -45,6 +45,10 @@ TEST(ReportEndToEnd, OutputsMatchTheGoldenFiles) {
   const std::string either_way =
       "k10: k10.txt: the dates can be read day first or month first; give --dates dmy or "
       "--dates mdy\n";
+  // report_caseload.txt's record 15 is an older one with empty details.
+  const std::string no_name =
+      "k10: k10.txt: record 15 has no name; it is a client of its own, outside attention and "
+      "the outcomes\n";
   const struct {
     const char* records;
     std::vector<std::string> args;
@@ -70,11 +74,11 @@ TEST(ReportEndToEnd, OutputsMatchTheGoldenFiles) {
       {"report_caseload.txt",
        {"report", "--clients", "--dates", "dmy"},
        "report_caseload_clients.out",
-       ""},
+       no_name},
       {"report_caseload.txt",
        {"report", "--clients", "--csv", "--dates", "dmy"},
        "report_caseload_clients_csv.out",
-       ""},
+       no_name},
       {"report_caseload.txt", {"report", "--csv", "--dates", "dmy"}, "report_caseload_csv.out", ""},
       {"report_caseload.txt",
        {"report", "--client", "ann", "lee", "--html", "--dates", "dmy"},
@@ -83,7 +87,7 @@ TEST(ReportEndToEnd, OutputsMatchTheGoldenFiles) {
       {"report_caseload.txt",
        {"report", "--clients", "--html", "--dates", "dmy"},
        "report_caseload_clients.html",
-       ""},
+       no_name},
       {"report_caseload.txt",
        {"report", "--client", html_first, html_last, "--html", "--dates", "dmy"},
        "report_caseload_html_names.html",
