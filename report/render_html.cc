@@ -674,7 +674,8 @@ class html_renderer : public history_renderer, public caseload_renderer {
             "</p>\n<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-label=\"Every "
             "client\">\n<table class=\"caseload\">\n<thead><tr>" +
             std::string(hidden_ ? "<th>Client id</th>" : "<th>First name</th><th>Last name</th>") +
-            "<th class=\"number\">Episode</th><th class=\"number\">Assessments</th><th>First date</th><th class=\"number\">First "
+            "<th class=\"number\">Episode</th><th class=\"number\">Assessments</th><th>First "
+            "date</th><th class=\"number\">First "
             "total</th><th>Latest date</th>"
             "<th class=\"number\">Latest total</th><th>Latest band</th><th class=\"number\">"
             "Change</th><th>Outcome</th><th class=\"number\">Days since latest</th></tr></thead>"
@@ -800,12 +801,12 @@ class html_renderer : public history_renderer, public caseload_renderer {
             "class=\"number\">Days since latest</th></tr></thead>\n<tbody>\n";
     for (const client_row& client : caseload.rows) {
       if (!client.ended) continue;
-      page += "<tr><td class=\"name\">" + isolated(client.first_name) + " " +
-              isolated(client.last_name) + "</td>" +
-              cell(std::to_string(client.latest_total), true) +
-              date_cell(client.latest_date, false) +
-              cell(client.days_since_latest ? std::to_string(*client.days_since_latest) : "", true) +
-              "</tr>\n";
+      page +=
+          "<tr><td class=\"name\">" + isolated(client.first_name) + " " +
+          isolated(client.last_name) + "</td>" + cell(std::to_string(client.latest_total), true) +
+          date_cell(client.latest_date, false) +
+          cell(client.days_since_latest ? std::to_string(*client.days_since_latest) : "", true) +
+          "</tr>\n";
       out_.flush_when_full();
     }
     page += "</tbody>\n</table>\n</div>\n";
@@ -823,7 +824,8 @@ class html_renderer : public history_renderer, public caseload_renderer {
     } else {
       std::string caption = outcomes_text(caseload);
       caption[0] = 'O';
-      page += "<table class=\"outcomes\">\n<caption>" + html_escaped(caption) + "</caption>\n"
+      page += "<table class=\"outcomes\">\n<caption>" + html_escaped(caption) +
+              "</caption>\n"
               "<thead><tr><th>Outcome</th><th class=\"number\">Episodes</th><th "
               "class=\"number\">Share</th></tr></thead>\n<tbody>\n";
       for (const auto& [kind, count] : {std::pair{change_class::improvement, sum.improved},

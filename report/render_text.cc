@@ -343,8 +343,7 @@ class text_renderer : public table_renderer, public history_renderer, public cas
   }
 
   static std::string episode_name(const client_history& history, std::uint32_t episode) {
-    return "Episode " + std::to_string(episode) + " of " +
-           std::to_string(history.episodes.size());
+    return "Episode " + std::to_string(episode) + " of " + std::to_string(history.episodes.size());
   }
 
   // The service's outcomes: of the clients with two assessments or more, how

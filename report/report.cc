@@ -191,7 +191,8 @@ class unnamed_records {
       if (i > 0) text += i + 1 == numbers_.size() && count_ == numbers_.size() ? " and " : ", ";
       text += std::to_string(numbers_[i]);
     }
-    if (count_ > numbers_.size()) text += " and " + std::to_string(count_ - numbers_.size()) + " more";
+    if (count_ > numbers_.size())
+      text += " and " + std::to_string(count_ - numbers_.size()) + " more";
     text += count_ == 1 ? " has no name; it is a client of its own"
                         : " have no name; each is a client of its own";
     text += ", outside attention and the outcomes";
@@ -335,8 +336,8 @@ struct report_pass {
   const record_pass& pass;
   period_filter& period;
   record_set& set;
-  pseudonyms* hidden;         // with --pseudonyms
-  unnamed_records* unnamed;   // for the caseload, which names them
+  pseudonyms* hidden;        // with --pseudonyms
+  unnamed_records* unnamed;  // for the caseload, which names them
   report_output& output;
   bool begun = false;
   const std::function<void(const std::string&)>& warn;
@@ -470,6 +471,17 @@ std::string joined_names(const std::vector<std::string>& names) {
   return joined;
 }
 
+// The line for the records left out of the period as their dates are no days.
+void tell_not_days(const period_filter& period, const std::string& file_name, bool order_known,
+                   const std::function<void(const std::string&)>& warn) {
+  if (period.not_days() == 0) return;
+  const bool one = period.not_days() == 1;
+  warn(file_name + ": " + std::to_string(period.not_days()) +
+       (one ? " record is left out of the period, as its date is no day"
+            : " records are left out of the period, as their dates are no days") +
+       (order_known ? "" : " until --dates dmy or --dates mdy says how to read them"));
+}
+
 }  // namespace
 
 std::vector<report_file> expand_file_patterns(const std::vector<report_file>& files) {
@@ -551,13 +563,7 @@ bool run_report(const report_options& options, std::ostream& out,
     if (const std::string line = set.duplicates_line(i); !line.empty()) warn(line);
     if (const std::string line = unnamed.line(names[i]); !line.empty()) warn(line);
   }
-  if (period.not_days() > 0) {
-    const bool one = period.not_days() == 1;
-    warn(file_name + ": " + std::to_string(period.not_days()) +
-         (one ? " record is left out of the period, as its date is no day"
-              : " records are left out of the period, as their dates are no days") +
-         (pass.order_ahead ? "" : " until --dates dmy or --dates mdy says how to read them"));
-  }
+  tell_not_days(period, file_name, pass.order_ahead.has_value(), warn);
   if (r.begun && !output.failed()) {
     shown->end();
     output.flush();

@@ -249,10 +249,10 @@ std::string attention_heading(const caseload& caseload) {
   const std::uint64_t clients = caseload.rows.size() - caseload.unnamed;
   const std::size_t flagged = caseload.attention.size();
   // "none" only when every client could be judged.
-  std::string text = "Needs attention: " +
-                     (flagged == 0 && caseload.not_judged == 0 ? std::string("none")
-                                                               : std::to_string(flagged)) +
-                     " of " + counted(clients, "client", "clients");
+  std::string text =
+      "Needs attention: " +
+      (flagged == 0 && caseload.not_judged == 0 ? std::string("none") : std::to_string(flagged)) +
+      " of " + counted(clients, "client", "clients");
   if (caseload.ended > 0) text += "; " + std::to_string(caseload.ended) + " ended well";
   if (caseload.not_judged > 0) {
     text += "; " + std::to_string(caseload.not_judged) + " not judged by date";
@@ -268,7 +268,8 @@ std::string attention_notes(const caseload& caseload) {
   };
   if (caseload.after_as_of > 0) {
     add("As of " + caseload.as_of.iso() + ": " +
-        counted(caseload.after_as_of, "assessment dated after it is", "assessments dated after it are") +
+        counted(caseload.after_as_of, "assessment dated after it is",
+                "assessments dated after it are") +
         " left out, as with --to.");
   }
   if (caseload.days_undecided > 0) {
@@ -305,10 +306,9 @@ std::string current_episode_note(const caseload& caseload) {
 
 std::string outcomes_text(const caseload& caseload) {
   const std::uint64_t episodes = caseload.summary.followed;
-  std::string text =
-      episodes == 0 ? "no episode of care has two assessments or more"
-                    : "of " + counted(episodes, "episode", "episodes") +
-                          " of care with two assessments or more";
+  std::string text = episodes == 0 ? "no episode of care has two assessments or more"
+                                   : "of " + counted(episodes, "episode", "episodes") +
+                                         " of care with two assessments or more";
   if (caseload.from || caseload.to) {
     text += ", of those whose latest assessment is " + period_text(caseload.from, caseload.to);
   }

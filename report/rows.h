@@ -112,12 +112,12 @@ struct client_history {
   std::string_view last_name;
   std::vector<assessment_row> rows;
   std::vector<episode_span> episodes;  // in order; the last is the current one
-  bool by_date = false;          // some date reads as a day
-  bool several_sources = false;  // read from more than one file
-  bool order_differs = false;    // by date, and not in the order of the file
-  std::size_t dates_unread = 0;  // rows with date_unread
-  std::size_t first = 0;         // the current episode's first row
-  std::size_t latest = 0;        // the current episode's last row that counts for change
+  bool by_date = false;                // some date reads as a day
+  bool several_sources = false;        // read from more than one file
+  bool order_differs = false;          // by date, and not in the order of the file
+  std::size_t dates_unread = 0;        // rows with date_unread
+  std::size_t first = 0;               // the current episode's first row
+  std::size_t latest = 0;              // the current episode's last row that counts for change
   change_rule rule;
   std::int32_t episode_gap = 90;
   dates_told dates;
@@ -136,8 +136,8 @@ struct client_row {
   // A record with no name is a client of its own, named by its place: its
   // file and number ("k10.txt record 3"); empty for every other client.
   std::string unnamed;
-  std::uint64_t count = 0;       // assessments in the current episode
-  std::uint32_t episode = 1;     // the current episode's number, from 1
+  std::uint64_t count = 0;    // assessments in the current episode
+  std::uint32_t episode = 1;  // the current episode's number, from 1
   std::string first_date;
   std::optional<calendar_day> first_day;
   std::int32_t first_total = 0;
@@ -198,11 +198,11 @@ struct caseload {
   // The summary counts the episodes whose latest assessment lies in this period.
   std::optional<calendar_day> from;
   std::optional<calendar_day> to;
-  std::uint64_t ended = 0;            // clients listed as ended
-  std::uint64_t days_undecided = 0;   // clients with days_undecided
-  std::uint64_t not_judged = 0;       // clients with no days since the latest
-  std::uint64_t unnamed = 0;          // records with no name
-  std::uint64_t after_as_of = 0;      // assessments dated after as_of, left out
+  std::uint64_t ended = 0;           // clients listed as ended
+  std::uint64_t days_undecided = 0;  // clients with days_undecided
+  std::uint64_t not_judged = 0;      // clients with no days since the latest
+  std::uint64_t unnamed = 0;         // records with no name
+  std::uint64_t after_as_of = 0;     // assessments dated after as_of, left out
   bool as_of_given = false;
 };
 

@@ -86,8 +86,9 @@ std::optional<std::int64_t> days_read_both_ways(const std::vector<std::string_vi
   }
   if (!latest[0] && !latest[1]) return std::nullopt;
   *undecided = latest[0] != latest[1];
-  const long later =
-      latest[0] && latest[1] ? std::max(*latest[0], *latest[1]) : latest[0] ? *latest[0] : *latest[1];
+  const long later = latest[0] && latest[1] ? std::max(*latest[0], *latest[1])
+                     : latest[0]            ? *latest[0]
+                                            : *latest[1];
   return as_of.serial() - later;
 }
 
@@ -262,9 +263,9 @@ class caseload_view : public view {
   void count_episode(const episode_walk& e, const std::vector<kept_assessment>& kept,
                      caseload* rows) const {
     if (e.counted < 2 || !kept[e.latest].in_period) return;
-    count_outcome(classify_change(total_change(kept[*e.first].total, kept[e.latest].total),
-                                  options_.change),
-                  &rows->summary);
+    count_outcome(
+        classify_change(total_change(kept[*e.first].total, kept[e.latest].total), options_.change),
+        &rows->summary);
   }
 
   // The client's current episode: its first and latest assessment among those
@@ -350,8 +351,7 @@ class caseload_view : public view {
     if (!row->unnamed.empty()) return;
     if (row->latest_total >= attention_total) row->attention |= severe_latest;
     if (row->outcome == change_class::deterioration) row->attention |= deteriorated;
-    const bool lapsed =
-        row->days_since_latest && *row->days_since_latest > options_.not_seen_days;
+    const bool lapsed = row->days_since_latest && *row->days_since_latest > options_.not_seen_days;
     if (lapsed && row->latest_total >= lapse_total) row->attention |= not_seen;
     row->ended = lapsed && row->attention == 0;
   }

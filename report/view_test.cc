@@ -188,8 +188,8 @@ TEST(Views, AnOddDateKeepsItsPlaceAndTakesNoChange) {
 TEST(Views, TheCaseloadIsARowPerClientByName) {
   recording_renderer out;
   date_reading dates(date_order::day_first);
-  const std::unique_ptr<view> caseload =
-      make_caseload_view(out, dates, file_name, one_file, report_options{}, calendar_day{2026, 3, 1});
+  const std::unique_ptr<view> caseload = make_caseload_view(
+      out, dates, file_name, one_file, report_options{}, calendar_day{2026, 3, 1});
   feed(*caseload,
        {stored(1, "Zoe", "Adams", "05/02/2026", 3), stored(2, "Ann", "Lee", "01/01/2026", 4),
         stored(3, "Zoe", "Adams", "01/02/2026", 2), stored(4, "Al", "Lee", "09/02/2026", 1)});

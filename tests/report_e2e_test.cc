@@ -1207,7 +1207,8 @@ TEST(ReportEndToEnd, NoFalseDamageWhileOthersSave) {
     scratch_dir io;
     for (int n = 0; !done; ++n) {
       std::string answers;
-      for (int i = 0, rest = n; i < 10; ++i, rest /= 5) answers += " " + std::to_string(1 + rest % 5);
+      for (int i = 0, rest = n; i < 10; ++i, rest /= 5)
+        answers += " " + std::to_string(1 + rest % 5);
       write_file(io / "stdin", first_name + " Lee 13/12/2026" + answers + "\n");
       if (run_k10_in(shared.path(), io).status == 0) ++saved;
     }
