@@ -118,15 +118,16 @@ class caseload_view : public view {
 
   void end() override {
     caseload rows = heading();
-    std::vector<std::size_t> numbers;  // the client number of each row
-    for (std::size_t number = 0; number < clients_.size(); ++number) {
-      client& c = clients_[number];
+    // The client number of each row; for a record with no name, its place.
+    std::vector<std::size_t> numbers;
+    for (std::size_t place = 0; place < clients_.size(); ++place) {
+      client& c = clients_[place];
       if (std::none_of(c.assessments.begin(), c.assessments.end(),
                        [](const kept_assessment& a) { return a.in_period; })) {
         continue;
       }
+      numbers.push_back(c.unnamed.empty() ? c.number : place);
       rows.rows.push_back(summed_up(&c, &rows));
-      numbers.push_back(number);
       tally(rows.rows.back(), &rows);
     }
     clients_.clear();
@@ -150,6 +151,7 @@ class caseload_view : public view {
   struct client {
     std::vector<spelling> spellings;
     std::uint32_t last_spelling = 0;
+    std::size_t number = 0;                    // in index_
     std::string unnamed;                       // for a record with no name
     std::vector<kept_assessment> assessments;  // in file order
   };
@@ -165,8 +167,12 @@ class caseload_view : public view {
     } else {
       bool added = false;
       const std::size_t number = index_.find_or_add(fields.first_name, fields.last_name, &added);
-      if (added) clients_.emplace_back();
-      c = &clients_[number];
+      if (added) {
+        positions_.push_back(clients_.size());
+        clients_.emplace_back();
+        clients_.back().number = number;
+      }
+      c = &clients_[positions_[number]];
     }
     c->assessments.push_back({record.number, fields.todays_date, fields.total, record.band,
                               spelling_of(c, fields), in_period});
@@ -364,7 +370,10 @@ class caseload_view : public view {
   const calendar_day as_of_;
   std::uint64_t after_as_of_ = 0;
   client_index index_;
-  std::vector<client> clients_;  // by client number; a record with no name is one of its own
+  // In the order first read; a record with no name is a client of its own,
+  // with no number in index_.
+  std::vector<client> clients_;
+  std::vector<std::size_t> positions_;  // each client number's place in clients_
 };
 
 }  // namespace

@@ -1,0 +1,284 @@
+// Runs the built `k10 report` on small caseloads: episodes of care, who needs
+// attention and who has ended, dates that read both ways, records with no
+// name, one spelling for each client, copies, periods and --as-of.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "record/record_file.h"
+#include "tests/k10_process.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// The record of an assessment of `total` points, as k10 writes it.
+std::string visit(const std::string& first, const std::string& last, const std::string& date,
+                  int total) {
+  assessment client;
+  client.first_name = first;
+  client.last_name = last;
+  client.todays_date = date;
+  for (int i = 0; i < 10; ++i) client.answers[i] = total / 10 + (i < total % 10 ? 1 : 0);
+  client.total = total;
+  return format_assessment_record(client);
+}
+
+k10_result report_on(const std::vector<std::pair<std::string, std::string>>& files,
+                     std::vector<std::string> args) {
+  scratch_dir dir;
+  for (const auto& [name, records] : files) write_file(dir / name, records);
+  args.insert(args.begin(), "report");
+  return run_k10(dir, "", k10_stdout::file, args);
+}
+
+k10_result report_on(const std::string& records, std::vector<std::string> args) {
+  return report_on({{"k10.txt", records}}, std::move(args));
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string one_line(std::string text) {
+  for (char& c : text) c = c == '\n' ? ' ' : c;
+  return text;
+}
+
+// Six clients as a Monday's caseload has them: a severe latest total; a rise
+// in the current episode; a lapse while distressed; an end while well; a
+// client back after two years, worse in this episode though better than at
+// the very first; one who rose in an earlier episode only.
+const std::string monday =
+    visit("Sev", "Ere", "2026-12-13", 45) + visit("Det", "Er", "2026-10-01", 20) +
+    visit("Det", "Er", "2026-11-01", 27) + visit("Lap", "Sed", "2026-05-01", 22) +
+    visit("End", "Well", "2026-03-01", 30) + visit("End", "Well", "2026-04-01", 15) +
+    visit("Re", "Turn", "2024-02-01", 35) + visit("Re", "Turn", "2024-03-01", 15) +
+    visit("Re", "Turn", "2026-11-01", 20) + visit("Re", "Turn", "2026-12-01", 28) +
+    visit("Old", "Rise", "2025-01-01", 20) + visit("Old", "Rise", "2025-02-01", 29) +
+    visit("Old", "Rise", "2026-12-01", 22);
+
+TEST(CareEndToEnd, AttentionListsTheFewMostUrgentFirst) {
+  k10_result r = report_on(monday, {"--clients", "--as-of", "2026-12-14"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_GT(lines.size(), 16u) << r.out;
+  EXPECT_EQ(lines[0], "Needs attention: 4 of 6 clients; 1 ended well");
+  std::vector<std::string> flagged;
+  std::size_t i = 0;
+  while (i < lines.size() && lines[i].rfind("client ", 0) != 0) ++i;
+  for (++i; i < lines.size() && !lines[i].empty(); i += 2) {
+    flagged.push_back(lines[i].substr(0, lines[i].find("  ")) + ":" + lines[i + 1]);
+  }
+  EXPECT_EQ(flagged, (std::vector<std::string>{
+                         "Sev Ere:  latest total 30 or more",
+                         "Re Turn:  significant deterioration",
+                         "Det Er:  significant deterioration",
+                         "Lap Sed:  not seen for 227 days",
+                     }))
+      << r.out;
+  EXPECT_NE(r.out.find("Ended well: 1 client not seen for more than 90 days"), std::string::npos);
+  EXPECT_NE(one_line(r.out).find("Outcomes: of 5 episodes of care with two assessments or more   "
+                                 "improved         2  40%"),
+            std::string::npos)
+      << r.out;
+
+  // The same in CSV: the current episode's first, latest and change.
+  r = report_on(monday, {"--clients", "--csv", "--as-of", "2026-12-14"});
+  std::vector<std::string> returned;
+  for (const std::string& line : lines_of(r.out)) {
+    if (line.rfind("Re,Turn,", 0) == 0) returned.push_back(line);
+  }
+  ASSERT_EQ(returned.size(), 1u) << r.out;
+  EXPECT_EQ(returned[0],
+            "Re,Turn,2,2026-11-01,20,2026-12-01,28,moderate,+8,2026-11-01,2026-12-01,"
+            "deterioration,13,deterioration,2,0,0,");
+
+  // A period limits the outcomes to the episodes whose latest assessment is in it.
+  r = report_on(monday, {"--clients", "--from", "2026-01-01", "--to", "2026-12-14"});
+  EXPECT_NE(one_line(r.out).find("Outcomes: of 3 episodes of care with two assessments or more, "
+                                 "of those whose latest assessment is from 2026-01-01 to "
+                                 "2026-12-14"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(CareEndToEnd, AReturningClientsHistoryShowsEveryEpisode) {
+  k10_result r = report_on(monday, {"--client", "re", "turn"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Episode 1 of 2\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Episode 2 of 2\n"), std::string::npos) << r.out;
+  EXPECT_NE(one_line(r.out).find("Episode 1 of 2: first total 35, latest total 15, change -20: "
+                                 "significant improvement"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(one_line(r.out).find("Episode 2 of 2, the current one: first total 20, latest total "
+                                 "28, change +8: significant deterioration"),
+            std::string::npos)
+      << r.out;
+
+  r = report_on(monday, {"--client", "re", "turn", "--json"});
+  std::vector<std::string> seen;  // episode, change from first
+  for (const std::string& line : lines_of(r.out)) {
+    const nlohmann::json row = nlohmann::json::parse(line);
+    seen.push_back(row["episode"].dump() + " " + row["change_from_first"].dump());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"1 null", "1 -20", "2 null", "2 8"}));
+
+  // A longer gap keeps one episode, whose change runs from the very first.
+  r = report_on(monday, {"--client", "re", "turn", "--episode-gap", "1000"});
+  EXPECT_EQ(r.out.find("Episode"), std::string::npos) << r.out;
+  EXPECT_NE(one_line(r.out).find("first total 35, latest total 28, change -7"), std::string::npos)
+      << r.out;
+
+  r = report_on(monday, {"--client", "re", "turn", "--html"});
+  EXPECT_NE(r.out.find("<tr class=\"episode\"><td colspan=\"8\">Episode 2 of 2</td></tr>"),
+            std::string::npos);
+  // A line for each episode, with a gap between them.
+  EXPECT_NE(r.out.find("<polyline"), r.out.rfind("<polyline"));
+}
+
+// Every date reads day first and month first: the client is judged by the
+// later reading, the row says so, and the heading says that --dates decides.
+TEST(CareEndToEnd, DatesThatReadBothWaysAreJudgedNotDropped) {
+  const std::string records =
+      visit("Amb", "Ig", "05/01/2024", 25) + visit("Calm", "One", "03/02/2026", 12);
+  k10_result r = report_on(records, {"--clients", "--as-of", "2026-12-14"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string text = one_line(r.out);
+  EXPECT_EQ(r.out.rfind("Needs attention: 1 of 2 clients; 1 ended well\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("Amb Ig                   25      0   957\n"
+                       "  not seen for 957 days; dates read both ways\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(text.find("For 2 clients the days since the latest assessment depend on whether the "
+                      "dates are read day first or month first"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(text.find("--dates dmy or --dates mdy decides it."), std::string::npos);
+  r = report_on(records, {"--clients", "--html", "--as-of", "2026-12-14"});
+  EXPECT_NE(r.out.find("Needs attention: 1 of 2 clients; 1 ended well."), std::string::npos);
+  EXPECT_EQ(r.out.find("No client needs attention"), std::string::npos);
+  // Once the order is given, the days are that reading's, with nothing to say.
+  r = report_on(records, {"--clients", "--as-of", "2026-12-14", "--dates", "dmy"});
+  EXPECT_NE(r.out.find("not seen for 1074 days\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("both ways"), std::string::npos) << r.out;
+}
+
+// Records with no name are each a client of their own, never merged into one
+// with a change, outside attention and the outcomes; named once on stderr.
+TEST(CareEndToEnd, RecordsWithNoNameStandAlone) {
+  const std::string records = visit("", "", "2026-01-01", 10) +
+                              visit("Ann", "Lee", "2026-02-01", 20) +
+                              visit("", "", "2026-03-01", 50);
+  const std::string named =
+      "k10: k10.txt: records 1 and 3 have no name; each is a client of its own, outside "
+      "attention and the outcomes\n";
+  k10_result r = report_on(records, {"--clients", "--csv", "--as-of", "2026-03-02"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, named);
+  std::vector<std::string> rows = lines_of(r.out);
+  ASSERT_EQ(rows.size(), 4u) << r.out;
+  EXPECT_EQ(rows[2],
+            ",,1,2026-01-01,10,2026-01-01,10,well,0,2026-01-01,2026-01-01,,60,,1,0,0,"
+            "k10.txt record 1");
+  EXPECT_EQ(rows[3],
+            ",,1,2026-03-01,50,2026-03-01,50,severe,0,2026-03-01,2026-03-01,,1,,1,0,0,"
+            "k10.txt record 3");
+  r = report_on(records, {"--clients", "--as-of", "2026-03-02"});
+  EXPECT_EQ(r.out.rfind("Needs attention: none of 1 client\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("no name: k10.txt record 3"), std::string::npos);
+  EXPECT_NE(r.out.find("Outcomes: no episode of care has two assessments or more."),
+            std::string::npos);
+  // Under --pseudonyms no id is made for them: an empty id, not a client's.
+  scratch_dir key_dir;
+  r = report_on(records, {"--clients", "--csv", "--pseudonyms", (key_dir / "k.key").string()});
+  rows = lines_of(r.out);
+  ASSERT_EQ(rows.size(), 4u) << r.out << r.err;
+  EXPECT_EQ(rows[2].substr(0, 3), ",1,");
+  EXPECT_EQ(rows[3].substr(0, 3), ",1,");
+}
+
+// A client is named as most of its records spell the names, in every view.
+TEST(CareEndToEnd, OneClientOneSpelling) {
+  const std::string records = visit("ZO\xc3\x8b", "M\xc3\x9cLLER", "2026-01-01", 20) +
+                              visit("Zo\xc3\xab", "M\xc3\xbcller", "2026-02-01", 22) +
+                              visit("zo\xc3\xab", "m\xc3\xbcller", "2026-03-01", 24) +
+                              visit("Zo\xc3\xab", "M\xc3\xbcller", "2026-04-01", 26);
+  const std::string shown = "Zo\xc3\xab";  // and its last name after it
+  const std::string last = "M\xc3\xbcller";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--clients"},
+        {"--clients", "--html"},
+        {"--client", "ZOE\xcc\x88", "m\xc3\xbcLLER"},
+        {"--client", "zo\xc3\xab", "m\xc3\xbcller", "--html"}}) {
+    const k10_result r = report_on(records, args);
+    SCOPED_TRACE(args.back());
+    const std::size_t at = r.out.find(shown);
+    EXPECT_NE(at, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(last, at), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("ZO\xc3\x8b"), std::string::npos);
+    EXPECT_EQ(r.out.find("zo\xc3\xab"), std::string::npos);
+  }
+  const k10_result r = report_on(records, {"--clients", "--json"});
+  EXPECT_NE(r.out.find("\"first_name\":\"Zo\xc3\xab\",\"last_name\":\"M\xc3\xbcller\""),
+            std::string::npos);
+}
+
+// Two copies of one assessment count once whether they sit in one file or in
+// two, and a file joined after another with its byte-order mark reads whole.
+TEST(CareEndToEnd, CopiesCountOnceInOneFileOrInTwo) {
+  const std::string a = visit("Ann", "Lee", "2026-01-01", 30);
+  const std::string b = visit("Ann", "Lee", "2026-02-01", 20);
+  const k10_result one = report_on(a + b + a, {"--clients", "--csv"});
+  const k10_result two = report_on({{"k10.txt", a + b}, {"copy.txt", a}},
+                                   {"--clients", "--csv", "k10.txt", "copy.txt"});
+  EXPECT_EQ(one.out, two.out);
+  EXPECT_NE(one.out.find("Ann,Lee,2,"), std::string::npos) << one.out;
+  EXPECT_EQ(one.err, "k10: k10.txt: 1 record is already earlier in this file; counted once\n");
+  EXPECT_EQ(two.err, "k10: copy.txt: 1 record is already in k10.txt; counted once\n");
+  const k10_result both = report_on(a + a + b, {"--csv", "k10.txt", "k10.txt"});
+  EXPECT_EQ(both.err,
+            "k10: k10.txt: 1 record is already earlier in this file; counted once\n"
+            "k10: k10.txt: 3 records are already in k10.txt; counted once\n");
+  // `cat desk1.txt desk2.txt`, the second saved with a byte-order mark.
+  const k10_result joined = report_on(a + "\xef\xbb\xbf" + b, {"--csv"});
+  EXPECT_EQ(joined.status, 0);
+  EXPECT_EQ(joined.err, "");
+  EXPECT_EQ(lines_of(joined.out).size(), 3u) << joined.out;
+}
+
+// A period that holds none of a client's records says how many lie outside
+// it; --as-of a day before the latest assessments leaves them out.
+TEST(CareEndToEnd, PeriodsAndAsOfDatesExplainThemselves) {
+  const std::string records = visit("Ann", "Lee", "2026-01-01", 20) +
+                              visit("Ann", "Lee", "2026-03-01", 40) +
+                              visit("Bob", "Ray", "2026-02-01", 25);
+  k10_result r = report_on(records, {"--client", "Ann", "Lee", "--from", "2026-06-01"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "No records for Ann Lee in k10.txt from 2026-06-01 on; 2 records lie outside that "
+            "period.\n");
+  r = report_on(records, {"--client", "Ann", "Lee", "--from", "2026-06-01", "--html"});
+  EXPECT_NE(r.out.find("no records for this client from 2026-06-01 on; 2 records lie outside"),
+            std::string::npos);
+  r = report_on(records, {"--clients", "--csv", "--as-of", "2026-02-01"});
+  std::vector<std::string> rows = lines_of(r.out);
+  ASSERT_EQ(rows.size(), 3u) << r.out;
+  EXPECT_EQ(rows[1].substr(0, 60), "Ann,Lee,1,2026-01-01,20,2026-01-01,20,mild,0,2026-01-01,2026");
+  EXPECT_EQ(rows[1].find(",-"), std::string::npos) << "no negative days";
+  r = report_on(records, {"--clients", "--as-of", "2026-02-01"});
+  EXPECT_NE(one_line(r.out).find("As of 2026-02-01: 1 assessment dated after it is left out"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace
