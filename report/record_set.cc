@@ -1,5 +1,6 @@
 #include "report/record_set.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,8 @@ std::uint64_t fnv1a(std::string_view bytes) {
 
 void append_field(std::string* out, std::string_view field) {
   // A field's length before it, so that no two lists of fields run together alike.
-  out->append(std::to_string(field.size())).push_back(':');
+  const auto size = static_cast<std::uint32_t>(field.size());
+  out->append(reinterpret_cast<const char*>(&size), sizeof size);
   out->append(field);
 }
 
@@ -30,15 +32,43 @@ bool record_set::seen_before(const stored_record& record, std::size_t source) {
   append_field(&scratch_, fields.first_name);
   append_field(&scratch_, fields.last_name);
   append_field(&scratch_, fields.todays_date);
-  for (const std::int32_t answer : fields.answers) append_field(&scratch_, std::to_string(answer));
-  append_field(&scratch_, std::to_string(fields.total));
-  append_field(&scratch_, std::to_string(static_cast<int>(record.band)));
-  const identity id{std::hash<std::string_view>{}(scratch_), fnv1a(scratch_)};
-  const auto [at, added] = first_read_.emplace(id, static_cast<std::uint32_t>(source));
-  if (added) return false;
-  if (duplicates_.size() <= source) duplicates_.resize(source + 1);
-  ++duplicates_[source][at->second];
-  return true;
+  // The numbers as their bytes: the same on every run of this program.
+  scratch_.append(reinterpret_cast<const char*>(fields.answers.data()),
+                  sizeof(std::int32_t) * fields.answers.size());
+  scratch_.append(reinterpret_cast<const char*>(&fields.total), sizeof fields.total);
+  scratch_.push_back(static_cast<char>(record.band));
+  constexpr std::uint64_t hash_mask = ~std::uint64_t{0} >> source_bits;
+  // Never both zero, which marks an empty slot.
+  const identity id{std::hash<std::string_view>{}(scratch_) | 1, fnv1a(scratch_) & hash_mask};
+  if (slots_.empty()) grow();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = static_cast<std::size_t>(id.a) & mask;
+  for (; slots_[at].a != 0; at = (at + 1) & mask) {
+    if (slots_[at].a == id.a && (slots_[at].b & hash_mask) == id.b) {
+      const auto first = static_cast<std::uint32_t>(slots_[at].b >> (64 - source_bits));
+      if (duplicates_.size() <= source) duplicates_.resize(source + 1);
+      ++duplicates_[source][first];
+      return true;
+    }
+  }
+  // Files past the millionth share the last number, which only words the
+  // line that names where copies were first read.
+  const std::uint64_t number = std::min<std::uint64_t>(source, (1u << source_bits) - 1);
+  slots_[at] = {id.a, id.b | number << (64 - source_bits)};
+  if (++count_ * 4 > slots_.size() * 3) grow();
+  return false;
+}
+
+void record_set::grow() {
+  std::vector<slot> slots(slots_.empty() ? 1024 : slots_.size() * 2, slot{0, 0});
+  const std::size_t mask = slots.size() - 1;
+  for (const slot& kept : slots_) {
+    if (kept.a == 0) continue;
+    std::size_t at = static_cast<std::size_t>(kept.a) & mask;
+    while (slots[at].a != 0) at = (at + 1) & mask;
+    slots[at] = kept;
+  }
+  slots_.swap(slots);
 }
 
 std::string record_set::duplicates_line(std::size_t source) const {

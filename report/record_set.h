@@ -1,14 +1,14 @@
-// The records of several files read as one set: a record that is the same
-// assessment as one read before (the same names, date, answers, total and
-// band, whatever the line ends or byte-order mark of its file) is counted
-// once, and each file tells how many of its records were already read.
+// The records of the report's files read as one set: a record that is the
+// same assessment as one read before (the same names, date, answers, total
+// and band, whatever the line ends or byte-order mark of its file), in
+// another file or earlier in the same one, is counted once, and each file
+// tells how many of its records were already read.
 #ifndef K10_REPORT_RECORD_SET_H_
 #define K10_REPORT_RECORD_SET_H_
 
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "record/record_reader.h"
@@ -33,13 +33,21 @@ class record_set {
     std::uint64_t b;
     bool operator==(const identity& other) const { return a == other.a && b == other.b; }
   };
-  struct identity_hash {
-    std::size_t operator()(const identity& id) const { return static_cast<std::size_t>(id.a); }
+  // An assessment read, kept in an open-addressing table of 16 bytes a slot,
+  // as a report may read millions of records: its identity, with the number
+  // of the source it was first read in in the top bits of `b`; both zero for
+  // an empty slot.
+  struct slot {
+    std::uint64_t a;
+    std::uint64_t b;
   };
+  static constexpr int source_bits = 20;
+  void grow();
 
   const std::vector<std::string>& sources_;
   std::string scratch_;
-  std::unordered_map<identity, std::uint32_t, identity_hash> first_read_;  // the source read in
+  std::vector<slot> slots_;  // at most three quarters full
+  std::size_t count_ = 0;
   // For each source, how many of its records came first from each earlier source.
   std::vector<std::map<std::uint32_t, std::uint64_t>> duplicates_;
 };

@@ -101,4 +101,33 @@ TEST(AssessmentOrder, ByDayThenFileOrderOrFileOrderAlone) {
   EXPECT_EQ(assessment_order(many), expected);
 }
 
+// Episodes of care: more than the gap after the previous assessment starts a
+// new one; a date that is no day among days belongs to none; a client with no
+// day at all has one.
+TEST(Episodes, AGapOfMoreThanTheDaysAllowedStartsANewOne) {
+  const auto day = [](int month, int d) { return std::optional<calendar_day>({2026, month, d}); };
+  const std::optional<calendar_day> none;
+  const struct {
+    std::vector<std::optional<calendar_day>> days;
+    bool by_date;
+    std::vector<std::uint32_t> episodes;
+  } cases[] = {
+      {{day(1, 1), day(1, 31), day(3, 2)}, true, {1, 1, 1}},          // 30 and 30 days
+      {{day(1, 1), day(1, 31), day(3, 3)}, true, {1, 1, 2}},          // 31 days
+      {{day(1, 1), none, day(3, 3), day(3, 4)}, true, {1, 0, 2, 2}},  // none belongs to none
+      {{none, none}, false, {1, 1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(episode_numbers(c.days, c.by_date, 30), c.episodes);
+  }
+}
+
+// The display name: the spelling of most records, the latest among equals.
+TEST(DisplayName, MostRecordsThenTheLatest) {
+  EXPECT_EQ(display_spelling({1, 2}, {0, 2}), 1u);
+  EXPECT_EQ(display_spelling({2, 1}, {3, 2}), 0u);
+  EXPECT_EQ(display_spelling({1, 1, 1}, {2, 0, 1}), 0u);
+  EXPECT_EQ(display_spelling({2, 2}, {1, 3}), 1u);
+}
+
 }  // namespace

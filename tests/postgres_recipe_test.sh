@@ -98,6 +98,20 @@ check "column types" "$(query "SELECT string_agg(column_name || ' ' || data_type
   "client_id text, iso_date date, k6 integer, source text, total integer"
 check "the network's ids, not its names" \
   "$(query "SELECT count(*) FROM assessments WHERE client_id !~ '^[0-9a-f]{16}$'")" 0
+check "a record with no name is no client" \
+  "$(query "SELECT count(*) FROM assessments WHERE client_id IS NULL")" 1
+# Ann Lee is seen at both sites, in one stretch of care: each site's caseload
+# has her, and the network counts her one episode once.
+check "a client seen at two sites is in both caseloads" \
+  "$(query "SELECT count(*) FROM (SELECT client_id FROM caseload WHERE client_id IS NOT NULL
+    GROUP BY client_id HAVING count(DISTINCT site) = 2) AS both_sites")" 1
+check "and counts once for an episode across the network" \
+  "$(query "SELECT count(*), sum(assessments) FROM network_episodes WHERE client_id IN (
+    SELECT client_id FROM caseload GROUP BY client_id HAVING count(DISTINCT site) = 2)")" "1|11"
+check "every dated assessment of a client is in one of the network's episodes" \
+  "$(query "SELECT sum(assessments) FROM network_episodes")" \
+  "$(query "SELECT count(*) FROM assessments WHERE client_id IS NOT NULL AND iso_date IS NOT NULL")"
+grep -q "episodes" answers.txt || { echo "FAIL: no outcomes across the network" >&2; failures=$((failures + 1)); }
 check "a client's days between visits, by date arithmetic" \
   "$(query "SELECT count(*) FROM assessments a JOIN assessments b USING (site, client_id)
     WHERE b.iso_date - a.iso_date = 31 AND a.iso_date = DATE '2021-01-13'")" 1
