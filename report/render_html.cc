@@ -674,7 +674,7 @@ class html_renderer : public history_renderer, public caseload_renderer {
             "</p>\n<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-label=\"Every "
             "client\">\n<table class=\"caseload\">\n<thead><tr>" +
             std::string(hidden_ ? "<th>Client id</th>" : "<th>First name</th><th>Last name</th>") +
-            "<th class=\"number\">Episode</th><th class=\"number\">Assessments</th><th>First "
+            "<th class=\"number\">Assessments</th><th>First "
             "date</th><th class=\"number\">First "
             "total</th><th>Latest date</th>"
             "<th class=\"number\">Latest total</th><th>Latest band</th><th class=\"number\">"
@@ -682,11 +682,16 @@ class html_renderer : public history_renderer, public caseload_renderer {
             "\n<tbody>\n";
     for (const client_row& client : clients) {
       page +=
-          "<tr>" + names_cells(client) + cell(std::to_string(client.episode), true) +
-          cell(std::to_string(client.count), true) + date_cell(client.first_date, false) +
-          cell(std::to_string(client.first_total), true) + date_cell(client.latest_date, false) +
-          cell(std::to_string(client.latest_total), true) + band_cell(client.latest_band) +
-          cell(signed_change(client.change), true) + "<td class=\"outcome\">" +
+          "<tr>" + names_cells(client) +
+          cell(std::to_string(client.count) + (client.episode > 1
+                                                   ? "<br><span class=\"note\">episode " +
+                                                         std::to_string(client.episode) + "</span>"
+                                                   : std::string()),
+               true) +
+          date_cell(client.first_date, false) + cell(std::to_string(client.first_total), true) +
+          date_cell(client.latest_date, false) + cell(std::to_string(client.latest_total), true) +
+          band_cell(client.latest_band) + cell(signed_change(client.change), true) +
+          "<td class=\"outcome\">" +
           (client.outcome ? std::string(change_class_name(*client.outcome)) : "") + "</td>" +
           cell(client.days_since_latest ? std::to_string(*client.days_since_latest) : "", true) +
           "</tr>\n";
