@@ -1,38 +1,9 @@
 #include "report/record_set.h"
 
-#include <functional>
-#include <string_view>
-
-namespace {
-
-// FNV-1a, 64 bits: the second hash beside the library's own.
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
-void append_field(std::string* out, std::string_view field) {
-  // A field's length before it, so that no two lists of fields run together alike.
-  out->append(std::to_string(field.size())).push_back(':');
-  out->append(field);
-}
-
-}  // namespace
+#include <string>
 
 bool record_set::seen_before(const stored_record& record, std::size_t source) {
-  const assessment& fields = record.fields;
-  scratch_.clear();
-  append_field(&scratch_, fields.first_name);
-  append_field(&scratch_, fields.last_name);
-  append_field(&scratch_, fields.todays_date);
-  for (const std::int32_t answer : fields.answers) append_field(&scratch_, std::to_string(answer));
-  append_field(&scratch_, std::to_string(fields.total));
-  append_field(&scratch_, std::to_string(static_cast<int>(record.band)));
-  const identity id{std::hash<std::string_view>{}(scratch_), fnv1a(scratch_)};
+  const record_identity id = identity_of(record.fields, record.band, &scratch_);
   const auto [at, added] = first_read_.emplace(id, static_cast<std::uint32_t>(source));
   if (added) return false;
   if (duplicates_.size() <= source) duplicates_.resize(source + 1);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "record/record_identity.h"
 #include "record/record_reader.h"
 
 class record_set {
@@ -27,19 +28,10 @@ class record_set {
   std::string duplicates_line(std::size_t source) const;
 
  private:
-  // What identifies an assessment: two independent 64-bit hashes of its fields.
-  struct identity {
-    std::uint64_t a;
-    std::uint64_t b;
-    bool operator==(const identity& other) const { return a == other.a && b == other.b; }
-  };
-  struct identity_hash {
-    std::size_t operator()(const identity& id) const { return static_cast<std::size_t>(id.a); }
-  };
-
   const std::vector<std::string>& sources_;
   std::string scratch_;
-  std::unordered_map<identity, std::uint32_t, identity_hash> first_read_;  // the source read in
+  std::unordered_map<record_identity, std::uint32_t, record_identity_hash>
+      first_read_;  // the source read in
   // For each source, how many of its records came first from each earlier source.
   std::vector<std::map<std::uint32_t, std::uint64_t>> duplicates_;
 };
