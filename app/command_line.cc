@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/void_command_line.h"
 #include "questionnaire/decimal.h"
 #include "questionnaire/scoring.h"
 #include "report/safe_text.h"
@@ -329,12 +330,18 @@ command_line parse_command_line(int argc, const char* const* argv) {
   // --help and --version work wherever they stand, as long as no "--" came first.
   for (std::string_view arg : args) {
     if (arg == "--") break;
-    if (arg == "--help") return command_line{command::help, {}, {}};
-    if (arg == "--version") return command_line{command::version, {}, {}};
+    if (arg == "--help") return command_line{command::help, {}, {}, {}};
+    if (arg == "--version") return command_line{command::version, {}, {}, {}};
   }
   if (args.empty()) return command_line{};
   const std::string_view first = args[0];
   if (first == "report") return parse_report({args.begin() + 1, args.end()});
+  if (first == "void") {
+    command_line line;
+    line.what = command::void_mark;
+    std::string error = parse_void({args.begin() + 1, args.end()}, &line.voiding);
+    return error.empty() ? line : usage_error(std::move(error));
+  }
   if (is_option(first)) return usage_error("unknown option '" + std::string(first) + "'");
   return usage_error("unknown command '" + std::string(first) + "'");
 }
