@@ -17,6 +17,7 @@
 #include "report/pseudonyms.h"
 #include "report/record_set.h"
 #include "report/renderer.h"
+#include "report/report_voids.h"
 #include "report/safe_text.h"
 #include "report/view.h"
 
@@ -292,8 +293,9 @@ struct report_pass {
   date_reading& dates;
   const record_pass& pass;
   period_filter& period;
-  record_set* set;     // with several files
-  pseudonyms* hidden;  // with --pseudonyms
+  record_set* set;      // with several files
+  pseudonyms* hidden;   // with --pseudonyms
+  report_voids* voids;  // with any marks
   report_output& output;
   bool begun = false;
   const std::function<void(const std::string&)>& warn;
@@ -338,6 +340,8 @@ bool show_records(const source_file& source, std::FILE* file, std::size_t number
       complete = false;
     }
     if (r->set != nullptr && r->set->seen_before(record, number)) continue;
+    // Before the names give way to an id: the mark names the record as stored.
+    const void_mark* voided = r->voids != nullptr ? r->voids->void_of(record) : nullptr;
     if (r->hidden != nullptr) {
       record.fields.first_name =
           r->hidden->id_of(record.fields.first_name, record.fields.last_name);
@@ -355,6 +359,10 @@ bool show_records(const source_file& source, std::FILE* file, std::size_t number
       }
     }
     if (!r->period.keeps(day)) continue;
+    if (voided != nullptr) {
+      r->shown.add_voided(record, day, number, *voided);
+      continue;
+    }
     r->shown.add(record, day, number);
     r->output.flush_when_full();
   }
@@ -410,6 +418,22 @@ std::optional<pseudonyms> read_pseudonyms(const std::string& path,
     return std::nullopt;
   }
   return made;
+}
+
+// The marks of the voids file beside each file that has one, and of each
+// named with --voids; false, having said why, when any cannot be read whole.
+bool read_voids(const report_options& options, const std::vector<source_file>& sources,
+                report_voids* voids, const std::function<void(const std::string&)>& warn) {
+  bool whole = true;
+  for (const source_file& source : sources) {
+    if (source.from_input) continue;
+    const std::string path = voids_path_for(source.path);
+    // A file named otherwise than by its path keeps its voids file's path unsaid.
+    const std::string name = source.name == source.path ? path : "the voids of " + source.name;
+    whole &= voids->read(path, name, true, warn);
+  }
+  for (const std::string& path : options.voids_files) whole &= voids->read(path, path, false, warn);
+  return whole;
 }
 
 std::string joined_names(const std::vector<std::string>& names) {
@@ -486,13 +510,23 @@ bool run_report(const report_options& options, std::ostream& out,
   pass.read_days = shown->reads_days() || period.given();
   pass.days_as_learned = pass.weigh_dates && !shown->shows_days() && !period.given();
   record_set set(names);
-  report_pass r{
-      *shown, dates, pass, period, names.size() > 1 ? &set : nullptr, hidden ? &*hidden : nullptr,
-      output, false, warn};
+  report_voids voids;
+  complete &= read_voids(options, sources, &voids, warn);
+  report_pass r{*shown,
+                dates,
+                pass,
+                period,
+                names.size() > 1 ? &set : nullptr,
+                hidden ? &*hidden : nullptr,
+                voids.empty() ? nullptr : &voids,
+                output,
+                false,
+                warn};
   for (std::size_t i = 0; i < sources.size() && !output.failed(); ++i) {
     complete &= read_source(&sources[i], i, &r);
     if (const std::string line = set.duplicates_line(i); !line.empty()) warn(line);
   }
+  if (!output.failed()) voids.tell_unmatched(warn);
   if (period.not_days() > 0) {
     const bool one = period.not_days() == 1;
     warn(file_name + ": " + std::to_string(period.not_days()) +

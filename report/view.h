@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "record/record_reader.h"
+#include "record/void_file.h"
 #include "report/dates.h"
 #include "report/renderer.h"
 #include "report/report.h"
@@ -35,6 +36,10 @@ class view {
   // `source`: the number of its file among the report's, from 0.
   virtual void add(const stored_record& record, const std::optional<calendar_day>& day,
                    std::size_t source) = 0;
+  // A record voided by `mark`, which counts for nothing; a view that shows
+  // voided records keeps it apart. Called as add() would be.
+  virtual void add_voided(const stored_record&, const std::optional<calendar_day>&, std::size_t,
+                          const void_mark&) {}
   // After the last record.
   virtual void end() {}
 };
