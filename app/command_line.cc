@@ -196,6 +196,10 @@ std::string read_values(const given_values& given, report_options* report) {
   if (!given.change_points.empty() && report->view == report_view::table) {
     return "--change-points goes with --client or --clients";
   }
+  if (report->with_voided &&
+      (!is_for_programs(report->format) || report->view != report_view::table)) {
+    return "--with-voided goes with --csv or --json, without --client or --clients";
+  }
   if (report->format == report_format::html && report->view == report_view::table) {
     return "--html goes with --client or --clients";
   }
@@ -296,6 +300,12 @@ command_line parse_report(const std::vector<std::string_view>& args) {
       error = set_format(format->second, arg);
     } else if (!options_done && arg == "--dates") {
       error = read_order(i + 1 < args.size() ? args[++i] : std::string_view(), &report);
+    } else if (!options_done && arg == "--voids") {
+      if (i + 1 >= args.size() || args[i + 1].empty())
+        return usage_error("--voids needs a voids file");
+      report.voids_files.emplace_back(args[++i]);
+    } else if (!options_done && arg == "--with-voided") {
+      report.with_voided = true;
     } else if (!options_done && arg == "--label") {
       error = read_label(i + 1 < args.size() ? args[++i] : std::string_view(), &files);
     } else if (value != nullptr) {

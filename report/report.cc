@@ -95,8 +95,9 @@ std::unique_ptr<view> make_view(const report_options& options, renderer& out,
   switch (options.view) {
     case report_view::table:
       if (auto* table = dynamic_cast<table_renderer*>(&out)) {
-        return is_for_programs(options.format) ? make_records_view(*table, sources)
-                                               : make_table_view(*table);
+        return is_for_programs(options.format)
+                   ? make_records_view(*table, sources, options.with_voided)
+                   : make_table_view(*table);
       }
       break;
     case report_view::history:

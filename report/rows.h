@@ -13,6 +13,7 @@
 #include "questionnaire/change.h"
 #include "questionnaire/scoring.h"
 #include "record/record_reader.h"
+#include "record/void_file.h"
 #include "report/dates.h"
 #include "report/report.h"
 
@@ -79,6 +80,8 @@ struct assessment_row {
   // Dated before the same client's latest so far in the file: its change is
   // left out, as the history takes it by date.
   bool entered_late = false;
+  // The void in force on the record, for a row shown as voided.
+  const void_mark* voided = nullptr;
 };
 
 // The row of a record, with its K6 and no changes.
@@ -100,6 +103,9 @@ struct client_history {
   std::size_t latest = 0;        // the last row that counts for change
   change_rule rule;
   dates_told dates;
+  // The client's voided assessments, by date: shown apart, marked, counting
+  // for nothing.
+  std::vector<assessment_row> voided;
 };
 
 // One client of the caseload: names as first stored, the first and latest

@@ -56,8 +56,10 @@ std::unique_ptr<view> make_table_view(table_renderer& out);
 // spreadsheet (view_records.cc): it follows no client, so its memory stays
 // that of one record however many clients the file has.
 // `sources`: the report's files, as it names them.
+// `with_voided`: voided assessments too, each with its void.
 std::unique_ptr<view> make_records_view(table_renderer& out,
-                                        const std::vector<std::string>& sources);
+                                        const std::vector<std::string>& sources,
+                                        bool with_voided = false);
 std::unique_ptr<view> make_history_view(history_renderer& out, const date_reading& dates,
                                         const std::string& file,
                                         const std::vector<std::string>& sources,

@@ -52,6 +52,13 @@ class history_view : public view {
     }
   }
 
+  void add_voided(const stored_record& record, const std::optional<calendar_day>&,
+                  std::size_t source, const void_mark& mark) override {
+    if (client_key(record.fields.first_name, record.fields.last_name) == wanted_) {
+      voided_.push_back({record, source, mark});
+    }
+  }
+
   void end() override {
     client_history history;
     history.file = file_;
@@ -81,6 +88,7 @@ class history_view : public view {
       history.rows.push_back(row);
     }
     take_changes(&history);
+    add_voided_rows(&history);
     out_.history(history);
   }
 
@@ -95,6 +103,26 @@ class history_view : public view {
   const change_rule rule_;
   std::vector<stored_record> records_;
   std::vector<std::size_t> record_sources_;  // the file of each record
+  struct voided_record {
+    stored_record record;
+    std::size_t source;
+    void_mark mark;
+  };
+  std::vector<voided_record> voided_;
+
+  void add_voided_rows(client_history* history) const {
+    std::vector<std::optional<calendar_day>> days;
+    for (const voided_record& voided : voided_) {
+      days.push_back(dates_.day(voided.record.fields.todays_date));
+    }
+    for (const std::size_t i : assessment_order(days)) {
+      assessment_row row = row_of(voided_[i].record);
+      row.day = days[i];
+      row.source = sources_[voided_[i].source];
+      row.voided = &voided_[i].mark;
+      history->voided.push_back(row);
+    }
+  }
 };
 
 }  // namespace
