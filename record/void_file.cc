@@ -1,6 +1,7 @@
 #include "record/void_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <ctime>
 #include <utility>
 #include <vector>
@@ -292,6 +293,9 @@ class void_lines {
       : mark_(mark), damaged_(damaged) {}
 
   void take(std::string_view bytes) {
+    const std::uint64_t block_start = seen_;
+    seen_ += bytes.size();
+    std::uint64_t at = block_start;
     while (!bytes.empty()) {
       const std::size_t end = bytes.find('\n');
       const std::string_view piece = bytes.substr(0, end);
@@ -302,8 +306,21 @@ class void_lines {
       }
       if (end == std::string_view::npos) return;
       end_line();
+      at += end + 1;
+      line_start_ = at;
       bytes.remove_prefix(end + 1);
     }
+  }
+
+  // True when the bytes read end inside a line.
+  bool cut_short() const { return !line_.empty() || too_long_; }
+  // Where the line at hand starts in the file.
+  std::uint64_t line_start() const { return line_start_; }
+  // Forgets the line at hand, to read it again from its start.
+  void drop_line() {
+    line_.clear();
+    too_long_ = false;
+    seen_ = line_start_;
   }
 
   // A last line without its line end was cut short: it is no mark, however
@@ -349,6 +366,8 @@ class void_lines {
   std::string line_;
   bool too_long_ = false;
   bool unterminated_ = false;
+  std::uint64_t seen_ = 0;        // bytes taken
+  std::uint64_t line_start_ = 0;  // where the line at hand starts
   std::uint64_t number_ = 0;
   std::uint64_t first_damaged_ = 0;
   std::uint64_t last_damaged_ = 0;
@@ -356,26 +375,41 @@ class void_lines {
 
 }  // namespace
 
-bool read_void_marks(std::FILE* file, const std::function<void(const void_mark&)>& mark,
-                     const std::function<void(std::uint64_t, std::uint64_t)>& damaged,
-                     std::string* err) {
-  // A run that is appending a mark is waited for, so that no mark is read half.
-  const bool locked = take_shared_lock(file);
-  void_lines lines(mark, damaged);
+namespace {
+
+// Reads the rest of `file` into `lines`; false, with the reason, on an error.
+bool read_rest(std::FILE* file, void_lines* lines, std::string* err) {
   std::vector<char> block(std::size_t{1} << 16);
-  bool read = true;
   for (;;) {
     errno = 0;
     const std::size_t got = std::fread(block.data(), 1, block.size(), file);
-    lines.take(std::string_view(block.data(), got));
+    lines->take(std::string_view(block.data(), got));
     if (got == block.size()) continue;
-    if (std::ferror(file)) {
-      *err = system_reason(errno != 0 ? errno : EIO);
-      read = false;
-    }
-    break;
+    if (!std::ferror(file)) return true;
+    *err = system_reason(errno != 0 ? errno : EIO);
+    return false;
   }
-  if (locked) end_shared_lock(file);
-  if (read) lines.finish();
-  return read;
+}
+
+}  // namespace
+
+bool read_void_marks(std::FILE* file, const std::function<void(const void_mark&)>& mark,
+                     const std::function<void(std::uint64_t, std::uint64_t)>& damaged,
+                     std::string* err) {
+  void_lines lines(mark, damaged);
+  if (!read_rest(file, &lines, err)) return false;
+  // A last line cut short may be a mark that another run is appending: once
+  // it lets go of the lock, the line is whole or cut short for good.
+  if (lines.cut_short() && lines.line_start() <= static_cast<std::uint64_t>(LONG_MAX) &&
+      take_shared_lock(file)) {
+    bool read = true;
+    if (std::fseek(file, static_cast<long>(lines.line_start()), SEEK_SET) == 0) {
+      lines.drop_line();
+      read = read_rest(file, &lines, err);
+    }
+    end_shared_lock(file);
+    if (!read) return false;
+  }
+  lines.finish();
+  return true;
 }

@@ -66,12 +66,11 @@ std::string format_void_mark(const void_mark& mark);
                                     std::string* err,
                                     const std::function<void(const std::string&)>& tell);
 
-// Reads every mark of `file` to its end, after waiting for any run that is
-// appending to it: `mark` takes each mark, and `damaged` each stretch of
-// lines that hold no mark, by its first and last line (from 1). A byte-order
-// mark at the start, blank lines and CR LF line ends are nothing; a last line
-// without its line end is damaged, as it was cut short. False, with
-// the system's reason in `err`, when the file cannot be read.
+// Reads every mark of `file` to its end, waiting for a run that holds the
+// append lock only when the last line is cut short: `mark` takes each mark, and `damaged` each
+// stretch of lines that hold no mark, by its first and last line (from 1). A byte-order mark at the
+// start, blank lines and CR LF line ends are nothing; a last line without its line end is damaged,
+// as it was cut short. False, with the system's reason in `err`, when the file cannot be read.
 [[nodiscard]] bool read_void_marks(std::FILE* file,
                                    const std::function<void(const void_mark&)>& mark,
                                    const std::function<void(std::uint64_t, std::uint64_t)>& damaged,
