@@ -75,8 +75,9 @@ TEST(RecordIdentity, TextReadsBack) {
   EXPECT_EQ(read, id);
   ASSERT_TRUE(read_identity("87FDF16FCBE4A6D2D32A280DBDBD0318", &read));
   EXPECT_EQ(read, id);
-  for (const char* bad : {"", "87fdf16fcbe4a6d2d32a280dbdbd031", "87fdf16fcbe4a6d2d32a280dbdbd03188",
-                          "87fdf16fcbe4a6d2d32a280dbdbd031g", " 7fdf16fcbe4a6d2d32a280dbdbd0318"}) {
+  for (const char* bad :
+       {"", "87fdf16fcbe4a6d2d32a280dbdbd031", "87fdf16fcbe4a6d2d32a280dbdbd03188",
+        "87fdf16fcbe4a6d2d32a280dbdbd031g", " 7fdf16fcbe4a6d2d32a280dbdbd0318"}) {
     EXPECT_FALSE(read_identity(bad, &read)) << bad;
   }
 }

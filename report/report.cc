@@ -294,12 +294,12 @@ struct report_pass {
   date_reading& dates;
   const record_pass& pass;
   period_filter& period;
-  record_set* set;      // with several files
-  pseudonyms* hidden;   // with --pseudonyms
-  report_voids* voids;  // with any marks
+  record_set* set;     // with several files
+  pseudonyms* hidden;  // with --pseudonyms
   report_output& output;
   bool begun = false;
   const std::function<void(const std::string&)>& warn;
+  report_voids* voids;
 };
 
 // Hands every record of `source` in the period to the view, telling what
@@ -342,7 +342,7 @@ bool show_records(const source_file& source, std::FILE* file, std::size_t number
     }
     if (r->set != nullptr && r->set->seen_before(record, number)) continue;
     // Before the names give way to an id: the mark names the record as stored.
-    const void_mark* voided = r->voids != nullptr ? r->voids->void_of(record) : nullptr;
+    const void_mark* voided = r->voids->empty() ? nullptr : r->voids->void_of(record);
     if (r->hidden != nullptr) {
       record.fields.first_name =
           r->hidden->id_of(record.fields.first_name, record.fields.last_name);
@@ -513,16 +513,9 @@ bool run_report(const report_options& options, std::ostream& out,
   record_set set(names);
   report_voids voids;
   complete &= read_voids(options, sources, &voids, warn);
-  report_pass r{*shown,
-                dates,
-                pass,
-                period,
-                names.size() > 1 ? &set : nullptr,
-                hidden ? &*hidden : nullptr,
-                voids.empty() ? nullptr : &voids,
-                output,
-                false,
-                warn};
+  report_pass r{
+      *shown, dates, pass, period, names.size() > 1 ? &set : nullptr, hidden ? &*hidden : nullptr,
+      output, false, warn, &voids};
   for (std::size_t i = 0; i < sources.size() && !output.failed(); ++i) {
     complete &= read_source(&sources[i], i, &r);
     if (const std::string line = set.duplicates_line(i); !line.empty()) warn(line);
