@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/void_command_line.h"
 #include "questionnaire/decimal.h"
 #include "questionnaire/scoring.h"
 #include "report/safe_text.h"
@@ -17,8 +18,10 @@ const std::string_view usage_text =
     "                  [--dates dmy | --dates mdy] [--from DATE] [--to DATE]\n"
     "                  [--change-points N] [--episode-gap DAYS] [--as-of DATE]\n"
     "                  [--not-seen DAYS] [--sort name|latest|change|seen]\n"
-    "                  [--pseudonyms KEYFILE]\n"
+    "                  [--pseudonyms KEYFILE] [--voids FILE] [--with-voided]\n"
     "                  [[--label NAME] FILE...]\n"
+    "       k10 void [--withdraw] [--file FILE]\n"
+    "                [--client FIRST LAST --date DATE --reason TEXT [--total N]]\n"
     "       k10 --help | --version\n"
     "\n"
     "With no arguments, k10 runs one K10 assessment at the console and appends\n"
@@ -65,7 +68,18 @@ const std::string_view usage_text =
     "                       a file is named by its label, or else by its place\n"
     "                       among the files (file 2 of 3), never by its path\n"
     "  --label NAME         name the FILE right after it NAME, not by its path\n"
+    "  --voids FILE         honour the voids in FILE too (k10-voids.txt beside\n"
+    "                       k10.txt is read without it; standard input has none)\n"
+    "  --with-voided        with --csv or --json, list voided assessments too, with\n"
+    "                       voided_at, voided_by and voided_reason\n"
     "A name that starts with - goes after --, as in: k10 report --client -- -Ann Lee\n"
+    "\n"
+    "k10 void marks an assessment in FILE (k10.txt by default) as entered in\n"
+    "error, in FILE-voids (k10-voids.txt), with the time, your account name and\n"
+    "the reason; reports leave it out, and FILE is not changed. Without\n"
+    "--client it asks for the client, lists the assessments and asks which and\n"
+    "why. --withdraw takes back an earlier void. --total chooses among several\n"
+    "assessments of one date.\n"
     "\n"
     "Examples:\n"
     "  k10 report --client Ann Lee\n"
@@ -74,6 +88,7 @@ const std::string_view usage_text =
     "  k10 report --clients --csv > clients.csv\n"
     "  k10 report --csv --pseudonyms clinic.key desk1.txt desk2.txt > export.csv\n"
     "  k10 report --json --pseudonyms clinic.key --label north k10.txt > north.json\n"
+    "  k10 void --client Ann Lee --date 01/10/2026 --reason \"entered for the wrong client\"\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
@@ -211,6 +226,10 @@ std::string read_values(const given_values& given, report_options* report) {
       return std::string(option) + " goes with --client or --clients";
     }
   }
+  if (report->with_voided &&
+      (!is_for_programs(report->format) || report->view != report_view::table)) {
+    return "--with-voided goes with --csv or --json, without --client or --clients";
+  }
   if (report->format == report_format::html && report->view == report_view::table) {
     return "--html goes with --client or --clients";
   }
@@ -315,6 +334,12 @@ command_line parse_report(const std::vector<std::string_view>& args) {
       error = set_format(format->second, arg);
     } else if (!options_done && arg == "--dates") {
       error = read_order(i + 1 < args.size() ? args[++i] : std::string_view(), &report);
+    } else if (!options_done && arg == "--voids") {
+      if (i + 1 >= args.size() || args[i + 1].empty())
+        return usage_error("--voids needs a voids file");
+      report.voids_files.emplace_back(args[++i]);
+    } else if (!options_done && arg == "--with-voided") {
+      report.with_voided = true;
     } else if (!options_done && arg == "--label") {
       error = read_label(i + 1 < args.size() ? args[++i] : std::string_view(), &files);
     } else if (value != nullptr) {
@@ -349,12 +374,18 @@ command_line parse_command_line(int argc, const char* const* argv) {
   // --help and --version work wherever they stand, as long as no "--" came first.
   for (std::string_view arg : args) {
     if (arg == "--") break;
-    if (arg == "--help") return command_line{command::help, {}, {}};
-    if (arg == "--version") return command_line{command::version, {}, {}};
+    if (arg == "--help") return command_line{command::help, {}, {}, {}};
+    if (arg == "--version") return command_line{command::version, {}, {}, {}};
   }
   if (args.empty()) return command_line{};
   const std::string_view first = args[0];
   if (first == "report") return parse_report({args.begin() + 1, args.end()});
+  if (first == "void") {
+    command_line line;
+    line.what = command::void_mark;
+    std::string error = parse_void({args.begin() + 1, args.end()}, &line.voiding);
+    return error.empty() ? line : usage_error(std::move(error));
+  }
   if (is_option(first)) return usage_error("unknown option '" + std::string(first) + "'");
   return usage_error("unknown command '" + std::string(first) + "'");
 }

@@ -5,14 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "interview/void_command.h"
 #include "report/report.h"
 
-enum class command { interview, report, help, version, usage_error };
+enum class command { interview, report, void_mark, help, version, usage_error };
 
 struct command_line {
   command what = command::interview;
   report_options report;  // for command::report
   std::string error;      // for command::usage_error: what is wrong, in one line
+  void_request voiding;   // for command::void_mark
 };
 
 command_line parse_command_line(int argc, const char* const* argv);

@@ -11,6 +11,7 @@
 #include "interview/console_input.h"
 #include "interview/console_output.h"
 #include "interview/interview.h"
+#include "interview/void_command.h"
 #include "platform/system_io.h"
 #include "report/report.h"
 
@@ -48,6 +49,19 @@ int run(int argc, char** argv) {
       line.report.files = expand_file_patterns(line.report.files);
       ok = run_report(line.report, out, report_error);
       break;
+    case command::void_mark: {
+      console_input_buffer input;
+      std::istream in(&input);
+      std::string err;
+      ok = line.voiding.scripted
+               ? run_void(line.voiding, out, &err, report_error)
+               : run_void_dialogue(in, out, line.voiding, is_terminal(stdin), &err, report_error);
+      if (!ok) {
+        report_error(input.failure().empty() ? err
+                                             : "cannot read standard input: " + input.failure());
+      }
+      break;
+    }
     case command::usage_error:  // answered above
       break;
     case command::interview: {

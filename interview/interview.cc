@@ -287,6 +287,15 @@ bool read_client_details(std::istream& in, std::ostream& out, assessment* client
   return read_details(replies, out, client, today);
 }
 
+bool ask_client_names(std::istream& in, std::ostream& out, bool at_terminal,
+                      std::string* first_name, std::string* last_name) {
+  reply_source replies(in, out, at_terminal);
+  // Whatever the day: no date is asked.
+  const calendar_day any_day;
+  return ask_detail(replies, out, first_name_prompt, detail::name, 0, any_day, first_name) &&
+         ask_detail(replies, out, last_name_prompt, detail::name, 1, any_day, last_name);
+}
+
 bool ask_item(std::istream& in, std::ostream& out, const question_item& item,
               std::int32_t* answer) {
   reply_source replies(in, out, false);

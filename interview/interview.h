@@ -25,6 +25,12 @@
 bool read_client_details(std::istream& in, std::ostream& out, assessment* client,
                          std::optional<calendar_day> today = std::nullopt);
 
+// Asks for the client's first and last name as an assessment does, each
+// checked and stored as there. `at_terminal`: each takes a line of its own.
+// False when the input ends first.
+bool ask_client_names(std::istream& in, std::ostream& out, bool at_terminal,
+                      std::string* first_name, std::string* last_name);
+
 // Asks one item until the reply is a whole number from 1 to 5 and stores it in
 // `answer`. False when the input ends first.
 bool ask_item(std::istream& in, std::ostream& out, const question_item& item, std::int32_t* answer);

@@ -4,7 +4,14 @@
 
 #include "platform/system_io.h"
 #include "questionnaire/scoring.h"
+#include "record/append_whole.h"
 #include "record/record_layout.h"
+
+namespace {
+
+constexpr std::string_view saved_record = "record";
+
+}  // namespace
 
 std::string format_assessment_record(const assessment& finished) {
   std::string record;
@@ -41,14 +48,6 @@ std::string format_assessment_record(const assessment& finished) {
   return record;
 }
 
-namespace {
-
-std::string cannot_save(const std::string& path, const std::string& reason) {
-  return "cannot save the record to " + path + ": " + with_owner(path, reason);
-}
-
-}  // namespace
-
 std::string with_owner(const std::string& path, const std::string& reason) {
   if (reason != permission_denied) return reason;
   const std::string owner = other_owner(path);
@@ -60,49 +59,11 @@ std::string with_owner(const std::string& path, const std::string& reason) {
 bool check_record_file(const std::string& path, std::string* err) {
   std::string reason;
   if (check_appendable(path, &reason)) return true;
-  *err = cannot_save(path, reason);
+  *err = cannot_save(saved_record, path, reason);
   return false;
 }
 
 bool append_assessment_record(const assessment& finished, const std::string& path, std::string* err,
                               const std::function<void(const std::string&)>& tell) {
-  const std::string record = format_assessment_record(finished);
-  std::string reason;
-  owned_file file(open_for_append(path, &reason));
-  if (file.get() == no_file) {
-    *err = cannot_save(path, reason);
-    return false;
-  }
-  // Under the lock, so that no other run's record is cut off with a fragment.
-  // The wait for it can be ended; the save that follows cannot.
-  const auto waiting = [&] {
-    if (tell) tell("waiting for " + path + ", which another program is writing");
-  };
-  if (!lock_for_append(file.get(), waiting, &reason)) {
-    *err = interrupted() ? std::string(wait_interrupted) + " for " + path + "; nothing was saved"
-                         : cannot_save(path, reason);
-    return false;
-  }
-  hold_interruptions();
-  // Without the size before the write, a failed write could not be cut back
-  // without risking what was there: then nothing is written.
-  std::uint64_t size_before = 0;
-  bool saved = file_size(file.get(), &size_before, &reason);
-  if (saved) {
-    saved = write_once_at_end(file.get(), record, &reason);
-    std::uint64_t size_after = 0;
-    std::string cut_reason;
-    if (!saved && file_size(file.get(), &size_after, &cut_reason) && size_after > size_before &&
-        !cut_back(file.get(), size_before, &cut_reason)) {
-      reason += "; the unfinished record could not be removed: " + cut_reason;
-    }
-  }
-  std::string close_reason;
-  if (!file.close(&close_reason) && saved) {
-    saved = false;
-    reason = close_reason;
-  }
-  release_interruptions();
-  if (!saved) *err = cannot_save(path, reason);
-  return saved;
+  return append_whole(path, format_assessment_record(finished), saved_record, err, tell);
 }

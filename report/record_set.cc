@@ -1,45 +1,14 @@
 #include "report/record_set.h"
 
 #include <algorithm>
-#include <functional>
 #include <string_view>
 #include <vector>
 
-namespace {
-
-// FNV-1a, 64 bits: the second hash beside the library's own.
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
-void append_field(std::string* out, std::string_view field) {
-  // A field's length before it, so that no two lists of fields run together alike.
-  const auto size = static_cast<std::uint32_t>(field.size());
-  out->append(reinterpret_cast<const char*>(&size), sizeof size);
-  out->append(field);
-}
-
-}  // namespace
-
 bool record_set::seen_before(const stored_record& record, std::size_t source) {
-  const assessment& fields = record.fields;
-  scratch_.clear();
-  append_field(&scratch_, fields.first_name);
-  append_field(&scratch_, fields.last_name);
-  append_field(&scratch_, fields.todays_date);
-  // The numbers as their bytes: the same on every run of this program.
-  scratch_.append(reinterpret_cast<const char*>(fields.answers.data()),
-                  sizeof(std::int32_t) * fields.answers.size());
-  scratch_.append(reinterpret_cast<const char*>(&fields.total), sizeof fields.total);
-  scratch_.push_back(static_cast<char>(record.band));
+  const record_identity full = identity_of(record.fields, record.band, &scratch_);
   constexpr std::uint64_t hash_mask = ~std::uint64_t{0} >> source_bits;
   // Never both zero, which marks an empty slot.
-  const identity id{std::hash<std::string_view>{}(scratch_) | 1, fnv1a(scratch_) & hash_mask};
+  const slot id{full.murmur | 1, full.fnv & hash_mask};
   if (slots_.empty()) grow();
   const std::size_t mask = slots_.size() - 1;
   std::size_t at = static_cast<std::size_t>(id.a) & mask;

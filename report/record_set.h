@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "record/record_identity.h"
 #include "record/record_reader.h"
 
 class record_set {
@@ -27,12 +28,6 @@ class record_set {
   std::string duplicates_line(std::size_t source) const;
 
  private:
-  // What identifies an assessment: two independent 64-bit hashes of its fields.
-  struct identity {
-    std::uint64_t a;
-    std::uint64_t b;
-    bool operator==(const identity& other) const { return a == other.a && b == other.b; }
-  };
   // An assessment read, kept in an open-addressing table of 16 bytes a slot,
   // as a report may read millions of records: its identity, with the number
   // of the source it was first read in in the top bits of `b`; both zero for

@@ -19,6 +19,7 @@ constexpr std::string_view assessments_header =
 // A history's rows add each change and its class.
 constexpr std::string_view history_columns =
     ",change_from_previous,change_from_first,change_class,episode";
+constexpr std::string_view voided_header = ",voided_at,voided_by,voided_reason";
 constexpr std::string_view caseload_header =
     "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
     "latest_band,change,first_iso_date,latest_iso_date,outcome,days_since_latest,attention,episode,"
@@ -29,10 +30,15 @@ class csv_renderer : public table_renderer, public history_renderer, public case
   csv_renderer(report_output& out, bool to_terminal, bool hidden)
       : out_(out), text_(out.text()), to_terminal_(to_terminal), hidden_(hidden) {}
 
-  void table_start() override { append_header(assessments_header); }
+  void with_voided_columns() override { voided_columns_ = true; }
+
+  void table_start() override {
+    append_header(assessments_header, voided_columns_ ? voided_header : std::string_view());
+  }
 
   void table_row(const assessment_row& row) override {
     append_assessment(row);
+    if (voided_columns_) append_void(row.voided);
     text_.append(line_end);
     out_.flush_when_full();
   }
@@ -110,6 +116,19 @@ class csv_renderer : public table_renderer, public history_renderer, public case
     if (row.day) at = row.day->write_iso(at);
     text_.append(tail, static_cast<std::size_t>(at - tail));
     add_source(row.source);
+  }
+
+  // The void of a row: its time, the account and the reason; empty cells for
+  // a row that is not voided, and under client ids only the day.
+  void append_void(const void_mark* mark) {
+    if (mark == nullptr) {
+      text_.append(",,,");
+      return;
+    }
+    text_.push_back(',');
+    text_.append(hidden_ ? mark->at.substr(0, 10) : mark->at);
+    add_text(hidden_ ? std::string() : mark->by);
+    add_text(hidden_ ? std::string() : mark->reason);
   }
 
   void add_change(const std::optional<std::int64_t>& change) {
@@ -196,6 +215,7 @@ class csv_renderer : public table_renderer, public history_renderer, public case
   std::string& text_;
   const bool to_terminal_;
   const bool hidden_;
+  bool voided_columns_ = false;
   std::string_view source_;  // the file of source_cell_
   std::string source_cell_;
 };

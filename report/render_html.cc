@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "questionnaire/item_catalogue.h"
+#include "report/render_voided.h"
 #include "report/renderer.h"
 #include "report/safe_text.h"
 #include "text/unicode.h"
@@ -602,7 +603,7 @@ class html_renderer : public history_renderer, public caseload_renderer {
     if (rows.empty()) {
       page += ": no records for this client" + html_escaped(outside_period_text(history)) + ". " +
               made_sentence() + "</p>\n</header>\n";
-      page += "<main></main>\n" + notes(true);
+      page += "<main>" + voided_html(history, hidden_) + "</main>\n" + notes(true);
       page.append(page_end);
       return;
     }
@@ -652,7 +653,7 @@ class html_renderer : public history_renderer, public caseload_renderer {
     page += "</tbody>\n</table>\n</div>\n";
 
     append_answers(rows);
-    page += "</main>\n" + notes(true);
+    page += voided_html(history, hidden_) + "</main>\n" + notes(true);
     page.append(page_end);
   }
 

@@ -17,9 +17,15 @@ class json_renderer : public table_renderer, public history_renderer, public cas
   json_renderer(report_output& out, bool to_terminal, bool hidden)
       : out_(out), text_(out.text()), to_terminal_(to_terminal), hidden_(hidden) {}
 
+  void with_voided_columns() override { voided_columns_ = true; }
+
   void table_start() override {}
 
-  void table_row(const assessment_row& row) override { append(assessment_line(row)); }
+  void table_row(const assessment_row& row) override {
+    json line = assessment_line(row);
+    if (voided_columns_) add_void(&line, row.voided);
+    append(line);
+  }
 
   void history(const client_history& history) override {
     for (const assessment_row& row : history.rows) {
@@ -34,6 +40,16 @@ class json_renderer : public table_renderer, public history_renderer, public cas
   }
 
  private:
+  // The void of a row, null for a row that is not voided; under client ids
+  // only the day.
+  void add_void(json* line, const void_mark* mark) const {
+    (*line)["voided_at"] =
+        mark == nullptr ? json(nullptr) : json(text(hidden_ ? mark->at.substr(0, 10) : mark->at));
+    (*line)["voided_by"] = mark == nullptr || hidden_ ? json(nullptr) : json(text(mark->by));
+    (*line)["voided_reason"] =
+        mark == nullptr || hidden_ ? json(nullptr) : json(text(mark->reason));
+  }
+
   json assessment_line(const assessment_row& row) const {
     const stored_record& record = *row.record;
     const assessment& fields = record.fields;
@@ -111,6 +127,7 @@ class json_renderer : public table_renderer, public history_renderer, public cas
   std::string& text_;
   const bool to_terminal_;
   const bool hidden_;
+  bool voided_columns_ = false;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "report/render_voided.h"
 #include "report/renderer.h"
 #include "report/safe_text.h"
 
@@ -186,6 +187,7 @@ class text_renderer : public table_renderer, public history_renderer, public cas
     if (history.rows.empty()) {
       text_.append("No records for ").append(names).append(" in ");
       text_.append(printable(history.file)).append(outside_period_text(history)).append(".\n");
+      text_.append(voided_text(history, hidden_));
       return;
     }
     text_.append("History of ").append(names).append(" in ");
@@ -236,6 +238,7 @@ class text_renderer : public table_renderer, public history_renderer, public cas
     }
     append_chart(history);
     append_history_summary(history);
+    text_.append(voided_text(history, hidden_));
   }
 
   void caseload(const ::caseload& caseload) override {

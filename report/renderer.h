@@ -40,6 +40,9 @@ class renderer {
 class table_renderer : public virtual renderer {
  public:
   virtual void table_start() = 0;
+  // Before table_start, when rows of voided assessments come too: a format
+  // that can show them adds the void's time, account and reason to each row.
+  virtual void with_voided_columns() {}
   virtual void table_row(const assessment_row& row) = 0;
   virtual void table_end() {}
 };

@@ -17,6 +17,7 @@
 #include "report/pseudonyms.h"
 #include "report/record_set.h"
 #include "report/renderer.h"
+#include "report/report_voids.h"
 #include "report/safe_text.h"
 #include "report/view.h"
 
@@ -94,8 +95,9 @@ std::unique_ptr<view> make_view(const report_options& options, renderer& out,
   switch (options.view) {
     case report_view::table:
       if (auto* table = dynamic_cast<table_renderer*>(&out)) {
-        return is_for_programs(options.format) ? make_records_view(*table, sources)
-                                               : make_table_view(*table);
+        return is_for_programs(options.format)
+                   ? make_records_view(*table, sources, options.with_voided)
+                   : make_table_view(*table);
       }
       break;
     case report_view::history:
@@ -341,6 +343,7 @@ struct report_pass {
   report_output& output;
   bool begun = false;
   const std::function<void(const std::string&)>& warn;
+  report_voids* voids;
 };
 
 // Hands every record of `source` in the period to the view, telling what
@@ -382,8 +385,11 @@ bool show_records(const source_file& source, std::FILE* file, std::size_t number
       complete = false;
     }
     if (r->set.seen_before(record, number)) continue;
+    // Before the names give way to an id: the mark names the record as stored.
+    const void_mark* voided = r->voids->empty() ? nullptr : r->voids->void_of(record);
     const bool no_name = has_no_name(record.fields);
-    if (no_name && r->unnamed != nullptr) r->unnamed->add(record.number);
+    // A voided record counts for nothing, not even as a record with no name.
+    if (no_name && voided == nullptr && r->unnamed != nullptr) r->unnamed->add(record.number);
     // A record with no name keeps it: an id would make it look like a client.
     if (r->hidden != nullptr && !no_name) {
       record.fields.first_name =
@@ -402,7 +408,11 @@ bool show_records(const source_file& source, std::FILE* file, std::size_t number
       }
     }
     if (const std::optional<view::outside> where = r->period.outside(day)) {
-      r->shown.add_outside(record, day, number, *where);
+      if (voided == nullptr) r->shown.add_outside(record, day, number, *where);
+      continue;
+    }
+    if (voided != nullptr) {
+      r->shown.add_voided(record, day, number, *voided);
       continue;
     }
     r->shown.add(record, day, number);
@@ -462,6 +472,22 @@ std::optional<pseudonyms> read_pseudonyms(const std::string& path,
   return made;
 }
 
+// The marks of the voids file beside each file that has one, and of each
+// named with --voids; false, having said why, when any cannot be read whole.
+bool read_voids(const report_options& options, const std::vector<source_file>& sources,
+                report_voids* voids, const std::function<void(const std::string&)>& warn) {
+  bool whole = true;
+  for (const source_file& source : sources) {
+    if (source.from_input) continue;
+    const std::string path = voids_path_for(source.path);
+    // A file named otherwise than by its path keeps its voids file's path unsaid.
+    const std::string name = source.name == source.path ? path : "the voids of " + source.name;
+    whole &= voids->read(path, name, true, warn);
+  }
+  for (const std::string& path : options.voids_files) whole &= voids->read(path, path, false, warn);
+  return whole;
+}
+
 std::string joined_names(const std::vector<std::string>& names) {
   std::string joined;
   for (const std::string& name : names) {
@@ -480,6 +506,20 @@ void tell_not_days(const period_filter& period, const std::string& file_name, bo
        (one ? " record is left out of the period, as its date is no day"
             : " records are left out of the period, as their dates are no days") +
        (order_known ? "" : " until --dates dmy or --dates mdy says how to read them"));
+}
+
+// The line for dates a report shows as typed, as their order is not known:
+// `pipe_kept_back` when a pipe kept them from being read ahead.
+void tell_dates_as_typed(const date_reading& dates, const std::string& file_name,
+                         bool pipe_kept_back, const std::function<void(const std::string&)>& warn) {
+  if (pipe_kept_back && dates.needs_order()) {
+    warn(file_name +
+         ": a pipe is read only once, so its dates stay text; give --dates dmy or "
+         "--dates mdy");
+  } else if (dates.undecided()) {
+    warn(file_name +
+         ": the dates can be read day first or month first; give --dates dmy or --dates mdy");
+  }
 }
 
 }  // namespace
@@ -548,6 +588,8 @@ bool run_report(const report_options& options, std::ostream& out,
   pass.days_as_learned = pass.weigh_dates && !shown->shows_days() && !period.given();
   record_set set(names);
   unnamed_records unnamed;
+  report_voids voids;
+  complete &= read_voids(options, sources, &voids, warn);
   report_pass r{*shown,
                 dates,
                 pass,
@@ -557,12 +599,14 @@ bool run_report(const report_options& options, std::ostream& out,
                 options.view == report_view::caseload ? &unnamed : nullptr,
                 output,
                 false,
-                warn};
+                warn,
+                &voids};
   for (std::size_t i = 0; i < sources.size() && !output.failed(); ++i) {
     complete &= read_source(&sources[i], i, &r);
     if (const std::string line = set.duplicates_line(i); !line.empty()) warn(line);
     if (const std::string line = unnamed.line(names[i]); !line.empty()) warn(line);
   }
+  if (!output.failed()) voids.tell_unmatched(warn);
   tell_not_days(period, file_name, pass.order_ahead.has_value(), warn);
   if (r.begun && !output.failed()) {
     shown->end();
@@ -570,14 +614,7 @@ bool run_report(const report_options& options, std::ostream& out,
   }
   // Said once the report is out, and no failure: the dates are shown as typed.
   if (r.begun && !output.failed() && shown->shows_days()) {
-    if (dates_first && !dates_learned && dates.needs_order()) {
-      warn(file_name +
-           ": a pipe is read only once, so its dates stay text; give --dates dmy or "
-           "--dates mdy");
-    } else if (dates.undecided()) {
-      warn(file_name +
-           ": the dates can be read day first or month first; give --dates dmy or --dates mdy");
-    }
+    tell_dates_as_typed(dates, file_name, dates_first && !dates_learned, warn);
   }
   return complete;
 }

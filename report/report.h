@@ -68,6 +68,12 @@ struct report_options {
   std::string pseudonym_key;
   std::string first_name;  // the client of report_view::history
   std::string last_name;
+  // Voids files read besides the one beside each record file (which standard
+  // input has not): their marks apply to every file read.
+  std::vector<std::string> voids_files;
+  // CSV and JSON list voided assessments too, with the void's time, account
+  // and reason.
+  bool with_voided = false;
   // CSV and JSON keep the bytes as stored unless they go to a terminal, where
   // control bytes and bytes that are not UTF-8 show as "?", as in text.
   bool to_terminal = false;

@@ -13,6 +13,7 @@
 #include "questionnaire/change.h"
 #include "questionnaire/scoring.h"
 #include "record/record_reader.h"
+#include "record/void_file.h"
 #include "report/dates.h"
 #include "report/report.h"
 
@@ -91,6 +92,8 @@ struct assessment_row {
   // Dated before the same client's latest so far in the file: its change is
   // left out, as the history takes it by date.
   bool entered_late = false;
+  // The void in force on the record, for a row shown as voided.
+  const void_mark* voided = nullptr;
 };
 
 // The row of a record, with its K6 and no changes.
@@ -125,6 +128,9 @@ struct client_history {
   std::optional<calendar_day> from;
   std::optional<calendar_day> to;
   std::uint64_t outside_period = 0;
+  // The client's voided assessments, by date: shown apart, marked, counting
+  // for nothing.
+  std::vector<assessment_row> voided;
 };
 
 // One client of the caseload: the display_name, and the current episode's

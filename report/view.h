@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "record/record_reader.h"
+#include "record/void_file.h"
 #include "report/dates.h"
 #include "report/renderer.h"
 #include "report/report.h"
@@ -42,6 +43,10 @@ class view {
   // takes those it keeps: a view may count them, or use those before it.
   virtual void add_outside(const stored_record&, const std::optional<calendar_day>&, std::size_t,
                            outside) {}
+  // A record voided by `mark`, which counts for nothing; a view that shows
+  // voided records keeps it apart. Called as add() would be.
+  virtual void add_voided(const stored_record&, const std::optional<calendar_day>&, std::size_t,
+                          const void_mark&) {}
   // After the last record.
   virtual void end() {}
 };
@@ -58,8 +63,10 @@ std::unique_ptr<view> make_table_view(table_renderer& out);
 // spreadsheet (view_records.cc): it follows no client, so its memory stays
 // that of one record however many clients the file has.
 // `sources`: the report's files, as it names them.
+// `with_voided`: voided assessments too, each with its void.
 std::unique_ptr<view> make_records_view(table_renderer& out,
-                                        const std::vector<std::string>& sources);
+                                        const std::vector<std::string>& sources,
+                                        bool with_voided = false);
 std::unique_ptr<view> make_history_view(history_renderer& out, const date_reading& dates,
                                         const std::string& file,
                                         const std::vector<std::string>& sources,

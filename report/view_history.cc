@@ -98,6 +98,13 @@ class history_view : public view {
     }
   }
 
+  void add_voided(const stored_record& record, const std::optional<calendar_day>&,
+                  std::size_t source, const void_mark& mark) override {
+    if (client_key(record.fields.first_name, record.fields.last_name) == wanted_) {
+      voided_.push_back({record, source, mark});
+    }
+  }
+
   void end() override {
     client_history history;
     history.file = file_;
@@ -132,6 +139,7 @@ class history_view : public view {
       history.first_name = names->first_name;
       history.last_name = names->last_name;
     }
+    add_voided_rows(&history);
     out_.history(history);
   }
 
@@ -150,6 +158,26 @@ class history_view : public view {
   std::uint64_t outside_period_ = 0;
   std::vector<stored_record> records_;
   std::vector<std::size_t> record_sources_;  // the file of each record
+  struct voided_record {
+    stored_record record;
+    std::size_t source;
+    void_mark mark;
+  };
+  std::vector<voided_record> voided_;
+
+  void add_voided_rows(client_history* history) const {
+    std::vector<std::optional<calendar_day>> days;
+    for (const voided_record& voided : voided_) {
+      days.push_back(dates_.day(voided.record.fields.todays_date));
+    }
+    for (const std::size_t i : assessment_order(days)) {
+      assessment_row row = row_of(voided_[i].record);
+      row.day = days[i];
+      row.source = sources_[voided_[i].source];
+      row.voided = &voided_[i].mark;
+      history->voided.push_back(row);
+    }
+  }
 };
 
 }  // namespace

@@ -1,0 +1,26 @@
+// The one way k10 adds to a file it keeps: the record file and the voids
+// file beside it are both appended to here, under the same rules.
+#ifndef K10_RECORD_APPEND_WHOLE_H_
+#define K10_RECORD_APPEND_WHOLE_H_
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// "cannot save the WHAT to PATH: REASON", with the owner of a file that another
+// user owns when the reason is that permission was denied.
+std::string cannot_save(std::string_view what, const std::string& path, const std::string& reason);
+
+// Appends `bytes` to the file at `path` in a single write under the append
+// lock, creating the file readable by its owner only if it is missing. A write
+// that fails leaves the file as it was; when its size before the write cannot
+// be told, nothing is written. While another program holds the lock, `tell` is
+// given, once, a line that says so. The wait can be ended from outside (see
+// lock_for_append); the save itself holds back whatever would end the run
+// until the bytes are whole. `what` names the bytes in messages ("record"). On failure, sets `err`
+// to a one-line reason and returns false.
+[[nodiscard]] bool append_whole(const std::string& path, std::string_view bytes,
+                                std::string_view what, std::string* err,
+                                const std::function<void(const std::string&)>& tell);
+
+#endif  // K10_RECORD_APPEND_WHOLE_H_

@@ -1,0 +1,96 @@
+// The voids file: marks appended beside a record file, each saying that one
+// record was entered in error (a void) or that an earlier void no longer
+// holds (a withdrawal), with when, who and why. The record file itself is
+// never changed; docs/voids-format.md describes the file.
+#ifndef K10_RECORD_VOID_FILE_H_
+#define K10_RECORD_VOID_FILE_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "record/record_identity.h"
+#include "record/record_reader.h"
+
+enum class void_action { void_record, withdraw };
+
+struct void_mark {
+  void_action action = void_action::void_record;
+  std::string at;  // local date and time with its offset: 2026-12-14T18:30:05+01:00
+  std::string by;  // the account that made the mark
+  // The record marked, by its identity; its names, date and total are kept
+  // for a person reading the file.
+  record_identity record;
+  std::string first_name;
+  std::string last_name;
+  std::string date;
+  std::int32_t total = 0;
+  std::string reason;      // one line
+  std::uint64_t line = 0;  // where the mark was read, from 1
+};
+
+// The voids file of the record file at `record_path`: its name with
+// "-voids" before the extension, in the same folder (k10.txt: k10-voids.txt;
+// records: records-voids).
+std::string voids_path_for(std::string_view record_path);
+
+// A mark of `action` on `record`, now, by the account running k10.
+void_mark mark_now(void_action action, const stored_record& record, std::string reason);
+
+// The local date and time of `when` (seconds since 1970) with its offset
+// from UTC, as a mark states it.
+std::string local_time_text(std::int64_t when);
+
+// The seconds since 1970 that a mark's time names; none when it names none.
+std::optional<std::int64_t> instant_of(std::string_view at);
+
+// Why `reason` cannot be a mark's reason: empty, longer than
+// max_reason_size characters, not UTF-8, or holding a control character such
+// as a line end or a tab. Empty when it can.
+constexpr std::size_t max_reason_size = 500;
+std::string reason_problem(std::string_view reason);
+
+// The mark as a line of the file, with its line end.
+std::string format_void_mark(const void_mark& mark);
+// Reads one line of the file, without its line end; false when it is no mark.
+[[nodiscard]] bool parse_void_mark(std::string_view line, void_mark* mark);
+
+// Appends the mark to the voids file at `path` as a record is appended to
+// its record file: in one write under the append lock, created readable by
+// its owner alone, whole or not at all.
+[[nodiscard]] bool append_void_mark(const std::string& path, const void_mark& mark,
+                                    std::string* err,
+                                    const std::function<void(const std::string&)>& tell);
+
+// Reads every mark of `file` to its end, waiting for a run that holds the
+// append lock only when the last line is cut short: `mark` takes each mark, and `damaged` each
+// stretch of lines that hold no mark, by its first and last line (from 1). A byte-order mark at the
+// start, blank lines and CR LF line ends are nothing; a last line without its line end is damaged,
+// as it was cut short. False, with the system's reason in `err`, when the file cannot be read.
+[[nodiscard]] bool read_void_marks(std::FILE* file,
+                                   const std::function<void(const void_mark&)>& mark,
+                                   const std::function<void(std::uint64_t, std::uint64_t)>& damaged,
+                                   std::string* err);
+
+// The mark in force for each record: the latest, by its time, and of marks
+// of one time the one read last. A record is voided while that mark is a void.
+class void_ledger {
+ public:
+  void add(const void_mark& mark);
+  // The void in force on the record; null when there is none.
+  const void_mark* void_of(const record_identity& record) const;
+  // Every record that has a mark, with the mark in force.
+  const std::unordered_map<record_identity, void_mark, record_identity_hash>& marks() const {
+    return latest_;
+  }
+  bool empty() const { return latest_.empty(); }
+
+ private:
+  std::unordered_map<record_identity, void_mark, record_identity_hash> latest_;
+};
+
+#endif  // K10_RECORD_VOID_FILE_H_
