@@ -4,9 +4,10 @@
 # `msiexec /i ... /qn` puts k10.exe in the user's programs folder and the two
 # Start-menu shortcuts, which must start it with the right arguments in the
 # records folder, Documents\K10, that the installer made; k10.exe run there
-# saves its record there; a package of the same version built again replaces
-# the installed one; `msiexec /x ... /qn` takes the program and the shortcuts
-# away and leaves the records.
+# saves its record there; a package of the same version built again, or of a
+# newer one, replaces the installed one, and an older one is refused;
+# `msiexec /x ... /qn` takes the program and the shortcuts away and leaves the
+# records; and the records folder can be given when installing.
 #   windows_msi_test.sh ARCH SOURCE NATIVE_BUILD
 # ARCH is x86_64 or i686. Exits 77 (skipped) when the cross-compiler, Wine or
 # wixl is not installed, or when this machine runs no 32-bit program: then the
@@ -72,7 +73,10 @@ export WINEPREFIX="$work/prefix" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.
 export XDG_DATA_HOME="$work/home/.local/share" WINELOADER=$loader
 # No menu entries or file types of the Linux desktop, no Mono or Gecko.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-mkdir "$HOME"
+mkdir "$HOME" "$WINEPREFIX"
+# One Wine server for the whole test: a program started just as an idle server
+# was ending would lose its connection to it.
+/usr/lib/wine/wineserver -p
 if ! why=$("$loader" --version 2>&1 >/dev/null) || ! "$loader" cmd /c exit >/dev/null 2>&1; then
   echo "$arch: the installer was built and checked, but this machine cannot run it under Wine (${why:-$loader failed}): skipped"
   exit 77
@@ -93,7 +97,8 @@ wait_for() {
   return 1
 }
 # msiexec ACTION PACKAGE NAME [PROPERTY=VALUE...]: runs msiexec quietly with a
-# verbose log, kept in the build folder and shown when it fails.
+# verbose log, kept in the build folder and shown when its status is not
+# $expect (0 unless given).
 msiexec() {
   local action=$1 package=$2 name=$3 status=0
   shift 3
@@ -101,10 +106,10 @@ msiexec() {
   rm -f "$log"
   "$loader" msiexec "$action" "$(windows_path "$package")" /qn /l*v "$(windows_path "$log")" "$@" \
     >"$work/msiexec.out" 2>&1 || status=$?
-  if [ "$status" != 0 ]; then
+  if [ "$status" != "${expect:-0}" ]; then
     cat "$work/msiexec.out" >&2
     [ ! -f "$log" ] || tr -d '\r' <"$log" | tail -n 60 >&2
-    stop "msiexec $action $(basename "$package") $*: status $status (the log is $log)"
+    stop "msiexec $action $(basename "$package") $*: status $status, not ${expect:-0} (the log is $log)"
   fi
 }
 
@@ -159,30 +164,49 @@ status=0
 [ "$status" = 0 ] || fail "the interview ended with status $status: $(tail -n 3 "$work/run.out")"
 cmp -s "$work/record" "$records/k10.txt" || fail "no record, or another, in $records_folder\\k10.txt"
 
-echo "== the same version built again replaces the installed package"
-# Another product code and package code, as a second build of the package has.
-cp "$msi" "$work/again.msi"
-new_guid() { python3 -c 'import uuid; print("{%s}" % str(uuid.uuid4()).upper())'; }
-again_code=$(new_guid)
-msibuild "$work/again.msi" -q "UPDATE Property SET Value = '$again_code' WHERE Property = 'ProductCode'" \
-  -s "K10" "the k10 developers" "$template" "$(new_guid)"
-msiexec /i "$work/again.msi" again
-wait_for "the second install left no k10.exe" test -f "$program/k10.exe"
-# The products installed for the user under k10's upgrade code, each code in
-# the packed form Windows Installer keeps it in.
+echo "== another install replaces the installed package, unless it is older"
+# The product codes installed for the user under k10's upgrade code, in the
+# packed form Windows Installer keeps them in.
 packed() {
   python3 -c 'import sys; g = sys.argv[1].strip("{}").replace("-", "")
 print(g[7::-1] + g[11:7:-1] + g[15:11:-1] + "".join(g[i + 1] + g[i] for i in range(16, 32, 2)))' "$1"
 }
 upgrade_code=$(sed -n 's/^UpgradeCode\t//p' "$work/properties")
-"$loader" reg query "HKCU\\Software\\Microsoft\\Installer\\UpgradeCodes\\$(packed "$upgrade_code")" |
-  tr -d '\r' | sed -n 's/^ *\([0-9A-F]\{32\}\) *REG_SZ.*/\1/p' >"$work/products"
-[ "$(cat "$work/products")" = "$(packed "$again_code")" ] ||
-  fail "not the second package alone is installed: $(cat "$work/products")"
-cmp -s "$work/record" "$records/k10.txt" || fail "the second install changed the records"
+installed_products() {
+  "$loader" reg query "HKCU\\Software\\Microsoft\\Installer\\UpgradeCodes\\$(packed "$upgrade_code")" |
+    tr -d '\r' | sed -n 's/^ *\([0-9A-F]\{32\}\) *REG_SZ.*/\1/p'
+}
+new_guid() { python3 -c 'import uuid; print("{%s}" % str(uuid.uuid4()).upper())'; }
+first_code=$(sed -n 's/^ProductCode\t//p' "$work/properties")
+# package|its version|msiexec's status|the product then installed. A package
+# built again has a product code and a package code of its own. An older one
+# ends with 1603, a fatal error, of which a Linux exit status keeps the low
+# byte.
+while IFS='|' read -r name package_version status installed; do
+  if [ "$name" = first ]; then
+    package=$msi code=$first_code
+  else
+    package="$work/$name.msi" code=$(new_guid)
+    cp "$msi" "$package"
+    msibuild "$package" -q "UPDATE Property SET Value = '$code' WHERE Property = 'ProductCode'" \
+      -q "UPDATE Property SET Value = '$package_version' WHERE Property = 'ProductVersion'" \
+      -s "K10" "the k10 developers" "$template" "$(new_guid)"
+  fi
+  eval "${name}_code=\$code"
+  expect=$status msiexec /i "$package" "$name"
+  expected_code=${installed}_code
+  [ "$(installed_products)" = "$(packed "${!expected_code}")" ] ||
+    fail "$name, version $package_version: not the $installed package alone is installed"
+  [ -f "$program/k10.exe" ] || fail "$name, version $package_version: no k10.exe"
+  cmp -s "$work/record" "$records/k10.txt" || fail "$name, version $package_version: the records changed"
+done <<CASES
+again|$version|0|again
+newer|99.0.0|0|newer
+first|$version|$((1603 % 256))|newer
+CASES
 
 echo "== msiexec /x: the program and its shortcuts go, the records stay"
-msiexec /x "$work/again.msi" uninstall
+msiexec /x "$work/newer.msi" uninstall
 wait_for "k10.exe is still in $program_folder" test ! -e "$program/k10.exe"
 wait_for "$program_folder is still there" test ! -e "$program"
 for name in "K10 questionnaire" "K10 caseload"; do
@@ -192,12 +216,12 @@ wait_for "$menu_folder is still there" test ! -e "$menu"
 cmp -s "$work/record" "$records/k10.txt" || fail "uninstalling took or changed $records_folder\\k10.txt"
 
 echo "== a records folder of the clinic's choice"
-msiexec /i "$msi" chosen "RECORDSFOLDER=C:\\Clinic records\\"
+msiexec /i "$msi" chosen 'RECORDSFOLDER=C:\Records'
 link=$(python3 "$source_dir/tests/windows/shell_link.py" "$menu/K10 caseload.lnk") ||
   stop "no caseload shortcut with a records folder given"
-grep -qxF 'working folder=C:\Clinic records\' <<<"$link" ||
+grep -qxF 'working folder=C:\Records\' <<<"$link" ||
   fail "a records folder given: the shortcut works in $(grep '^working folder' <<<"$link")"
-[ -d "$(unix_path 'C:\Clinic records')" ] || fail "a records folder given: it was not made"
+[ -d "$(unix_path 'C:\Records')" ] || fail "a records folder given: it was not made"
 msiexec /x "$msi" chosen-uninstall
 wait_for "k10.exe is still installed" test ! -e "$program/k10.exe"
 
