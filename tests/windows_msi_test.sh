@@ -58,6 +58,8 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 if [ "$arch" = x86_64 ]; then bits=win64 template="x64;1033"; else bits=win32 template="Intel;1033"; fi
 msi="$build/k10-$version-$bits.msi"
 [ -f "$msi" ] || stop "no $msi after the build"
+grep -qF "msiexec /i k10-$version-win64.msi" "$source_dir/README.md" ||
+  fail "the README does not name the installer of version $version"
 
 echo "== the package: per-user, for $bits, of version $version"
 msiinfo suminfo "$msi" >"$work/suminfo"
