@@ -130,8 +130,26 @@ wait_for "no k10.exe in $program_folder" test -f "$program/k10.exe"
 installed=$(cd "$program" && ls)
 [ "$installed" = "$(printf 'README.txt\nk10.exe\nutf8proc-LICENSE.txt')" ] ||
   fail "the program folder holds: $installed"
+# The zip of the same build, for the files it carries.
+(cd "$build" && rm -f ./*.zip && cpack -G ZIP >"$work/cpack.out" 2>&1) || { cat "$work/cpack.out" >&2; stop "no zip"; }
+mkdir "$work/zip"
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$build"/k10-*.zip "$work/zip"
+# Each strip stamps the time and a new checksum in a program's PE header.
+same_file() {
+  python3 - "$1" "$2" <<'PY'
+import struct, sys
+def body(name):
+    data = bytearray(open(name, "rb").read())
+    if data[:2] == b"MZ":
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        data[pe + 8:pe + 12] = bytes(4)  # TimeDateStamp
+        data[pe + 88:pe + 92] = bytes(4)  # CheckSum
+    return data
+sys.exit(body(sys.argv[1]) != body(sys.argv[2]))
+PY
+}
 for file in README.txt k10.exe utf8proc-LICENSE.txt; do
-  cmp -s "$build/msi-stage/$file" "$program/$file" || fail "$file is not the file the zip carries"
+  same_file "$work/zip/$file" "$program/$file" || fail "$file is not the file the zip carries"
 done
 [ -d "$records" ] && [ -z "$(ls -A "$records")" ] || fail "no empty records folder $records_folder"
 (cd "$records" && "$loader" "$program/k10.exe" --version | tr -d '\r' >"$work/version")
