@@ -152,7 +152,7 @@ for file in README.txt k10.exe utf8proc-LICENSE.txt; do
   same_file "$work/zip/$file" "$program/$file" || fail "$file is not the file the zip carries"
 done
 [ -d "$records" ] && [ -z "$(ls -A "$records")" ] || fail "no empty records folder $records_folder"
-(cd "$records" && "$loader" "$program/k10.exe" --version | tr -d '\r' >"$work/version")
+(cd "$work" && "$loader" "$program/k10.exe" --version | tr -d '\r' >"$work/version")
 [ "$(cat "$work/version")" = "k10 $version" ] || fail "the installed k10.exe says $(cat "$work/version")"
 
 echo "== the Start-menu shortcuts"
