@@ -1,0 +1,42 @@
+# The per-user Windows Installer package, k10-VERSION-win64.msi or -win32.msi:
+#   cmake --build build-win64 --target msi
+# wixl builds it from packaging/k10.wxs and the files the zip carries, staged
+# by the install rules with k10.exe stripped (Debian's wixl and msitools).
+find_program(K10_WIXL wixl)
+find_program(K10_MSIBUILD msibuild)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(k10_msi_arch x64)
+else()
+  set(k10_msi_arch x86)
+endif()
+set(k10_msi "${CMAKE_BINARY_DIR}/k10-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}.msi")
+set(k10_msi_stage "${CMAKE_BINARY_DIR}/msi-stage")
+# The same for every version and both builds, for ever: Windows Installer
+# knows k10's packages by it, and each replaces the one installed.
+set(k10_upgrade_code "{DBF44F22-461E-4FE0-84F3-BD3A675C7235}")
+
+if(K10_WIXL AND K10_MSIBUILD)
+  add_custom_command(OUTPUT "${k10_msi}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${k10_msi_stage}" "${k10_msi}"
+    COMMAND "${CMAKE_COMMAND}" --install "${CMAKE_BINARY_DIR}" --prefix "${k10_msi_stage}" --strip
+    COMMAND "${K10_WIXL}" --arch ${k10_msi_arch} -D Version=${PROJECT_VERSION}
+            -D UpgradeCode=${k10_upgrade_code} -D StageDir=msi-stage
+            -o "${k10_msi}" "${CMAKE_SOURCE_DIR}/packaging/k10.wxs"
+    # Replaces an installed k10 of this very version too, since a package
+    # built again has another product code: wixl cannot make the upper bound
+    # inclusive (769: migrate the features, both bounds inclusive).
+    COMMAND "${K10_MSIBUILD}" "${k10_msi}"
+            -q "DELETE FROM Upgrade WHERE ActionProperty = 'K10_REPLACED'"
+            -q "INSERT INTO Upgrade (UpgradeCode, VersionMin, VersionMax, Attributes, ActionProperty) VALUES ('${k10_upgrade_code}', '0.0.0', '${PROJECT_VERSION}', 769, 'K10_REPLACED')"
+    DEPENDS k10 "${CMAKE_SOURCE_DIR}/packaging/k10.wxs" "${CMAKE_SOURCE_DIR}/README.md"
+            "${K10_UTF8PROC_SOURCE}/LICENSE.md"
+    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
+    COMMENT "Building the installer ${k10_msi}"
+    VERBATIM)
+  add_custom_target(msi DEPENDS "${k10_msi}")
+else()
+  add_custom_target(msi
+    COMMAND "${CMAKE_COMMAND}" -E echo "wixl or msibuild was not found: apt-get install wixl msitools"
+    COMMAND "${CMAKE_COMMAND}" -E false
+    VERBATIM)
+endif()
