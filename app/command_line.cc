@@ -101,10 +101,12 @@ const std::string_view usage_hint = "Try 'k10 --help' for more information.";
 
 namespace {
 
-command_line usage_error(std::string error) {
+// The error, with what it quotes from the command line shown as a terminal
+// can show it.
+command_line usage_error(const std::string& error) {
   command_line line;
   line.what = command::usage_error;
-  line.error = std::move(error);
+  line.error = printable(error);
   return line;
 }
 
@@ -384,7 +386,7 @@ command_line parse_command_line(int argc, const char* const* argv) {
     command_line line;
     line.what = command::void_mark;
     std::string error = parse_void({args.begin() + 1, args.end()}, &line.voiding);
-    return error.empty() ? line : usage_error(std::move(error));
+    return error.empty() ? line : usage_error(error);
   }
   if (is_option(first)) return usage_error("unknown option '" + std::string(first) + "'");
   return usage_error("unknown command '" + std::string(first) + "'");

@@ -13,6 +13,7 @@
 #include "questionnaire/scoring.h"
 #include "record/append_whole.h"
 #include "record/record_file.h"
+#include "text/printable.h"
 #include "text/unicode.h"
 
 namespace {
@@ -24,8 +25,10 @@ struct close_stream {
 };
 using owned_stream = std::unique_ptr<std::FILE, close_stream>;
 
+// Names, dates and files are shown as a terminal can show them: a file
+// edited by hand, or a name given on the command line, may hold escapes.
 std::string client_named(const std::string& first_name, const std::string& last_name) {
-  return first_name + " " + last_name;
+  return printable(first_name + " " + last_name);
 }
 
 // The marks of the voids file at `path` into `ledger`; a file that is not
@@ -112,7 +115,8 @@ void sort_by_date(std::vector<void_candidate>* found) {
 
 // "01/10/2026 (total 34)", for lists of what there is.
 std::string date_and_total(const stored_record& record) {
-  return record.fields.todays_date + " (total " + std::to_string(record.fields.total) + ")";
+  return printable(record.fields.todays_date) + " (total " + std::to_string(record.fields.total) +
+         ")";
 }
 
 std::string listed(const std::vector<void_candidate>& candidates) {
@@ -128,7 +132,7 @@ std::string listed(const std::vector<void_candidate>& candidates) {
 const void_candidate* chosen(const void_request& request, const std::vector<void_candidate>& found,
                              std::string* err) {
   const std::string client = client_named(request.first_name, request.last_name);
-  const std::string& path = request.record_path;
+  const std::string path = printable(request.record_path);
   std::vector<void_candidate> dated;
   for (const void_candidate& candidate : found) {
     if (names_date(request.date, candidate.record.fields.todays_date) &&
@@ -137,7 +141,7 @@ const void_candidate* chosen(const void_request& request, const std::vector<void
     }
   }
   const std::string which =
-      "dated " + request.date +
+      "dated " + printable(request.date) +
       (request.total ? " with total " + std::to_string(*request.total) : std::string());
   if (dated.empty()) {
     *err = client + " has no assessment " + which + " in " + path + "; there are: " + listed(found);
@@ -206,8 +210,8 @@ bool names_date(const std::string& given, const std::string& stored) {
 
 std::string described(const stored_record& record) {
   return client_named(record.fields.first_name, record.fields.last_name) + ", " +
-         record.fields.todays_date + ", total " + std::to_string(record.fields.total) + " (" +
-         std::string(band_name(record.band)) + ")";
+         printable(record.fields.todays_date) + ", total " + std::to_string(record.fields.total) +
+         " (" + std::string(band_name(record.band)) + ")";
 }
 
 bool check_voids_file(const std::string& path, std::string* err) {
@@ -222,20 +226,26 @@ bool save_void_mark(const std::string& path, void_action action, const stored_re
                     const std::string& reason, std::ostream& out, std::string* err,
                     const std::function<void(const std::string&)>& tell) {
   const std::string voids = voids_path_for(path);
-  if (!append_void_mark(voids, mark_now(action, record, reason), err, tell)) return false;
+  const auto told = [&tell](const std::string& message) { tell(printable(message)); };
+  if (!append_void_mark(voids, mark_now(action, record, reason), err, told)) {
+    *err = printable(*err);
+    return false;
+  }
   if (action == void_action::void_record) {
-    out << "Voided: " << described(record) << ", marked in " << voids
-        << " as entered in error; reports leave it out. " << path << " is unchanged.\n";
+    out << "Voided: " << described(record) << ", marked in " << printable(voids)
+        << " as entered in error; reports leave it out. " << printable(path) << " is unchanged.\n";
   } else {
-    out << "Void withdrawn: " << described(record) << " counts again, as marked in " << voids
-        << ". " << path << " is unchanged.\n";
+    out << "Void withdrawn: " << described(record) << " counts again, as marked in "
+        << printable(voids) << ". " << printable(path) << " is unchanged.\n";
   }
   out.flush();
   return true;
 }
 
-bool run_void(const void_request& request, std::ostream& out, std::string* err,
-              const std::function<void(const std::string&)>& tell) {
+namespace {
+
+bool void_scripted(const void_request& request, std::ostream& out, std::string* err,
+                   const std::function<void(const std::string&)>& tell) {
   if (const std::string problem = reason_problem(request.reason); !problem.empty()) {
     *err = problem;
     return false;
@@ -254,4 +264,13 @@ bool run_void(const void_request& request, std::ostream& out, std::string* err,
   if (candidate == nullptr) return false;
   return save_void_mark(request.record_path, request.action, candidate->record, request.reason, out,
                         err, tell);
+}
+
+}  // namespace
+
+bool run_void(const void_request& request, std::ostream& out, std::string* err,
+              const std::function<void(const std::string&)>& tell) {
+  if (void_scripted(request, out, err, tell)) return true;
+  *err = printable(*err);
+  return false;
 }

@@ -9,6 +9,7 @@
 #include "interview/void_command.h"
 #include "questionnaire/decimal.h"
 #include "questionnaire/scoring.h"
+#include "text/printable.h"
 
 namespace {
 
@@ -66,14 +67,17 @@ std::string trimmed(const std::string& text) {
 void show_list(std::ostream& out, const void_request& request,
                const std::vector<void_candidate>& found) {
   const stored_record& first = found.front().record;
-  out << list_heading << first.fields.first_name << ' ' << first.fields.last_name << " in "
-      << request.record_path << ", by date:\n";
+  // All of it read from files, some of them perhaps edited by hand: shown as
+  // a terminal can show it, escapes and all.
+  out << list_heading << printable(first.fields.first_name + ' ' + first.fields.last_name) << " in "
+      << printable(request.record_path) << ", by date:\n";
   for (std::size_t i = 0; i < found.size(); ++i) {
     const stored_record& record = found[i].record;
-    out << "  " << i + 1 << ". " << record.fields.todays_date << "  total " << record.fields.total
-        << "  " << band_name(record.band);
+    out << "  " << i + 1 << ". " << printable(record.fields.todays_date) << "  total "
+        << record.fields.total << "  " << band_name(record.band);
     if (const auto& mark = found[i].voided) {
-      out << "  (voided " << mark->at << " by " << mark->by << ": " << mark->reason << ')';
+      out << "  (voided " << printable(mark->at) << " by " << printable(mark->by) << ": "
+          << printable(mark->reason) << ')';
     }
     out << '\n';
   }
@@ -134,11 +138,9 @@ bool ask_confirmation(std::istream& in, std::ostream& out, bool* confirmed) {
   }
 }
 
-}  // namespace
-
-bool run_void_dialogue(std::istream& in, std::ostream& out, const void_request& request,
-                       bool at_terminal, std::string* err,
-                       const std::function<void(const std::string&)>& tell) {
+bool void_dialogue(std::istream& in, std::ostream& out, const void_request& request,
+                   bool at_terminal, std::string* err,
+                   const std::function<void(const std::string&)>& tell) {
   if (!check_voids_file(request.record_path, err)) return false;
   std::string first_name;
   std::string last_name;
@@ -170,7 +172,7 @@ bool run_void_dialogue(std::istream& in, std::ostream& out, const void_request& 
   }
   out << '\n'
       << (voiding ? "To be marked as entered in error: " : "To have its void withdrawn: ")
-      << described(found[which].record) << "\nBecause: " << reason << '\n';
+      << described(found[which].record) << "\nBecause: " << printable(reason) << '\n';
   if (!ask_confirmation(in, out, &confirmed)) {
     *err = input_ended;
     return false;
@@ -181,4 +183,14 @@ bool run_void_dialogue(std::istream& in, std::ostream& out, const void_request& 
   }
   return save_void_mark(request.record_path, request.action, found[which].record, reason, out, err,
                         tell);
+}
+
+}  // namespace
+
+bool run_void_dialogue(std::istream& in, std::ostream& out, const void_request& request,
+                       bool at_terminal, std::string* err,
+                       const std::function<void(const std::string&)>& tell) {
+  if (void_dialogue(in, out, request, at_terminal, err, tell)) return true;
+  *err = printable(*err);
+  return false;
 }

@@ -1,4 +1,5 @@
-// Text taken from a record file, made safe for where it is shown.
+// Text taken from a record file, made safe for where it is shown: on a
+// terminal (printable, from text/), in a spreadsheet or on a page.
 #ifndef K10_REPORT_SAFE_TEXT_H_
 #define K10_REPORT_SAFE_TEXT_H_
 
@@ -8,12 +9,7 @@
 #include <string>
 #include <string_view>
 
-// The text with every C0 control byte, DEL, C1 control (U+0080 to U+009F),
-// bidirectional control (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to
-// U+2069) and byte that is not part of valid UTF-8 shown as "?": what a
-// terminal can show without moving the cursor, changing colours or turning
-// the text around.
-std::string printable(std::string_view text);
+#include "text/printable.h"
 
 // Columns that printable text takes on a terminal: one a character.
 std::size_t display_width(std::string_view printable_text);
