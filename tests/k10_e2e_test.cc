@@ -33,25 +33,6 @@ namespace {
 const char* const ann_lee_input = "Ann\nLee\n13/12/2026\n3\n1\n2\n4\n1\n2\n1\n2\n3\n1\n";
 const char* const ann_lee_answers = "3 1 2 4 1 2 1 2 3 1\n";
 
-// The child of `tracer`, an strace writing its trace to `trace`, once the
-// trace says it has stopped; 0 when `tracer` ends first or nothing stops
-// within a minute.
-pid_t stopped_child_of(pid_t tracer, const std::filesystem::path& trace) {
-  for (int tries = 0; tries < 6000; ++tries) {
-    int raw = 0;
-    if (waitpid(tracer, &raw, WNOHANG) == tracer) return 0;
-    if (read_file(trace).find("--- stopped by") != std::string::npos) {
-      const std::string path =
-          "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
-      pid_t child = 0;
-      std::ifstream(path) >> child;
-      return child;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return 0;
-}
-
 TEST(EndToEnd, FullRunWritesTheDialogueAndCreatesTheRecordFile) {
   scratch_dir dir;
   const k10_result r = run_k10(dir, ann_lee_input);
@@ -556,30 +537,11 @@ TEST(EndToEnd, SignalDuringTheSaveLeavesTheRecordWhole) {
       SCOPED_TRACE(std::string(c.syscall) + ", signal " + std::to_string(signal_number));
       scratch_dir dir;
       write_file(dir / "stdin", ann_lee_input);
-      const std::string file = (dir / "k10.txt").string();
+      const std::filesystem::path file = dir / "k10.txt";
       const std::string inject = "inject=" + std::string(c.syscall) +
                                  ":signal=" + std::to_string(signal_number) + ":when=1";
-      const pid_t tracer = fork();
-      ASSERT_GE(tracer, 0);
-      if (tracer == 0) {
-        const int in = open((dir / "stdin").c_str(), O_RDONLY);
-        const int out = open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const rlimit no_core{0, 0};
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-            dup2(err, 2) < 0 || chdir(dir.path().c_str()) != 0 ||
-            setrlimit(RLIMIT_CORE, &no_core) != 0 ||
-            setenv("ASAN_OPTIONS", "detect_leaks=0:handle_sigbus=0", 1) != 0) {
-          _exit(127);
-        }
-        // A group of its own whose parent is in another group of the session,
-        // as a shell starts a job: a group without one would not stop.
-        if (setpgid(0, 0) != 0) _exit(127);
-        if (!default_signals()) _exit(127);
-        execlp("strace", "strace", "-o", "trace", "-P", file.c_str(), "-e", inject.c_str(),
-               K10_BINARY, static_cast<char*>(nullptr));
-        _exit(127);
-      }
+      const pid_t tracer = start_k10_under_strace(dir, file, inject);
+      ASSERT_GT(tracer, 0);
       int raw = 0;
       if (signal_number == SIGTSTP) {
         // The run stops; it saves, or has saved, when it is let go on.

@@ -9,7 +9,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 
 bool default_signals() {
   for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
@@ -221,4 +224,46 @@ int wait_k10(pid_t pid) {
   int raw = 0;
   if (waitpid(pid, &raw, 0) != pid) return -1;
   return exit_status(raw);
+}
+
+pid_t start_k10_under_strace(const scratch_dir& dir, const std::filesystem::path& traced,
+                             const std::string& inject, const std::vector<std::string>& args) {
+  std::vector<std::string> words = {"strace",        "-o", "trace", "-P",
+                                    traced.string(), "-e", inject,  K10_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  const pid_t tracer = fork();
+  if (tracer != 0) return tracer;
+  const int in = open((dir / "stdin").c_str(), O_RDONLY);
+  const int out = open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const rlimit no_core{0, 0};
+  if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+      chdir(dir.path().c_str()) != 0 || setrlimit(RLIMIT_CORE, &no_core) != 0 ||
+      setenv("ASAN_OPTIONS", "detect_leaks=0:handle_sigbus=0", 1) != 0) {
+    _exit(127);
+  }
+  // A group of its own whose parent is in another group of the session, as
+  // a shell starts a job: a group without one would not stop.
+  if (setpgid(0, 0) != 0 || !default_signals()) _exit(127);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execvp("strace", argv.data());
+  _exit(127);
+}
+
+pid_t stopped_child_of(pid_t tracer, const std::filesystem::path& trace) {
+  for (int tries = 0; tries < 6000; ++tries) {
+    int raw = 0;
+    if (waitpid(tracer, &raw, WNOHANG) == tracer) return 0;
+    if (read_file(trace).find("--- stopped by") != std::string::npos) {
+      const std::string path =
+          "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
+      pid_t child = 0;
+      std::ifstream(path) >> child;
+      return child;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
 }

@@ -73,4 +73,16 @@ pid_t start_k10_on(const scratch_dir& dir, int in_fd, int out_fd, int err_fd,
 // gave it; -1 when it had not ended by then (it is then killed).
 int wait_k10_raw(pid_t pid, int seconds = 60);
 
+// Starts strace, which runs k10 with `args` in `dir` on the files "stdin",
+// "stdout" and "stderr" there, in a process group of its own, as a shell
+// starts a job, and writes its trace to "trace": `inject` (such as
+// "inject=flock:signal=2:when=1") acts on the calls on the file `traced`. The
+// run may write no core file and its sanitizer leaves SIGBUS alone.
+pid_t start_k10_under_strace(const scratch_dir& dir, const std::filesystem::path& traced,
+                             const std::string& inject, const std::vector<std::string>& args = {});
+
+// The child of `tracer`, a strace started as above, once its trace says it
+// has stopped; 0 when `tracer` ends first or nothing stops within a minute.
+pid_t stopped_child_of(pid_t tracer, const std::filesystem::path& trace);
+
 #endif  // K10_TESTS_K10_PROCESS_H_
