@@ -136,8 +136,9 @@ TEST(VoidFaults, NewVoidsFileIsPrivate) {
 // strace sends a signal as the void takes the append lock on the voids file,
 // before the save: Ctrl-C, Ctrl-\, a closed terminal or a request to
 // terminate ends it there with nothing saved, and Ctrl-Z stops it until it is
-// let go on. Sent as the save writes (the one write on the voids file), any
-// signal waits until the mark is whole, then takes its usual effect.
+// let go on. Sent as the save reads the file's size, under the lock and
+// before its write, any signal waits until the mark is whole, then takes its
+// usual effect.
 TEST(VoidFaults, SignalDuringTheSaveLeavesTheMarkWhole) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
   const struct {
@@ -147,20 +148,34 @@ TEST(VoidFaults, SignalDuringTheSaveLeavesTheMarkWhole) {
   } cases[] = {
       {"flock", {SIGINT, SIGHUP, SIGTERM, SIGQUIT}, false},
       {"flock", {SIGTSTP}, true},
-      {"write", {SIGINT, SIGTERM, SIGTSTP, SIGABRT, SIGBUS, SIGSYS, SIGUSR1}, true},
+      {"%fstat", {SIGINT, SIGTERM, SIGTSTP, SIGABRT, SIGBUS, SIGSYS, SIGUSR1}, true},
   };
   scratch_dir records;
   with_records(&records);
+  // The voids file is looked at before the save too: the one meant is the
+  // first after the lock is taken, as a traced run shows.
+  const std::string marks = read_file(records / "k10-voids.txt");
+  write_file(records / "stdin", "");
+  const pid_t dry = start_k10_under_strace(records, records / "k10-voids.txt", "trace=%fstat,flock",
+                                           void_ann("dry run"));
+  ASSERT_EQ(wait_k10(dry), 0);
+  std::ifstream trace(records / "trace");
+  int size_read = 1;
+  for (std::string line; std::getline(trace, line) && line.find("flock(") == std::string::npos;) {
+    ++size_read;
+  }
+  ASSERT_TRUE(trace) << "no lock was taken";
+  write_file(records / "k10-voids.txt", marks);
   for (const auto& c : cases) {
     for (const int signal_number : c.signals) {
       SCOPED_TRACE(std::string(c.syscall) + ", signal " + std::to_string(signal_number));
       scratch_dir dir;
       std::filesystem::copy_file(records / "k10.txt", dir / "k10.txt");
-      const std::string marks = read_file(records / "k10-voids.txt");
       write_file(dir / "k10-voids.txt", marks);
       write_file(dir / "stdin", "");
-      const std::string inject = "inject=" + std::string(c.syscall) +
-                                 ":signal=" + std::to_string(signal_number) + ":when=1";
+      const std::string inject =
+          "inject=" + std::string(c.syscall) + ":signal=" + std::to_string(signal_number) +
+          ":when=" + std::to_string(std::string(c.syscall) == "flock" ? 1 : size_read);
       const pid_t tracer =
           start_k10_under_strace(dir, dir / "k10-voids.txt", inject, void_ann("wrong client"));
       ASSERT_GT(tracer, 0);
