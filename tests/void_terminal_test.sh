@@ -79,7 +79,7 @@ grep -qP '^void\t[^\t]+\t[^\t]+\tAnn\tLee\t01/11/2026\t20\t[0-9a-f]{32}\ta test 
   "$work/terminal/k10-voids.txt"
 
 # The report leaves the voided assessment out and keeps the other.
-report=$(cd "$work/terminal" && "$k10" report --csv)
+report=$(cd "$work/terminal" && "$k10" report --csv --dates dmy)
 [ "$(printf '%s\n' "$report" | grep -c 'Ann,Lee')" -eq 1 ] ||
   { echo "the report holds other than one of Ann Lee's assessments:" >&2; echo "$report" >&2; exit 1; }
 printf '%s\n' "$report" | grep -q '01/10/2026'
