@@ -198,7 +198,7 @@ TEST(ReportEndToEnd, ReaderThatGoesAwayEndsTheReportQuietly) {
   scratch_dir dir;
   std::string big;  // 1200 assessments, none a copy of another
   for (int i = 0; i < 1200; ++i) {
-    char date[16];
+    char date[32];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", 2000 + i / 300, 1 + i / 25 % 12,
                   1 + i / 5 % 5);
     big += record_of("Ann", "Lee", date, 1 + i % 5);
@@ -902,7 +902,7 @@ TEST(ReportEndToEnd, AnyNumberOfFiles) {
   // File i holds client i % 4 on a day that comes later with every file:
   // 96 files a year, 8 a month; the first 12 days are day first only.
   const auto date_of = [](int i) {
-    char date[16];
+    char date[32];
     std::snprintf(date, sizeof date, "%02d/%02d/%04d", 1 + i % 8 + 12 * (i / 8 % 2), 1 + i / 16 % 6,
                   2000 + i / 96);
     return std::string(date);
