@@ -13,6 +13,9 @@ struct command_line {
   command what = command::interview;
   report_options report;  // for command::report
   std::string error;      // for command::usage_error: what is wrong, in one line
+  // For command::report: the page goes to a new private file, opened in the
+  // browser, rather than to standard output (--open).
+  bool open_page = false;
 };
 
 command_line parse_command_line(int argc, const char* const* argv);
