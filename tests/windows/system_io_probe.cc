@@ -4,7 +4,8 @@
 //       waits, appends the contents of the file TEXT and lets go
 //   system_io_probe acl FILE                     prints FILE's access list
 //   system_io_probe console                      switches the console's input code page
-//       to 850, reads what is typed as k10 reads it and prints its bytes in hex
+//       to 850, says "reading", reads what is typed as k10 reads it and prints
+//       its bytes in hex
 //   system_io_probe held-interrupt FILE           takes Ctrl-C while holding
 //       interruptions, writes "saved" to FILE a second later and lets go
 //   system_io_probe code-pages COMMAND...        sets the console's code pages to
@@ -63,6 +64,8 @@ int console() {
   DWORD mode = 0;
   const bool is_console = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
   SetConsoleCP(850);
+  std::printf("reading\n");
+  std::fflush(stdout);
   char buffer[256];
   std::string reason;
   const long got = read_standard_input(buffer, sizeof buffer, &reason);
