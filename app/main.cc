@@ -92,8 +92,8 @@ int run(int argc, char** argv) {
   end_if_interrupted();
   // A window of its own would close before its result could be read.
   if (console.failure().empty() &&
-      waits_for_enter({console_owned_alone(), is_terminal(stdin) && is_terminal(stdout),
-                       page_shown && ok})) {
+      waits_for_enter(
+          {console_owned_alone(), is_terminal(stdin) && is_terminal(stdout), page_shown && ok})) {
     wait_for_enter(out, in);
   }
   return ok ? 0 : 1;

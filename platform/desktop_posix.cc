@@ -16,8 +16,7 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
 
 bool console_owned_alone() { return false; }
 
-std::FILE* create_private_file(const std::string& suffix, std::string* path,
-                               std::string* reason) {
+std::FILE* create_private_file(const std::string& suffix, std::string* path, std::string* reason) {
   const char* folder = std::getenv("TMPDIR");
   std::string name = (folder != nullptr && folder[0] == '/' ? std::string(folder) : "/tmp");
   if (name.back() != '/') name += '/';

@@ -39,7 +39,8 @@ std::wstring random_name(const std::string& suffix) {
   if (!BCRYPT_SUCCESS(
           BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
     const ULONGLONG now = GetTickCount64() ^ (ULONGLONG{GetCurrentProcessId()} << 20);
-    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(now >> (8 * i));
+    for (std::size_t i = 0; i < sizeof bytes; ++i)
+      bytes[i] = static_cast<unsigned char>(now >> (8 * i));
   }
   std::wstring name = L"k10-";
   for (const unsigned char b : bytes) {
@@ -68,8 +69,7 @@ HANDLE create_for_me_alone(const std::wstring& path) {
 
 }  // namespace
 
-std::FILE* create_private_file(const std::string& suffix, std::string* path,
-                               std::string* reason) {
+std::FILE* create_private_file(const std::string& suffix, std::string* path, std::string* reason) {
   wchar_t folder[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
   if (length == 0 || length > MAX_PATH) {
@@ -91,7 +91,10 @@ std::FILE* create_private_file(const std::string& suffix, std::string* path,
   const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
   std::FILE* stream = descriptor == -1 ? nullptr : _fdopen(descriptor, "wb");
   if (stream == nullptr) {
-    if (descriptor == -1) CloseHandle(file); else _close(descriptor);
+    if (descriptor == -1)
+      CloseHandle(file);
+    else
+      _close(descriptor);
     DeleteFileW(name.c_str());
     *reason = "too many open files";
   }

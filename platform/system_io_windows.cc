@@ -2,19 +2,13 @@
 // record is saved, the console's code pages, the append lock and the writes.
 #include <windows.h>
 // After windows.h:
-#include <aclapi.h>
-#include <fcntl.h>
 #include <io.h>
-#include <sddl.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/system_io.h"
-#include "platform/system_reason.h"
 #include "platform/windows_support.h"
 
 namespace {

@@ -79,4 +79,3 @@ long read_standard_input(char* buffer, std::size_t size, std::string* reason) {
   if (got < 0) *reason = system_reason(errno);
   return got;
 }
-

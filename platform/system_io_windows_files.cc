@@ -182,8 +182,8 @@ std::string other_owner(const std::string& path) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   std::wstring name_of_file = system_path(path);
-  if (GetNamedSecurityInfoW(name_of_file.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
-                            &owner, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+  if (GetNamedSecurityInfoW(name_of_file.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
     return std::string();
   }
   std::string buffer;
@@ -270,8 +270,7 @@ std::FILE* open_for_reading(const std::string& path, bool pipe_allowed, std::str
     fail_opening(wide, reason);
     return nullptr;
   }
-  if (!(pipe_allowed && GetFileType(opened) == FILE_TYPE_PIPE) &&
-      !check_on_disk(opened, reason)) {
+  if (!(pipe_allowed && GetFileType(opened) == FILE_TYPE_PIPE) && !check_on_disk(opened, reason)) {
     CloseHandle(opened);
     return nullptr;
   }

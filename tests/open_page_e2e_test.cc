@@ -56,8 +56,8 @@ TEST(OpenPage, WritesAPrivatePageAndOpensIt) {
   make_opener(dir / "bin", dir / "said", 0);
   const scoped_env path("PATH", (dir / "bin").string() + ":" + std::getenv("PATH"));
   const scoped_env tmpdir("TMPDIR", temp.string());
-  for (const std::vector<std::string>& view : {std::vector<std::string>{"--clients"},
-                                               {"--client", "ann", "lee", "--dates", "dmy"}}) {
+  for (const std::vector<std::string>& view :
+       {std::vector<std::string>{"--clients"}, {"--client", "ann", "lee", "--dates", "dmy"}}) {
     std::vector<std::string> args{"report"};
     args.insert(args.end(), view.begin(), view.end());
     std::vector<std::string> html_args = args;
@@ -102,7 +102,8 @@ TEST(OpenPage, SaysWhyThePageDidNotOpen) {
   };
   for (const auto& c : cases) {
     const scoped_env path("PATH", c.path);
-    const k10_result r = run_k10(dir, "", k10_stdout::file, {"report", "--clients", "--open", "--dates", "dmy"});
+    const k10_result r =
+        run_k10(dir, "", k10_stdout::file, {"report", "--clients", "--open", "--dates", "dmy"});
     EXPECT_EQ(r.status, 1) << c.reason;
     EXPECT_EQ(r.out, "");
     const std::string start = "k10: cannot open the page " + (dir / "temp").string() + "/k10-";
@@ -113,7 +114,8 @@ TEST(OpenPage, SaysWhyThePageDidNotOpen) {
   const scoped_env path("PATH", (dir / "failing").string());
   const scoped_env gone("TMPDIR", (dir / "gone").string());
   std::filesystem::remove(dir / "said");
-  const k10_result r = run_k10(dir, "", k10_stdout::file, {"report", "--clients", "--open", "--dates", "dmy"});
+  const k10_result r =
+      run_k10(dir, "", k10_stdout::file, {"report", "--clients", "--open", "--dates", "dmy"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "k10: cannot make a file for the page among the temporary files: No such file or "
