@@ -370,6 +370,13 @@ for given in "$(windows_name "$far")\\k10.txt" "${far#"$work/"}/k10.txt"; do
   expect_status "$work" 0 "report of a file whose path is $(windows_name "$far/k10.txt" | wc -m) characters long"
   grep -q '^1,Ann,Lee,13/12/2026' "$work/stdout" || fail "a long path: $(cat "$work/stderr")"
 done
+# Wine opens a long path without the \\?\ form, as Windows does not: what the
+# wide calls are given is checked on its own.
+(cd "$near" && "$wine" "$probe" system-path k10.txt && "$wine" "$probe" system-path 'C:\k10.txt' &&
+  "$wine" "$probe" system-path "\\\\server\\share\\${far#"$work/"}") | tr -d '\r' >"$work/system-paths"
+printf '%s\n' "\\\\?\\$(windows_name "$near")\\k10.txt" 'C:\k10.txt' \
+  "\\\\?\\UNC\\server\\share\\$(printf '%s' "${far#"$work/"}" | tr / '\\')" >"$work/system-paths.expected"
+same "long paths in the \\?\ form" "$work/system-paths.expected" "$work/system-paths"
 # Wine cannot start a program in the far folder: it starts it in C:\windows,
 # where a record must not land.
 rm -f "$WINEPREFIX/drive_c/windows/k10.txt"

@@ -12,6 +12,8 @@
 //       437, runs COMMAND and prints the code pages it left
 //   system_io_probe code-pages-break COMMAND...  the same, with Ctrl-Break sent
 //       to COMMAND once it waits for input
+//   system_io_probe system-path PATH             prints PATH as the wide file
+//       calls are given it
 #include <windows.h>
 // After windows.h:
 #include <sddl.h>
@@ -21,7 +23,9 @@
 #include <iterator>
 #include <string>
 
+#include "platform/desktop.h"
 #include "platform/system_io.h"
+#include "platform/windows_support.h"
 
 namespace {
 
@@ -137,6 +141,10 @@ int main(int argc, char** argv) {
   if (command == "acl" && argc == 3) return acl(argv[2]);
   if (command == "console" && argc == 2) return console();
   if (command == "held-interrupt" && argc == 3) return held_interrupt(argv[2]);
+  if (command == "system-path" && argc == 3) {
+    std::printf("%s\n", narrowed(system_path(command_line_arguments(argc, argv)[2])).c_str());
+    return 0;
+  }
   if ((command == "code-pages" || command == "code-pages-break") && argc > 2) {
     std::string command_line;
     for (int i = 2; i < argc; ++i) command_line += std::string(i > 2 ? " " : "") + argv[i];
@@ -144,6 +152,6 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: system_io_probe hold FILE MILLISECONDS TEXT | acl FILE | console |"
-               " held-interrupt FILE | code-pages[-break] COMMAND...\n");
+               " held-interrupt FILE | code-pages[-break] COMMAND... | system-path PATH\n");
   return 2;
 }
