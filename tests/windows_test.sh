@@ -30,8 +30,12 @@ command -v "$wine" >/dev/null || { echo "$wine is not installed" >&2; exit 1; }
 "$wine" cmd /c exit >/dev/null 2>&1 || true
 
 work=$(mktemp -d)
-socket="k10-wine-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null; "$wineserver" -k 2>/dev/null; rm -rf "$work"' EXIT
+# Each terminal gets a tmux server of its own: a new session on the socket of
+# one that is still ending fails with "server exited unexpectedly".
+socket="k10-wine-$$-0"
+sessions=0
+end_terminal() { tmux -L "$socket" kill-server 2>/dev/null || true; }
+trap 'end_terminal; "$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
 failures=0
 
 crlf() { python3 -c 'import sys; sys.stdout.buffer.write(open(sys.argv[1], "rb").read().replace(b"\n", b"\r\n"))' "$1"; }
@@ -397,6 +401,9 @@ printf 'k10: cannot save the record to k10.txt: Is a directory\r\n' >"$work/bloc
 same "k10.txt a folder: the message" "$work/blocked/expected" "$work/blocked/stderr"
 
 echo "== the console: letters outside ASCII typed at a real terminal (tmux)"
+# From here each check counts its own failure, with its reason, and the rest
+# still run.
+set +e
 # Each console check runs a program under Wine in a terminal of its own and
 # waits for what it expects to see, never for time to pass; when it does not
 # come, the check says what it waited for and shows the last screen.
@@ -406,18 +413,22 @@ show_screen() {
   screen >&2 || true
   echo "---" >&2
 }
+# new_terminal DIR SHELL_COMMAND: a terminal of 120 columns running it in DIR.
+new_terminal() {
+  end_terminal
+  sessions=$((sessions + 1))
+  socket="k10-wine-$$-$sessions"
+  local why
+  why=$(tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 40 -c "$1" "$2" 2>&1) ||
+    fail "tmux could not start a terminal for $2: $why"
+}
 # console_run DIR COMMAND...: COMMAND in a terminal, its output kept in DIR/console.out.
 console_run() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 40 -c "$1" \
+  new_terminal "$1" \
     "$(printf '%q ' "$wine" "${@:2}") >console.out 2>&1; echo ended >>console.out; sleep 600"
 }
 # window_run DIR COMMAND...: COMMAND in a terminal that is its console window.
-window_run() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 40 -c "$1" \
-    "$(printf '%q ' "$wine" "${@:2}"); echo; echo ended; sleep 600"
-}
+window_run() { new_terminal "$1" "$(printf '%q ' "$wine" "${@:2}"); echo; echo ended; sleep 600"; }
 # until_true SECONDS COMMAND...: true once COMMAND is, false when it never was.
 until_true() {
   local deadline=$((SECONDS + $1))
@@ -441,7 +452,11 @@ screen_wait() {
   show_screen
   return 1
 }
-console_type() { tmux -L "$socket" send-keys -l -- "$1"; tmux -L "$socket" send-keys Enter; }
+console_type() {
+  tmux -L "$socket" send-keys -l -- "$1" && tmux -L "$socket" send-keys Enter ||
+    { fail "could not type \"$1\" in the terminal"; return 1; }
+}
+press_enter() { tmux -L "$socket" send-keys Enter || { fail "could not press Enter"; return 1; }; }
 mkdir "$work/console"
 console_run "$work/console" "$probe" console
 # The probe says when it reads; what is typed before that could reach the
@@ -502,14 +517,12 @@ if screen_wait "Press Enter to close this window."; then
   # does not end.
   sleep 1
   ! screen_shows ended || { fail "a window of its own: it closed without Enter"; show_screen; }
-  tmux -L "$socket" send-keys Enter
-  screen_wait ended
+  press_enter && screen_wait ended
 fi
 mkdir "$work/window-report"
 cp "$work/record.crlf" "$work/window-report/k10.txt"
 window_run "$work/window-report" "$exe" report
-screen_wait "Press Enter to close this window." && tmux -L "$socket" send-keys Enter &&
-  screen_wait ended
+screen_wait "Press Enter to close this window." && press_enter && screen_wait ended
 mkdir "$work/prompt"
 window_run "$work/prompt" cmd /c "$exe"
 interview_in_window
@@ -517,7 +530,7 @@ if screen_wait ended; then
   ! screen_shows "Press Enter" || { fail "from a command prompt: k10 asked for Enter"; show_screen; }
   [ -s "$work/prompt/k10.txt" ] || fail "from a command prompt: no record"
 fi
-tmux -L "$socket" kill-server 2>/dev/null || true
+end_terminal
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures Windows checks failed" >&2
