@@ -19,7 +19,7 @@ const std::string_view usage_text =
     "                  [--change-points N] [--episode-gap DAYS] [--as-of DATE]\n"
     "                  [--not-seen DAYS] [--sort name|latest|change|seen]\n"
     "                  [--pseudonyms KEYFILE] [--voids FILE] [--with-voided]\n"
-    "                  [[--label NAME] FILE...]\n"
+    "                  [--open] [[--label NAME] FILE...]\n"
     "       k10 void [--withdraw] [--file FILE]\n"
     "                [--client FIRST LAST --date DATE --reason TEXT [--total N]]\n"
     "       k10 --help | --version\n"
@@ -43,6 +43,9 @@ const std::string_view usage_text =
     "                       is the date as YYYY-MM-DD\n"
     "  --html               a page to open in a browser and print (with --client\n"
     "                       or --clients)\n"
+    "  --open               write the page (--html, which it implies) to a new file\n"
+    "                       that only you can read, among your temporary files,\n"
+    "                       open it in the browser and say where it is\n"
     "  --json               JSON Lines, one object per row with the fields of the\n"
     "                       CSV, for a program or a database\n"
     "  --dates dmy|mdy      read 05/01/2026 as 5 January (dmy) or May 1 (mdy);\n"
@@ -84,6 +87,7 @@ const std::string_view usage_text =
     "Examples:\n"
     "  k10 report --client Ann Lee\n"
     "  k10 report --client Ann Lee --html > ann-lee.html\n"
+    "  k10 report --clients --open\n"
     "  k10 report --clients --sort seen\n"
     "  k10 report --clients --csv > clients.csv\n"
     "  k10 report --csv --pseudonyms clinic.key desk1.txt desk2.txt > export.csv\n"
@@ -238,6 +242,17 @@ std::string read_values(const given_values& given, report_options* report) {
   return std::string();
 }
 
+// --open: the page, which --html would write to standard output; the usage
+// error, if any.
+std::string read_open(std::string_view format_given, report_options* report) {
+  if (!format_given.empty() && report->format != report_format::html) {
+    return std::string(format_given) + " and --open do not go together";
+  }
+  if (report->view == report_view::table) return "--open goes with --client or --clients";
+  report->format = report_format::html;
+  return std::string();
+}
+
 constexpr std::string_view label_without_file = "--label needs a FILE right after its name";
 
 // The FILEs as they are read, each with the label --label gave it.
@@ -334,6 +349,9 @@ command_line parse_report(const std::vector<std::string_view>& args) {
       error = label_without_file;
     } else if (!options_done && format != std::end(formats)) {
       error = set_format(format->second, arg);
+    } else if (!options_done && arg == "--open") {
+      if (line.open_page) return usage_error("--open is given twice");
+      line.open_page = true;
     } else if (!options_done && arg == "--dates") {
       error = read_order(i + 1 < args.size() ? args[++i] : std::string_view(), &report);
     } else if (!options_done && arg == "--voids") {
@@ -363,6 +381,11 @@ command_line parse_report(const std::vector<std::string_view>& args) {
     if (!error.empty()) return usage_error(error);
   }
   if (files.label) return usage_error(std::string(label_without_file));
+  if (line.open_page) {
+    if (std::string error = read_open(format_given, &report); !error.empty()) {
+      return usage_error(error);
+    }
+  }
   if (std::string error = read_values(given, &report); !error.empty()) return usage_error(error);
   return line;
 }

@@ -15,6 +15,9 @@ struct command_line {
   report_options report;  // for command::report
   std::string error;      // for command::usage_error: what is wrong, in one line
   void_request voiding;   // for command::void_mark
+  // For command::report: the page goes to a new private file, opened in the
+  // browser, rather than to standard output (--open).
+  bool open_page = false;
 };
 
 command_line parse_command_line(int argc, const char* const* argv);

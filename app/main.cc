@@ -6,12 +6,16 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
+#include "app/page.h"
+#include "app/window.h"
 #include "interview/console_input.h"
 #include "interview/console_output.h"
 #include "interview/interview.h"
 #include "interview/void_command.h"
+#include "platform/desktop.h"
 #include "platform/system_io.h"
 #include "report/report.h"
 
@@ -19,13 +23,28 @@ namespace {
 
 void report_error(const std::string& message) { std::cerr << "k10: " << message << '\n'; }
 
+// k10 report: the files' patterns expanded, the report written to `out` or,
+// with --open, to a page opened in the browser (`shown` when it opened).
+bool report(command_line& line, std::ostream& out, bool* shown) {
+  line.report.files = expand_file_patterns(line.report.files);
+  if (line.open_page) return open_report_page(line.report, out, report_error, shown);
+  if (is_for_programs(line.report.format)) {
+    line.report.to_terminal = is_terminal(stdout);
+    use_binary_mode(stdout);
+  }
+  return run_report(line.report, out, report_error);
+}
+
 int run(int argc, char** argv) {
   // A closed console or a file size limit must show up as a failed write, not
   // end the run before the record is saved or the failure is reported.
   prepare_process();
   std::ios::sync_with_stdio(false);
 
-  command_line line = parse_command_line(argc, argv);
+  const std::vector<std::string> arguments = command_line_arguments(argc, argv);
+  std::vector<const char*> given;
+  for (const std::string& argument : arguments) given.push_back(argument.c_str());
+  command_line line = parse_command_line(static_cast<int>(given.size()), given.data());
   if (line.what == command::usage_error) {
     report_error(line.error + ". " + std::string(usage_hint));
     return 2;
@@ -33,7 +52,10 @@ int run(int argc, char** argv) {
 
   console_output_buffer console(stdout);
   std::ostream out(&console);
+  console_input_buffer input;
+  std::istream in(&input);
   bool ok = true;
+  bool page_shown = false;
   switch (line.what) {
     case command::help:
       out << usage_text;
@@ -42,12 +64,7 @@ int run(int argc, char** argv) {
       out << version_text;
       break;
     case command::report:
-      if (is_for_programs(line.report.format)) {
-        line.report.to_terminal = is_terminal(stdout);
-        use_binary_mode(stdout);
-      }
-      line.report.files = expand_file_patterns(line.report.files);
-      ok = run_report(line.report, out, report_error);
+      ok = report(line, out, &page_shown);
       break;
     case command::void_mark: {
       console_input_buffer input;
@@ -65,8 +82,6 @@ int run(int argc, char** argv) {
     case command::usage_error:  // answered above
       break;
     case command::interview: {
-      console_input_buffer input;
-      std::istream in(&input);
       std::string err;
       ok = run_interview(in, out, console_record_path(), &err, is_terminal(stdin), std::nullopt,
                          report_error);
@@ -89,6 +104,12 @@ int run(int argc, char** argv) {
   }
   // A run stopped while it waited to save has said so; it ends as it was asked.
   end_if_interrupted();
+  // A window of its own would close before its result could be read.
+  if (console.failure().empty() &&
+      waits_for_enter(
+          {console_owned_alone(), is_terminal(stdin) && is_terminal(stdout), page_shown && ok})) {
+    wait_for_enter(out, in);
+  }
   return ok ? 0 : 1;
 }
 }  // namespace

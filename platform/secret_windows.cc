@@ -42,7 +42,8 @@ key_file create_key(const std::string& path, std::string* key, std::string* reas
     return refuse(reason, "cannot be made: " + describe(GetLastError()));
   }
   SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
+  const std::wstring name = system_path(path);
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   const DWORD created = GetLastError();
   LocalFree(descriptor);
@@ -53,7 +54,7 @@ key_file create_key(const std::string& path, std::string* key, std::string* reas
   const DWORD error = GetLastError();
   ok = CloseHandle(file) && ok;
   if (!ok) {
-    DeleteFileA(path.c_str());
+    DeleteFileW(name.c_str());
     return refuse(reason, "cannot be made: " + describe(error));
   }
   key->assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
@@ -78,21 +79,16 @@ bool reached_through_a_link(HANDLE file, const std::string& path) {
   if (opened_size == 0 || opened_size >= final_size) return false;
   opened.resize(opened_size);
   // The name asked for, whole and spelt long as the final path is.
-  char full[MAX_PATH];
-  DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-  if (length == 0 || length >= sizeof full) return false;
-  char long_name[MAX_PATH];
-  const DWORD long_length = GetLongPathNameA(full, long_name, sizeof long_name);
-  const char* asked = full;
-  if (long_length > 0 && long_length < sizeof long_name) {
-    asked = long_name;
-    length = long_length;
+  std::wstring asked = full_path(system_path(path));
+  if (asked.empty()) return false;
+  const DWORD long_size = GetLongPathNameW(asked.c_str(), nullptr, 0);
+  if (long_size > 0) {
+    std::wstring long_name(long_size, L'\0');
+    const DWORD long_length = GetLongPathNameW(asked.c_str(), long_name.data(), long_size);
+    if (long_length > 0 && long_length < long_size) asked = long_name.substr(0, long_length);
   }
-  std::wstring wide(length, L'\0');
-  wide.resize(MultiByteToWideChar(CP_ACP, 0, asked, static_cast<int>(length), wide.data(),
-                                  static_cast<int>(length)));
+  const std::wstring asked_name = last_name(asked);
   const std::wstring opened_name = last_name(opened);
-  const std::wstring asked_name = last_name(wide);
   return CompareStringOrdinal(opened_name.data(), static_cast<int>(opened_name.size()),
                               asked_name.data(), static_cast<int>(asked_name.size()),
                               TRUE) != CSTR_EQUAL;
@@ -171,7 +167,8 @@ std::string fault(HANDLE file, const std::string& path) {
 key_file read_or_create_key(const std::string& path, std::string* key, std::string* reason) {
   // A link is opened as itself, not followed; and nothing is read before the
   // file is known to be one on disk.
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  const std::wstring name = system_path(path);
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
@@ -179,7 +176,7 @@ key_file read_or_create_key(const std::string& path, std::string* key, std::stri
       return create_key(path, key, reason);
     }
     // A folder, or a link to one, cannot be opened as a file: say what it is.
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       return refuse(reason, "is a link: name the key file itself");
     }

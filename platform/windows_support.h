@@ -1,11 +1,27 @@
-// What the Windows forms of the platform share: the wording of a system
-// error, the user running k10, and an access list for that user alone.
+// What the Windows forms of the platform share: text and paths between UTF-8
+// and UTF-16, the wording of a system error, the user running k10, and an
+// access list for that user alone.
 #ifndef K10_PLATFORM_WINDOWS_SUPPORT_H_
 #define K10_PLATFORM_WINDOWS_SUPPORT_H_
 
 #include <windows.h>
 
 #include <string>
+#include <string_view>
+
+// UTF-8 as UTF-16 and back: the rest of k10 speaks UTF-8, Windows UTF-16.
+std::wstring widened(std::string_view text);
+std::string narrowed(std::wstring_view text);
+
+// `path`, in UTF-8 as k10 has it, as the wide file calls take it: a path
+// whose full form is too long for MAX_PATH becomes that full form with the
+// \\?\ prefix (\\?\UNC\ for a share), which the calls take at any length.
+// Device and pipe names (\\.\...) and prefixed paths stay as they are.
+std::wstring system_path(const std::string& path);
+
+// The full form of `path` (GetFullPathNameW), of any length; empty when
+// Windows cannot make one.
+std::wstring full_path(const std::wstring& path);
 
 // A system error in words, as the other platforms word the common ones.
 std::string describe(DWORD error);

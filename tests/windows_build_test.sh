@@ -20,17 +20,30 @@ command -v "$arch-w64-mingw32-g++-posix" >/dev/null ||
 if [ "$arch" = x86_64 ]; then loader=/usr/lib/wine/wine64; else loader=/usr/lib/wine/wine; fi
 [ -x "$loader" ] || { echo "$loader is not installed (Wine): skipped"; exit 77; }
 
-utf8proc=$(bash "$source_dir/tools/utf8proc-source.sh" "$native/utf8proc-source")
-cmake -S "$source_dir" -B "$build" --toolchain "$source_dir/cmake/mingw-$arch.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DK10_UTF8PROC_SOURCE="$utf8proc" >/dev/null
-cmake --build "$build" -j 2 >/dev/null
+# The build's output is kept in a log, shown whole when the build fails.
+mkdir -p "$build"
+log="$build/build.log"
+if ! {
+  utf8proc=$(bash "$source_dir/tools/utf8proc-source.sh" "$native/utf8proc-source") &&
+    cmake -S "$source_dir" -B "$build" --toolchain "$source_dir/cmake/mingw-$arch.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DK10_UTF8PROC_SOURCE="$utf8proc" &&
+    cmake --build "$build" -j 2
+} >"$log" 2>&1; then
+  echo "FAIL: the $arch build failed; its log, $log:" >&2
+  cat "$log" >&2
+  exit 1
+fi
 
 imports=$("$arch-w64-mingw32-objdump" -p "$build/k10.exe" | sed -n 's/.*DLL Name: //p')
-if grep -viE '^(kernel32|advapi32|bcrypt|msvcrt)\.dll$' <<<"$imports"; then
+if grep -viE '^(kernel32|advapi32|bcrypt|msvcrt|shell32)\.dll$' <<<"$imports"; then
   echo "FAIL: k10.exe needs other DLLs" >&2
   exit 1
 fi
-(cd "$build" && rm -f ./*.zip && cpack -G ZIP >/dev/null)
+if ! (cd "$build" && rm -f ./*.zip && cpack -G ZIP) >>"$log" 2>&1; then
+  echo "FAIL: the $arch zip could not be made; the log, $log:" >&2
+  cat "$log" >&2
+  exit 1
+fi
 python3 - "$build"/k10-*.zip <<'PY'
 import sys, zipfile
 names = sorted(zipfile.ZipFile(sys.argv[1]).namelist())

@@ -17,13 +17,25 @@ fixtures=$(realpath "$3")
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX=${WINEPREFIX:-$HOME/.wine-k10-tests}
+# Wine reads the arguments and the files' names it is given in the locale's
+# character set: UTF-8, whatever the caller's.
+export LC_ALL=C.UTF-8
 wine=${K10_WINE:-wine}
+wineserver=${K10_WINESERVER:-/usr/lib/wine/wineserver}
 command -v "$wine" >/dev/null || { echo "$wine is not installed" >&2; exit 1; }
-# The first start makes the prefix and says so on standard error.
+# One Wine server for every run, started here and kept until the end: a
+# server that ends between two runs while a third starts is a race no test
+# should lose. The first start makes the prefix and says so on standard error.
+"$wineserver" -p 2>/dev/null || true
 "$wine" cmd /c exit >/dev/null 2>&1 || true
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Each terminal gets a tmux server of its own: a new session on the socket of
+# one that is still ending fails with "server exited unexpectedly".
+socket="k10-wine-$$-0"
+sessions=0
+end_terminal() { tmux -L "$socket" kill-server 2>/dev/null || true; }
+trap 'end_terminal; "$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
 failures=0
 
 crlf() { python3 -c 'import sys; sys.stdout.buffer.write(open(sys.argv[1], "rb").read().replace(b"\n", b"\r\n"))' "$1"; }
@@ -277,6 +289,109 @@ of 33 bytes|key|head -c 33 /dev/urandom >key && chmod 600 key|is not a key of 32
 in no folder|gone/key|:|cannot be made: No such file or directory
 CASES
 
+echo "== names of files and folders in Unicode, each read as named"
+# Beside each file, files its name would become in the ANSI code page: "?"
+# for a letter it lacks (Зоя.txt as ???.txt, which Ann.txt and Bob.txt
+# match), or a look-alike (Łukasz.txt as Lukasz.txt).
+mkdir -p "$work/unicode/Записи"
+# record_of FILE FIRST LAST ANSWER: a record the Linux build makes.
+record_of() {
+  local made
+  made=$(mktemp -d "$work/made.XXXXXX")
+  printf '%s %s 01/12/2026 %s %s %s %s %s %s %s %s %s %s\n' "$2" "$3" "$4" "$4" "$4" "$4" "$4" \
+    "$4" "$4" "$4" "$4" "$4" | (cd "$made" && "$native" >/dev/null)
+  mv "$made/k10.txt" "$1"
+  rmdir "$made"
+}
+record_of "$work/unicode/Ann.txt" Ann Lee 2
+record_of "$work/unicode/Bob.txt" Bob Lee 3
+record_of "$work/unicode/Зоя.txt" Зоя Смирнова 4
+record_of "$work/unicode/Łukasz.txt" Łukasz Nowak 1
+record_of "$work/unicode/Lukasz.txt" Lukasz Nowak 5
+record_of "$work/unicode/王小明.txt" 小明 王 2
+record_of "$work/unicode/Записи/k10.txt" Анна Иванова 3
+# same_as_linux WHAT LINUX_ARGS -- WINDOWS_ARGS: k10.exe's CSV and messages
+# are the Linux build's, which reads exactly the files it is given.
+same_as_linux() {
+  local what=$1 linux=() windows=()
+  shift
+  while [ "$1" != -- ]; do linux+=("$1"); shift; done
+  shift
+  windows=("$@")
+  local status=0
+  (cd "$work/unicode" && "$native" "${linux[@]}" >linux.out 2>linux.err) || status=$?
+  k10 "$work/unicode" "" "${windows[@]}"
+  expect_status "$work/unicode" "$status" "$what"
+  sed 's|Записи/|Записи\\|' "$work/unicode/linux.out" >"$work/unicode/expected"
+  same "$what: the records" "$work/unicode/expected" "$work/unicode/stdout"
+  sed 's|Записи/|Записи\\|' "$work/unicode/linux.err" >"$work/unicode/linux.err.windows"
+  crlf "$work/unicode/linux.err.windows" >"$work/unicode/expected"
+  same "$what: the messages" "$work/unicode/expected" "$work/unicode/stderr"
+}
+for name in Зоя.txt Łukasz.txt 王小明.txt; do
+  same_as_linux "report of $name" report --csv "$name" -- report --csv "$name"
+done
+same_as_linux "report of a file in Записи" report --csv Записи/k10.txt -- report --csv 'Записи\k10.txt'
+grep -q ',Анна,Иванова,' "$work/unicode/stdout" || fail "a file in Записи: $(cat "$work/unicode/stdout")"
+all=$(cd "$work/unicode" && printf '%s\n' *.txt | LC_ALL=C sort)
+mapfile -t all_files <<<"$all"
+same_as_linux "a typed *.txt" report --csv "${all_files[@]}" -- report --csv '*.txt'
+[ "$(grep -c '^1,' "$work/unicode/stdout")" = 6 ] || fail "a typed *.txt: not six files"
+same_as_linux "--client Łukasz Nowak" report --client Łukasz Nowak --csv "${all_files[@]}" -- \
+  report --client Łukasz Nowak --csv '*.txt'
+[ "$(grep -c 'Nowak' "$work/unicode/stdout")" = 1 ] && grep -q '^1,Łukasz,Nowak,.*,10,' \
+  "$work/unicode/stdout" || fail "--client Łukasz Nowak: $(cat "$work/unicode/stdout")"
+same_as_linux "a pattern that matches nothing" report --csv 'Ж*.txt' -- report --csv 'Ж*.txt'
+# In a folder named in Unicode, the interview saves there.
+k10 "$work/unicode/Записи" "Зоя Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1"
+expect_status "$work/unicode/Записи" 0 "an interview in Записи"
+grep -qF "FIRST NAME:  Зоя"$'\t' "$work/unicode/Записи/k10.txt" ||
+  fail "an interview in Записи: not saved there"
+
+echo "== paths longer than 260 characters"
+# A folder as long as Windows lets a program start in (its path and the
+# record's name then pass 248 characters, where Windows needs the \\?\ form),
+# and one of 300 characters, where it cannot start one at all.
+long_folder() {
+  local path=$1 want=$2
+  while [ $((${#path} + 2)) -lt "$want" ]; do
+    local part=$((want - ${#path} - 3))
+    [ "$part" -le 40 ] || part=40
+    path="$path/$(printf 'ż%.0s' $(seq 1 "$part"))"
+  done
+  mkdir -p "$path"
+  printf '%s' "$path"
+}
+near=$(long_folder "$work/near" 250)
+far=$(long_folder "$work/far" 300)
+windows_name() { printf 'Z:%s' "${1//\//\\}"; }
+k10 "$near" "$ann_lee"
+expect_status "$near" 0 "an interview in a folder of $(($(windows_name "$near" | wc -m))) characters"
+same "an interview in a long folder: the record" "$work/record.crlf" "$near/k10.txt"
+cp "$work/record.crlf" "$far/k10.txt"
+for given in "$(windows_name "$far")\\k10.txt" "${far#"$work/"}/k10.txt"; do
+  k10 "$work" "" report --csv "$given"
+  expect_status "$work" 0 "report of a file whose path is $(windows_name "$far/k10.txt" | wc -m) characters long"
+  grep -q '^1,Ann,Lee,13/12/2026' "$work/stdout" || fail "a long path: $(cat "$work/stderr")"
+done
+# Wine opens a long path without the \\?\ form, as Windows does not: what the
+# wide calls are given is checked on its own.
+(cd "$near" && "$wine" "$probe" system-path k10.txt && "$wine" "$probe" system-path 'C:\k10.txt' &&
+  "$wine" "$probe" system-path "\\\\server\\share\\${far#"$work/"}") | tr -d '\r' >"$work/system-paths"
+printf '%s\n' "\\\\?\\$(windows_name "$near")\\k10.txt" 'C:\k10.txt' \
+  "\\\\?\\UNC\\server\\share\\$(printf '%s' "${far#"$work/"}" | tr / '\\')" >"$work/system-paths.expected"
+same "long paths in the \\?\ form" "$work/system-paths.expected" "$work/system-paths"
+# Wine cannot start a program in the far folder: it starts it in C:\windows,
+# where a record must not land.
+rm -f "$WINEPREFIX/drive_c/windows/k10.txt"
+k10 "$far" "$ann_lee"
+expect_status "$far" 1 "an interview in a folder of 300 characters"
+[ ! -s "$far/stdout" ] || fail "an interview in a folder of 300 characters: a question was asked"
+grep -qF "k10: cannot save the record to k10.txt: k10 was started in C:\\windows, as Windows starts a program whose own folder it cannot use (a path over 260 characters); start k10 in the folder where the records are kept" \
+  "$far/stderr" || fail "an interview in a folder of 300 characters: $(cat "$far/stderr")"
+[ ! -e "$WINEPREFIX/drive_c/windows/k10.txt" ] || fail "a record landed in C:\\windows"
+[ "$(wc -c <"$far/k10.txt")" = "$(wc -c <"$work/record.crlf")" ] || fail "the far record changed"
+
 echo "== a k10.txt that cannot be opened"
 mkdir -p "$work/blocked/k10.txt"
 k10 "$work/blocked" "$ann_lee"
@@ -286,27 +401,70 @@ printf 'k10: cannot save the record to k10.txt: Is a directory\r\n' >"$work/bloc
 same "k10.txt a folder: the message" "$work/blocked/expected" "$work/blocked/stderr"
 
 echo "== the console: letters outside ASCII typed at a real terminal (tmux)"
-# The probe sets the console's input code page to 850 and reads as k10 does:
-# read as UTF-16, "Zoë" arrives as UTF-8 whatever the code page.
-socket="k10-wine-$$"
+# From here each check counts its own failure, with its reason, and the rest
+# still run.
+set +e
+# Each console check runs a program under Wine in a terminal of its own and
+# waits for what it expects to see, never for time to pass; when it does not
+# come, the check says what it waited for and shows the last screen.
+screen() { tmux -L "$socket" capture-pane -p -J 2>/dev/null | sed -e '/^[[:space:]]*$/d'; }
+show_screen() {
+  echo "--- the last screen:" >&2
+  screen >&2 || true
+  echo "---" >&2
+}
+# new_terminal DIR SHELL_COMMAND: a terminal of 120 columns running it in DIR.
+new_terminal() {
+  end_terminal
+  sessions=$((sessions + 1))
+  socket="k10-wine-$$-$sessions"
+  local why
+  why=$(tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 40 -c "$1" "$2" 2>&1) ||
+    fail "tmux could not start a terminal for $2: $why"
+}
+# console_run DIR COMMAND...: COMMAND in a terminal, its output kept in DIR/console.out.
 console_run() {
-  tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 40 -c "$1" \
+  new_terminal "$1" \
     "$(printf '%q ' "$wine" "${@:2}") >console.out 2>&1; echo ended >>console.out; sleep 600"
 }
+# window_run DIR COMMAND...: COMMAND in a terminal that is its console window.
+window_run() { new_terminal "$1" "$(printf '%q ' "$wine" "${@:2}"); echo; echo ended; sleep 600"; }
+# until_true SECONDS COMMAND...: true once COMMAND is, false when it never was.
+until_true() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+console_shows() { grep -qF -- "$2" "$1/console.out" 2>/dev/null; }
+screen_shows() { screen | grep -qF -- "$1"; }
 console_wait() {
-  for _ in $(seq 1 600); do grep -qF -- "$2" "$1/console.out" 2>/dev/null && return 0; sleep 0.1; done
-  fail "the console never showed \"$2\": $(cat "$1/console.out" 2>/dev/null)"
+  until_true 120 console_shows "$1" "$2" && return 0
+  fail "the console never showed \"$2\"; it showed: $(cat "$1/console.out" 2>/dev/null)"
+  show_screen
   return 1
 }
-console_type() { tmux -L "$socket" send-keys -l -- "$1"; tmux -L "$socket" send-keys Enter; }
+screen_wait() {
+  until_true 120 screen_shows "$1" && return 0
+  fail "the window never showed \"$1\""
+  show_screen
+  return 1
+}
+console_type() {
+  tmux -L "$socket" send-keys -l -- "$1" && tmux -L "$socket" send-keys Enter ||
+    { fail "could not type \"$1\" in the terminal"; return 1; }
+}
+press_enter() { tmux -L "$socket" send-keys Enter || { fail "could not press Enter"; return 1; }; }
 mkdir "$work/console"
 console_run "$work/console" "$probe" console
-sleep 2
-console_type "Zoë"
+# The probe says when it reads; what is typed before that could reach the
+# terminal before Wine's console does.
+console_wait "$work/console" "reading" && console_type "Zoë"
 console_wait "$work/console" ended &&
   { grep -q "^console: 5a 6f c3 ab" "$work/console/console.out" ||
     fail "the console read other bytes: $(cat "$work/console/console.out")"; }
-tmux -L "$socket" kill-server 2>/dev/null || true
 mkdir "$work/console-run"
 console_run "$work/console-run" "$exe"
 console_wait "$work/console-run" "FIRST NAME" && console_type "Zoë"
@@ -314,7 +472,6 @@ console_wait "$work/console-run" "LAST NAME" && console_type "Lee"
 console_wait "$work/console-run" "DATE" && console_type "13/12/2026"
 console_wait "$work/console-run" "Q1:" && console_type "3 1 2 4 1 2 1 2 3 1"
 console_wait "$work/console-run" ended
-tmux -L "$socket" kill-server 2>/dev/null || true
 head -c 20 "$work/console-run/k10.txt" 2>/dev/null | grep -qF "FIRST NAME:  Zoë"$'\t' ||
   fail "the name typed at the console was stored as $(head -c 20 "$work/console-run/k10.txt" | od -c)"
 
@@ -323,19 +480,57 @@ mkdir "$work/pages"
 console_run "$work/pages" "$probe" code-pages "$exe" --version
 console_wait "$work/pages" ended && { grep -q "^code pages: 437 437" "$work/pages/console.out" ||
   fail "k10 --version left the code pages changed: $(cat "$work/pages/console.out")"; }
-tmux -L "$socket" kill-server 2>/dev/null || true
 mkdir "$work/pages-break"
 console_run "$work/pages-break" "$probe" code-pages-break "$exe"
 console_wait "$work/pages-break" ended && { grep -q "^code pages: 437 437" "$work/pages-break/console.out" ||
   fail "k10 ended by Ctrl-C left the code pages changed: $(cat "$work/pages-break/console.out")"; }
-tmux -L "$socket" kill-server 2>/dev/null || true
 mkdir "$work/held"
 console_run "$work/held" "$probe" held-interrupt saved.txt
 console_wait "$work/held" ended && {
   [ "$(cat "$work/held/saved.txt" 2>/dev/null)" = saved ] || fail "Ctrl-C did not wait for the save"
   ! grep -q "not ended" "$work/held/console.out" || fail "Ctrl-C was lost once the save was done"
 }
-tmux -L "$socket" kill-server 2>/dev/null || true
+
+echo "== a window of its own stays open until Enter; a command prompt's does not wait"
+# Started by Wine from a terminal, k10 is the one program of its Windows
+# console, as when Explorer opens a window for a double-click; under cmd /c
+# it shares the console with the Command Prompt. A piped run is every run
+# above whose dialogue matched byte for byte.
+last_line() { screen | tail -n 1; }
+# Answers the interview in the window, one reply at each prompt, as typed.
+interview_in_window() {
+  screen_wait "FIRST NAME" && console_type "Zoë" && screen_wait "LAST NAME" &&
+    console_type "Lee" && screen_wait "DATE" && console_type "13/12/2026" &&
+    screen_wait "Q1:" && console_type "3 1 2 4 1 2 1 2 3 1"
+}
+mkdir "$work/window"
+window_run "$work/window" "$exe"
+interview_in_window
+if screen_wait "Press Enter to close this window."; then
+  [ "$(last_line)" = "Press Enter to close this window." ] ||
+    { fail "a window of its own: the last line is not the prompt to close"; show_screen; }
+  screen | grep -B1 -xF "Press Enter to close this window." | head -n 1 |
+    grep -q "^Thank you for completing the K10 (" ||
+    { fail "a window of its own: the prompt does not follow the thank-you line"; show_screen; }
+  [ -s "$work/window/k10.txt" ] || fail "a window of its own: no record before the prompt"
+  # Nothing can show that a program waits but time: a second in which it
+  # does not end.
+  sleep 1
+  ! screen_shows ended || { fail "a window of its own: it closed without Enter"; show_screen; }
+  press_enter && screen_wait ended
+fi
+mkdir "$work/window-report"
+cp "$work/record.crlf" "$work/window-report/k10.txt"
+window_run "$work/window-report" "$exe" report
+screen_wait "Press Enter to close this window." && press_enter && screen_wait ended
+mkdir "$work/prompt"
+window_run "$work/prompt" cmd /c "$exe"
+interview_in_window
+if screen_wait ended; then
+  ! screen_shows "Press Enter" || { fail "from a command prompt: k10 asked for Enter"; show_screen; }
+  [ -s "$work/prompt/k10.txt" ] || fail "from a command prompt: no record"
+fi
+end_terminal
 
 echo "== k10 void: a private voids file, the same identity as on Linux, a report that honours it"
 mkdir "$work/void" "$work/void-native"

@@ -4,13 +4,16 @@
 //       waits, appends the contents of the file TEXT and lets go
 //   system_io_probe acl FILE                     prints FILE's access list
 //   system_io_probe console                      switches the console's input code page
-//       to 850, reads what is typed as k10 reads it and prints its bytes in hex
+//       to 850, says "reading", reads what is typed as k10 reads it and prints
+//       its bytes in hex
 //   system_io_probe held-interrupt FILE           takes Ctrl-C while holding
 //       interruptions, writes "saved" to FILE a second later and lets go
 //   system_io_probe code-pages COMMAND...        sets the console's code pages to
 //       437, runs COMMAND and prints the code pages it left
 //   system_io_probe code-pages-break COMMAND...  the same, with Ctrl-Break sent
 //       to COMMAND once it waits for input
+//   system_io_probe system-path PATH             prints PATH as the wide file
+//       calls are given it
 #include <windows.h>
 // After windows.h:
 #include <sddl.h>
@@ -20,7 +23,9 @@
 #include <iterator>
 #include <string>
 
+#include "platform/desktop.h"
 #include "platform/system_io.h"
+#include "platform/windows_support.h"
 
 namespace {
 
@@ -63,6 +68,8 @@ int console() {
   DWORD mode = 0;
   const bool is_console = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
   SetConsoleCP(850);
+  std::printf("reading\n");
+  std::fflush(stdout);
   char buffer[256];
   std::string reason;
   const long got = read_standard_input(buffer, sizeof buffer, &reason);
@@ -134,6 +141,10 @@ int main(int argc, char** argv) {
   if (command == "acl" && argc == 3) return acl(argv[2]);
   if (command == "console" && argc == 2) return console();
   if (command == "held-interrupt" && argc == 3) return held_interrupt(argv[2]);
+  if (command == "system-path" && argc == 3) {
+    std::printf("%s\n", narrowed(system_path(command_line_arguments(argc, argv)[2])).c_str());
+    return 0;
+  }
   if ((command == "code-pages" || command == "code-pages-break") && argc > 2) {
     std::string command_line;
     for (int i = 2; i < argc; ++i) command_line += std::string(i > 2 ? " " : "") + argv[i];
@@ -141,6 +152,6 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: system_io_probe hold FILE MILLISECONDS TEXT | acl FILE | console |"
-               " held-interrupt FILE | code-pages[-break] COMMAND...\n");
+               " held-interrupt FILE | code-pages[-break] COMMAND... | system-path PATH\n");
   return 2;
 }

@@ -1,0 +1,33 @@
+// What a desk's program needs beyond files: its arguments as typed, whether
+// it has a console window of its own, and a page opened in the browser. There
+// is one form for POSIX systems and one for Windows.
+#ifndef K10_PLATFORM_DESKTOP_H_
+#define K10_PLATFORM_DESKTOP_H_
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The program's arguments in UTF-8, the program's name first: on Windows read
+// as UTF-16 from the system, so that every letter arrives as typed whatever
+// the code page; elsewhere `argv` as it is.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// True when the program's console belongs to it alone, as when Windows opened
+// a window for it (a double-click, a shortcut, the Start menu), which closes
+// when the program ends; false from a command prompt, a script or a pipe, and
+// always on POSIX systems.
+bool console_owned_alone();
+
+// Creates a new file, readable and writable by the user alone, in the user's
+// folder for temporary files, its name ending in `suffix` (as ".html"): its
+// path in `path` and the stream to write it, or null with the reason.
+[[nodiscard]] std::FILE* create_private_file(const std::string& suffix, std::string* path,
+                                             std::string* reason);
+
+// Opens the file at `path` in the program the desktop opens such files with,
+// the browser for a page (ShellExecuteW on Windows, xdg-open elsewhere); false
+// with the reason when that program cannot be run or says it failed.
+[[nodiscard]] bool open_on_desktop(const std::string& path, std::string* reason);
+
+#endif  // K10_PLATFORM_DESKTOP_H_

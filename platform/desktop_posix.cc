@@ -1,0 +1,101 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/desktop.h"
+#include "platform/system_reason.h"
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+bool console_owned_alone() { return false; }
+
+std::FILE* create_private_file(const std::string& suffix, std::string* path, std::string* reason) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string name = (folder != nullptr && folder[0] == '/' ? std::string(folder) : "/tmp");
+  if (name.back() != '/') name += '/';
+  name += "k10-XXXXXX" + suffix;
+  // mkstemps makes the file new, of mode 0600, with a name no one else has.
+  const int descriptor = mkstemps(name.data(), static_cast<int>(suffix.size()));
+  if (descriptor == -1) {
+    *reason = system_reason(errno);
+    *path = name;
+    return nullptr;
+  }
+  fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+  std::FILE* file = fdopen(descriptor, "w");
+  if (file == nullptr) {
+    *reason = system_reason(errno);
+    close(descriptor);
+    unlink(name.c_str());
+    return nullptr;
+  }
+  *path = name;
+  return file;
+}
+
+namespace {
+
+// In the child, between fork and exec: the signals as a shell gives a program
+// it starts, no standard input or output of ours (a browser it starts may
+// outlive k10, and must not hold a pipe that k10 writes open), then xdg-open;
+// should it not start, why goes back through `told`.
+[[noreturn]] void run_opener(const std::string& path, int told) {
+  for (const int s : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  const int nothing = open("/dev/null", O_RDWR);
+  if (nothing != -1) {
+    dup2(nothing, STDIN_FILENO);
+    dup2(nothing, STDOUT_FILENO);
+  }
+  char* const arguments[] = {const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()),
+                             nullptr};
+  execvp("xdg-open", arguments);
+  const int error = errno;
+  [[maybe_unused]] const ssize_t sent = write(told, &error, sizeof error);
+  _exit(127);
+}
+
+}  // namespace
+
+bool open_on_desktop(const std::string& path, std::string* reason) {
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
+    *reason = "cannot run xdg-open: " + system_reason(errno);
+    return false;
+  }
+  const pid_t child = fork();
+  if (child == 0) run_opener(path, pipe_ends[1]);
+  const int fork_error = errno;
+  close(pipe_ends[1]);
+  if (child == -1) {
+    close(pipe_ends[0]);
+    *reason = "cannot run xdg-open: " + system_reason(fork_error);
+    return false;
+  }
+  int error = 0;
+  ssize_t got;
+  do {
+    got = read(pipe_ends[0], &error, sizeof error);
+  } while (got == -1 && errno == EINTR);
+  close(pipe_ends[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
+  }
+  if (got == sizeof error) {
+    *reason = "cannot run xdg-open: " + system_reason(error);
+    return false;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  *reason = WIFEXITED(status) ? "xdg-open failed with status " + std::to_string(WEXITSTATUS(status))
+                              : "xdg-open ended by signal " + std::to_string(WTERMSIG(status));
+  return false;
+}

@@ -1,0 +1,122 @@
+#include <windows.h>
+// After windows.h:
+#include <bcrypt.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sddl.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/desktop.h"
+#include "platform/windows_support.h"
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+  // The runtime's argv holds the arguments in the ANSI code page, where a
+  // letter it has no place for becomes "?" or a look-alike ("Łukasz" as
+  // "Lukasz"): read them again as the UTF-16 that was typed.
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  arguments.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) arguments.push_back(narrowed(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+bool console_owned_alone() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+namespace {
+
+// A name no other file is likely to have: k10- and 12 random hex digits.
+std::wstring random_name(const std::string& suffix) {
+  unsigned char bytes[6] = {};
+  if (!BCRYPT_SUCCESS(
+          BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+    const ULONGLONG now = GetTickCount64() ^ (ULONGLONG{GetCurrentProcessId()} << 20);
+    for (std::size_t i = 0; i < sizeof bytes; ++i)
+      bytes[i] = static_cast<unsigned char>(now >> (8 * i));
+  }
+  std::wstring name = L"k10-";
+  for (const unsigned char b : bytes) {
+    name += L"0123456789abcdef"[b >> 4];
+    name += L"0123456789abcdef"[b & 15];
+  }
+  return name + widened(suffix);
+}
+
+// The new file at `path`, for the user alone; INVALID_HANDLE_VALUE when the
+// name is taken or the file cannot be made.
+HANDLE create_for_me_alone(const std::wstring& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(
+          owner_only_access().c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+    return INVALID_HANDLE_VALUE;
+  }
+  SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &security,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD error = GetLastError();
+  LocalFree(descriptor);
+  SetLastError(error);
+  return file;
+}
+
+}  // namespace
+
+std::FILE* create_private_file(const std::string& suffix, std::string* path, std::string* reason) {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) {
+    *reason = "the folder for temporary files is not known";
+    return nullptr;
+  }
+  HANDLE file = INVALID_HANDLE_VALUE;
+  std::wstring name;
+  for (int tries = 0; tries < 16 && file == INVALID_HANDLE_VALUE; ++tries) {
+    name = std::wstring(folder, length) + random_name(suffix);
+    file = create_for_me_alone(name);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  *path = narrowed(name);
+  if (file == INVALID_HANDLE_VALUE) {
+    *reason = describe(GetLastError());
+    return nullptr;
+  }
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+  std::FILE* stream = descriptor == -1 ? nullptr : _fdopen(descriptor, "wb");
+  if (stream == nullptr) {
+    if (descriptor == -1)
+      CloseHandle(file);
+    else
+      _close(descriptor);
+    DeleteFileW(name.c_str());
+    *reason = "too many open files";
+  }
+  return stream;
+}
+
+bool open_on_desktop(const std::string& path, std::string* reason) {
+  // The program Windows opens such a file with: the default browser for a page.
+  const std::wstring file = widened(path);
+  const auto opened = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (opened > 32) return true;
+  switch (opened) {
+    case SE_ERR_NOASSOC:
+      *reason = "Windows has no program to open it with";
+      break;
+    case SE_ERR_ACCESSDENIED:
+      *reason = "Permission denied";
+      break;
+    default:
+      *reason = describe(GetLastError());
+      break;
+  }
+  return false;
+}

@@ -1,0 +1,126 @@
+// k10 report --open, with a stand-in for xdg-open first in PATH that keeps
+// what it was given.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/k10_process.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// Sets an environment variable for one test, which k10 inherits.
+class scoped_env {
+ public:
+  scoped_env(const char* name, const std::string& value) : name_(name) {
+    if (const char* was = std::getenv(name)) was_ = was;
+    setenv(name, value.c_str(), 1);
+  }
+  ~scoped_env() {
+    if (was_.empty()) {
+      unsetenv(name_);
+    } else {
+      setenv(name_, was_.c_str(), 1);
+    }
+  }
+  scoped_env(const scoped_env&) = delete;
+  scoped_env& operator=(const scoped_env&) = delete;
+
+ private:
+  const char* name_;
+  std::string was_;
+};
+
+// A folder holding an xdg-open that writes each argument it was given on a
+// line of `said`, then exits with `status`.
+void make_opener(const std::filesystem::path& folder, const std::filesystem::path& said,
+                 int status) {
+  std::filesystem::create_directories(folder);
+  write_file(folder / "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >'" +
+                                      said.string() + "'\nexit " + std::to_string(status) + "\n");
+  std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+}
+
+const char* const path_line = "The page is open in your browser: ";
+
+TEST(OpenPage, WritesAPrivatePageAndOpensIt) {
+  scratch_dir dir;
+  write_file(dir / "k10.txt", fixture("report_caseload.txt"));
+  // A folder whose name a shell would split: the path is one argument.
+  const std::filesystem::path temp = dir / "temp files; $HOME";
+  std::filesystem::create_directories(temp);
+  make_opener(dir / "bin", dir / "said", 0);
+  const scoped_env path("PATH", (dir / "bin").string() + ":" + std::getenv("PATH"));
+  const scoped_env tmpdir("TMPDIR", temp.string());
+  for (const std::vector<std::string>& view :
+       {std::vector<std::string>{"--clients"}, {"--client", "ann", "lee", "--dates", "dmy"}}) {
+    std::vector<std::string> args{"report"};
+    args.insert(args.end(), view.begin(), view.end());
+    std::vector<std::string> html_args = args;
+    html_args.push_back("--html");
+    const k10_result html = run_k10(dir, "", k10_stdout::file, html_args);
+    for (const char* extra : {"--open", "--html"}) {
+      std::vector<std::string> open_args = args;
+      open_args.push_back("--open");
+      if (std::string(extra) == "--html") open_args.push_back("--html");
+      std::filesystem::remove(dir / "said");
+      const k10_result r = run_k10(dir, "", k10_stdout::file, open_args);
+      EXPECT_EQ(r.status, html.status) << r.err;
+      EXPECT_EQ(r.err, html.err);
+      ASSERT_EQ(r.out.rfind(path_line, 0), 0u) << r.out;
+      ASSERT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
+      const std::string page = r.out.substr(std::string(path_line).size(),
+                                            r.out.size() - 1 - std::string(path_line).size());
+      EXPECT_EQ(read_file(dir / "said"), page + "\n") << "the opener's arguments";
+      EXPECT_EQ(std::filesystem::path(page).parent_path(), temp);
+      EXPECT_EQ(std::filesystem::path(page).extension(), ".html");
+      struct stat status {};
+      ASSERT_EQ(stat(page.c_str(), &status), 0) << page;
+      EXPECT_EQ(status.st_mode & 07777, 0600u) << page;
+      EXPECT_EQ(read_file(page), html.out) << page;
+    }
+  }
+}
+
+TEST(OpenPage, SaysWhyThePageDidNotOpen) {
+  scratch_dir dir;
+  write_file(dir / "k10.txt", fixture("report_caseload.txt"));
+  std::filesystem::create_directories(dir / "temp");
+  std::filesystem::create_directories(dir / "none");
+  make_opener(dir / "failing", dir / "said", 3);
+  const scoped_env tmpdir("TMPDIR", (dir / "temp").string());
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {(dir / "failing").string(), "xdg-open failed with status 3"},
+      {(dir / "none").string(), "cannot run xdg-open: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const scoped_env path("PATH", c.path);
+    const k10_result r =
+        run_k10(dir, "", k10_stdout::file, {"report", "--clients", "--open", "--dates", "dmy"});
+    EXPECT_EQ(r.status, 1) << c.reason;
+    EXPECT_EQ(r.out, "");
+    const std::string start = "k10: cannot open the page " + (dir / "temp").string() + "/k10-";
+    EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(".html in the browser: " + c.reason + "\n"), std::string::npos) << r.err;
+  }
+  // No folder for the page: nothing is opened.
+  const scoped_env path("PATH", (dir / "failing").string());
+  const scoped_env gone("TMPDIR", (dir / "gone").string());
+  std::filesystem::remove(dir / "said");
+  const k10_result r =
+      run_k10(dir, "", k10_stdout::file, {"report", "--clients", "--open", "--dates", "dmy"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "k10: cannot make a file for the page among the temporary files: No such file or "
+            "directory\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "said"));
+}
+
+}  // namespace
