@@ -1,12 +1,21 @@
 #include "record/record_identity.h"
 
-#include <cstring>
 #include <string>
 
 namespace {
 
-// Writes `value` in decimal, as std::to_string does; returns the end.
+// Writes `value` in decimal, as std::to_string does; returns the end. Nearly
+// every value written is a length or an answer of one or two digits.
 char* put_decimal(char* out, std::uint64_t value) {
+  if (value < 10) {
+    *out = static_cast<char>('0' + value);
+    return out + 1;
+  }
+  if (value < 100) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+  }
   char digits[20];
   int count = 0;
   do {
@@ -17,15 +26,22 @@ char* put_decimal(char* out, std::uint64_t value) {
   return out;
 }
 
-// A field's length before it, so that no two lists of fields run together alike.
+// A field's length before it, so that no two lists of fields run together
+// alike. Fields are short: a loop costs less than a call to memcpy.
 char* put_field(char* out, std::string_view field) {
   out = put_decimal(out, field.size());
   *out++ = ':';
-  if (!field.empty()) std::memcpy(out, field.data(), field.size());
-  return out + field.size();
+  for (const char c : field) *out++ = c;
+  return out;
 }
 
 char* put_number_field(char* out, std::int32_t number) {
+  if (number >= 0 && number < 10) {
+    out[0] = '1';
+    out[1] = ':';
+    out[2] = static_cast<char>('0' + number);
+    return out + 3;
+  }
   char text[12];
   char* end = text;
   if (number < 0) *end++ = '-';
@@ -40,9 +56,11 @@ char* put_number_field(char* out, std::int32_t number) {
 constexpr std::size_t most_fixed_bytes = 11 * 14 + 15 + 3 * 21;
 
 std::uint64_t little_endian_64(const char* at) {
-  std::uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(at[i]);
-  return value;
+  const auto byte = [at](int i) {
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(at[i]));
+  };
+  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24 | byte(4) << 32 | byte(5) << 40 |
+         byte(6) << 48 | byte(7) << 56;
 }
 
 constexpr char hex_digits[] = "0123456789abcdef";
