@@ -4,16 +4,63 @@
 
 namespace {
 
-void append_field(std::string* out, std::string_view field) {
-  // A field's length before it, so that no two lists of fields run together alike.
-  out->append(std::to_string(field.size())).push_back(':');
-  out->append(field);
+// Writes `value` in decimal, as std::to_string does; returns the end. Nearly
+// every value written is a length or an answer of one or two digits.
+char* put_decimal(char* out, std::uint64_t value) {
+  if (value < 10) {
+    *out = static_cast<char>('0' + value);
+    return out + 1;
+  }
+  if (value < 100) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+  }
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) *out++ = digits[--count];
+  return out;
 }
 
+// A field's length before it, so that no two lists of fields run together
+// alike. Fields are short: a loop costs less than a call to memcpy.
+char* put_field(char* out, std::string_view field) {
+  out = put_decimal(out, field.size());
+  *out++ = ':';
+  for (const char c : field) *out++ = c;
+  return out;
+}
+
+char* put_number_field(char* out, std::int32_t number) {
+  if (number >= 0 && number < 10) {
+    out[0] = '1';
+    out[1] = ':';
+    out[2] = static_cast<char>('0' + number);
+    return out + 3;
+  }
+  char text[12];
+  char* end = text;
+  if (number < 0) *end++ = '-';
+  // The magnitude in 64 bits, so that the most negative number has one too.
+  const std::int64_t wide = number;
+  end = put_decimal(end, static_cast<std::uint64_t>(wide < 0 ? -wide : wide));
+  return put_field(out, std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+// The most bytes the fields other than the names and the date take: eleven
+// numbers ("11:-2147483648"), the band and three length prefixes.
+constexpr std::size_t most_fixed_bytes = 11 * 14 + 15 + 3 * 21;
+
 std::uint64_t little_endian_64(const char* at) {
-  std::uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(at[i]);
-  return value;
+  const auto byte = [at](int i) {
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(at[i]));
+  };
+  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24 | byte(4) << 32 | byte(5) << 40 |
+         byte(6) << 48 | byte(7) << 56;
 }
 
 constexpr char hex_digits[] = "0123456789abcdef";
@@ -67,15 +114,25 @@ std::uint64_t murmur_hash_64a(std::string_view bytes, std::uint64_t seed) {
 }
 
 record_identity identity_of(const assessment& fields, score_band band, std::string* scratch) {
+  // The bytes are written where they fit on the stack, as nearly every
+  // record's do, and hashed there: a report asks this of every record read.
+  char local[512];
+  const std::size_t most = most_fixed_bytes + fields.first_name.size() + fields.last_name.size() +
+                           fields.todays_date.size();
   std::string own;
-  std::string& bytes = scratch != nullptr ? *scratch : own;
-  bytes.clear();
-  append_field(&bytes, fields.first_name);
-  append_field(&bytes, fields.last_name);
-  append_field(&bytes, fields.todays_date);
-  for (const std::int32_t answer : fields.answers) append_field(&bytes, std::to_string(answer));
-  append_field(&bytes, std::to_string(fields.total));
-  append_field(&bytes, band_name(band));
+  char* start = local;
+  if (most > sizeof local) {
+    std::string& bytes = scratch != nullptr ? *scratch : own;
+    bytes.resize(most);
+    start = &bytes[0];
+  }
+  char* out = put_field(start, fields.first_name);
+  out = put_field(out, fields.last_name);
+  out = put_field(out, fields.todays_date);
+  for (const std::int32_t answer : fields.answers) out = put_number_field(out, answer);
+  out = put_number_field(out, fields.total);
+  out = put_field(out, band_name(band));
+  const std::string_view bytes(start, static_cast<std::size_t>(out - start));
   return {fnv1a_64(bytes), murmur_hash_64a(bytes, 0)};
 }
 

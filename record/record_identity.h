@@ -40,8 +40,9 @@ struct record_identity_hash {
   }
 };
 
-// The identity of the assessment whose stored band is `band`. `scratch`
-// holds the bytes hashed; a caller that asks often passes one to reuse.
+// The identity of the assessment whose stored band is `band`. The bytes are
+// hashed on the stack; `scratch` holds those of a record with names too long
+// for it, and a caller that asks often passes one to reuse.
 record_identity identity_of(const assessment& fields, score_band band,
                             std::string* scratch = nullptr);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <set>
 #include <string>
 
@@ -66,6 +69,60 @@ TEST(RecordIdentity, EveryFieldCounts) {
   a.last_name = "ee";
   EXPECT_TRUE(differs(a, score_band::severe));
   EXPECT_EQ(identity_of(ann_lee(), score_band::severe), original);
+}
+
+// The identity as its definition reads, built the plain way: the bytes in a
+// string, each number through std::to_string. The program's own form must
+// give the same for every record.
+record_identity defined_identity(const assessment& fields, score_band band) {
+  std::string bytes;
+  const auto field = [&](const std::string& text) {
+    bytes += std::to_string(text.size()) + ":" + text;
+  };
+  field(fields.first_name);
+  field(fields.last_name);
+  field(fields.todays_date);
+  for (const std::int32_t answer : fields.answers) field(std::to_string(answer));
+  field(std::to_string(fields.total));
+  field(std::string(band_name(band)));
+  return {fnv1a_64(bytes), murmur_hash_64a(bytes, 0)};
+}
+
+TEST(RecordIdentity, IsTheDefinedOneForManyRecords) {
+  std::mt19937 random(29);
+  const auto text = [&](std::size_t longest) {
+    std::string made(random() % (longest + 1), ' ');
+    for (char& c : made) c = static_cast<char>(random() % 256);
+    return made;
+  };
+  const std::int32_t odd_numbers[] = {0, -1, 9, 10, 99, 100, -2147483647 - 1, 2147483647};
+  const auto number = [&](std::int32_t usual_low, std::int32_t usual_high) {
+    switch (random() % 8) {
+      case 0:
+        return odd_numbers[random() % 8];
+      case 1:
+        return static_cast<std::int32_t>(random());
+      default:
+        return usual_low + static_cast<std::int32_t>(random() % (usual_high - usual_low + 1));
+    }
+  };
+  const score_band bands[] = {score_band::well, score_band::mild, score_band::moderate,
+                              score_band::severe, score_band::out_of_range};
+  std::string scratch;
+  for (int n = 0; n < 20000; ++n) {
+    assessment a;
+    // Now and then names longer than the program keeps on its stack.
+    const std::size_t longest = n % 50 == 0 ? 700 : 24;
+    a.first_name = text(longest);
+    a.last_name = text(longest);
+    a.todays_date = text(n % 50 == 1 ? 700 : 12);
+    for (std::int32_t& answer : a.answers) answer = number(1, 5);
+    a.total = number(10, 50);
+    const score_band band = bands[random() % 5];
+    const record_identity expected = defined_identity(a, band);
+    ASSERT_EQ(identity_of(a, band), expected) << "record " << n;
+    ASSERT_EQ(identity_of(a, band, &scratch), expected) << "record " << n;
+  }
 }
 
 TEST(RecordIdentity, TextReadsBack) {

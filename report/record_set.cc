@@ -4,12 +4,37 @@
 #include <string_view>
 #include <vector>
 
-bool record_set::seen_before(const stored_record& record, std::size_t source) {
-  const record_identity full = identity_of(record.fields, record.band, &scratch_);
+#include "record/record_file.h"
+
+namespace {
+
+// Slots made ahead at most: 4 MiB, for the records of about 500 MB of files;
+// a table that needs more grows.
+constexpr std::size_t most_slots_ahead = std::size_t{1} << 18;
+constexpr std::size_t fewest_slots = 1024;
+
+// The bytes of the smallest record this program writes: no file holds more
+// records than its size over this, give or take records edited by hand.
+std::size_t smallest_record_bytes() {
+  static const std::size_t bytes = format_assessment_record(assessment{}).size();
+  return bytes;
+}
+
+}  // namespace
+
+record_set::record_set(const std::vector<std::string>& sources, std::uint64_t bytes)
+    : sources_(sources) {
+  const std::uint64_t records = bytes / smallest_record_bytes();
+  std::size_t slots = fewest_slots;
+  // At most three quarters full once the records expected are in.
+  while (slots < most_slots_ahead && slots * 3 < records * 4) slots *= 2;
+  slots_.assign(slots, slot{0, 0});
+}
+
+bool record_set::seen_before(const record_identity& full, std::size_t source) {
   constexpr std::uint64_t hash_mask = ~std::uint64_t{0} >> source_bits;
   // Never both zero, which marks an empty slot.
   const slot id{full.murmur | 1, full.fnv & hash_mask};
-  if (slots_.empty()) grow();
   const std::size_t mask = slots_.size() - 1;
   std::size_t at = static_cast<std::size_t>(id.a) & mask;
   for (; slots_[at].a != 0; at = (at + 1) & mask) {
@@ -29,7 +54,7 @@ bool record_set::seen_before(const stored_record& record, std::size_t source) {
 }
 
 void record_set::grow() {
-  std::vector<slot> slots(slots_.empty() ? 1024 : slots_.size() * 2, slot{0, 0});
+  std::vector<slot> slots(slots_.size() * 2, slot{0, 0});
   const std::size_t mask = slots.size() - 1;
   for (const slot& kept : slots_) {
     if (kept.a == 0) continue;

@@ -16,12 +16,15 @@
 
 class record_set {
  public:
-  // `sources`: the files as the report names them, in the order read.
-  explicit record_set(const std::vector<std::string>& sources) : sources_(sources) {}
+  // `sources`: the files as the report names them, in the order read;
+  // `bytes`: how many bytes they hold, as far as is known ahead (0 when not),
+  // so that the table is made once at about the size it needs: every slot it
+  // has is memory the system must hand over, and growing it costs each again.
+  record_set(const std::vector<std::string>& sources, std::uint64_t bytes);
 
-  // True when the record, read now from `source`, was read before; it is then
-  // counted among the source's duplicates.
-  bool seen_before(const stored_record& record, std::size_t source);
+  // True when the record whose identity is `id`, read now from `source`, was
+  // read before; it is then counted among the source's duplicates.
+  bool seen_before(const record_identity& id, std::size_t source);
 
   // The line that tells how many of `source`'s records were read before, and
   // where; empty when none were.
@@ -40,7 +43,6 @@ class record_set {
   void grow();
 
   const std::vector<std::string>& sources_;
-  std::string scratch_;
   std::vector<slot> slots_;  // at most three quarters full
   std::size_t count_ = 0;
   // For each source, how many of its records came first from each earlier source.

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <ostream>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -331,6 +333,19 @@ bool first_pass(const report_options& options, std::vector<source_file>* sources
   return true;
 }
 
+// The bytes of the files that can be measured ahead; a pipe cannot.
+std::uint64_t bytes_ahead(const std::vector<source_file>& sources) {
+  std::uint64_t bytes = 0;
+  for (const source_file& source : sources) {
+    if (source.read_once) continue;
+    std::error_code error;
+    const std::uintmax_t size =
+        std::filesystem::file_size(std::filesystem::u8path(source.path), error);
+    if (!error) bytes += size;
+  }
+  return bytes;
+}
+
 // What every file of the report shares as its records go by.
 struct report_pass {
   view& shown;
@@ -344,6 +359,7 @@ struct report_pass {
   bool begun = false;
   const std::function<void(const std::string&)>& warn;
   report_voids* voids;
+  std::string scratch = {};  // the bytes of a record's identity, when long
 };
 
 // Hands every record of `source` in the period to the view, telling what
@@ -384,9 +400,10 @@ bool show_records(const source_file& source, std::FILE* file, std::size_t number
       r->warn(at_record(name, record) + ": " + problem);
       complete = false;
     }
-    if (r->set.seen_before(record, number)) continue;
-    // Before the names give way to an id: the mark names the record as stored.
-    const void_mark* voided = r->voids->empty() ? nullptr : r->voids->void_of(record);
+    // Before the names give way to an id: the identity names the record as stored.
+    const record_identity id = identity_of(record.fields, record.band, &r->scratch);
+    if (r->set.seen_before(id, number)) continue;
+    const void_mark* voided = r->voids->empty() ? nullptr : r->voids->void_of(id);
     const bool no_name = has_no_name(record.fields);
     // A voided record counts for nothing, not even as a record with no name.
     if (no_name && voided == nullptr && r->unnamed != nullptr) r->unnamed->add(record.number);
@@ -586,7 +603,7 @@ bool run_report(const report_options& options, std::ostream& out,
   pass.name_odd_dates = shown->reads_days() && pass.order_ahead.has_value();
   pass.read_days = shown->reads_days() || period.reads_days();
   pass.days_as_learned = pass.weigh_dates && !shown->shows_days() && !period.given();
-  record_set set(names);
+  record_set set(names, bytes_ahead(sources));
   unnamed_records unnamed;
   report_voids voids;
   complete &= read_voids(options, sources, &voids, warn);

@@ -50,8 +50,7 @@ bool report_voids::read(const std::string& path, const std::string& name, bool b
   return whole;
 }
 
-const void_mark* report_voids::void_of(const stored_record& record) {
-  const record_identity id = identity_of(record.fields, record.band, &scratch_);
+const void_mark* report_voids::void_of(const record_identity& id) {
   if (where_.count(id) == 0) return nullptr;
   read_.insert(id);
   return ledger_.void_of(id);

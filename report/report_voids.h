@@ -24,9 +24,9 @@ class report_voids {
 
   bool empty() const { return ledger_.empty(); }
 
-  // The void in force on the record, if any; either way, the record's marks
-  // name a record that was read.
-  const void_mark* void_of(const stored_record& record);
+  // The void in force on the record whose identity is `id`, if any; either
+  // way, the record's marks name a record that was read.
+  const void_mark* void_of(const record_identity& id);
 
   // Tells `warn`, once each, of the marks that named no record read.
   void tell_unmatched(const std::function<void(const std::string&)>& warn) const;
@@ -40,7 +40,6 @@ class report_voids {
   std::vector<record_identity> order_;  // as first marked
   std::unordered_map<record_identity, first_mark, record_identity_hash> where_;
   std::unordered_set<record_identity, record_identity_hash> read_;
-  std::string scratch_;
 };
 
 // The time of a mark as a report shows it: to the minute, with its offset
