@@ -395,29 +395,32 @@ TEST(CommandLine, RejectsMisusedVoid) {
     const command_line line = parse(c.args);
     EXPECT_EQ(line.what, command::usage_error) << c.error;
     EXPECT_EQ(line.error, c.error);
-    // --open makes a page, with --html or without; every other report goes to
-    // standard output.
-    TEST(CommandLine, OpenShowsAPage) {
-      const struct {
-        std::vector<const char*> args;
-        bool open;
-        report_view view;
-      } cases[] = {
-          {{"report", "--clients", "--open"}, true, report_view::caseload},
-          {{"report", "--open", "--clients", "--html"}, true, report_view::caseload},
-          {{"report", "--client", "Ann", "Lee", "--open", "a.txt"}, true, report_view::history},
-          {{"report", "--clients", "--html"}, false, report_view::caseload},
-          {{"report", "--", "--open"}, false, report_view::table},
-      };
-      for (const auto& c : cases) {
-        const command_line line = parse(c.args);
-        ASSERT_EQ(line.what, command::report) << line.error;
-        EXPECT_EQ(line.open_page, c.open) << c.args.size();
-        EXPECT_EQ(line.report.view, c.view);
-        if (c.open) {
-          EXPECT_EQ(line.report.format, report_format::html);
-        }
-      }
-    }
+  }
+}
 
-  }  // namespace
+// --open makes a page, with --html or without; every other report goes to
+// standard output.
+TEST(CommandLine, OpenShowsAPage) {
+  const struct {
+    std::vector<const char*> args;
+    bool open;
+    report_view view;
+  } cases[] = {
+      {{"report", "--clients", "--open"}, true, report_view::caseload},
+      {{"report", "--open", "--clients", "--html"}, true, report_view::caseload},
+      {{"report", "--client", "Ann", "Lee", "--open", "a.txt"}, true, report_view::history},
+      {{"report", "--clients", "--html"}, false, report_view::caseload},
+      {{"report", "--", "--open"}, false, report_view::table},
+  };
+  for (const auto& c : cases) {
+    const command_line line = parse(c.args);
+    ASSERT_EQ(line.what, command::report) << line.error;
+    EXPECT_EQ(line.open_page, c.open) << c.args.size();
+    EXPECT_EQ(line.report.view, c.view);
+    if (c.open) {
+      EXPECT_EQ(line.report.format, report_format::html);
+    }
+  }
+}
+
+}  // namespace

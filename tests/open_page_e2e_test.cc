@@ -107,7 +107,8 @@ TEST(OpenPage, SaysWhyThePageDidNotOpen) {
     EXPECT_EQ(r.status, 1) << c.reason;
     EXPECT_EQ(r.out, "");
     const std::string start = "k10: cannot open the page " + (dir / "temp").string() + "/k10-";
-    EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+    // A line of its own, after what the report itself had to say.
+    EXPECT_NE(("\n" + r.err).find("\n" + start), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(".html in the browser: " + c.reason + "\n"), std::string::npos) << r.err;
   }
   // No folder for the page: nothing is opened.
