@@ -6,35 +6,10 @@ set -euo pipefail
 k10=$1
 fixtures=$2
 
-command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
-
-work=$(mktemp -d)
-socket="k10-terminal-test-$$"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/tmux_terminal.sh"
 
 mkdir "$work/terminal" "$work/piped"
-tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 50 -c "$work/terminal" \
-  "'$k10'; echo \"k10 ended with status \$?\"; sleep 600"
-
-screen() { tmux -L "$socket" capture-pane -p -J -S - -E -; }
-
-# Waits until the screen shows `text` `count` times.
-wait_for() {
-  local text=$1 count=${2:-1}
-  for _ in $(seq 1 1200); do
-    [ "$(screen | grep -cF -- "$text")" -ge "$count" ] && return 0
-    sleep 0.05
-  done
-  echo "timed out waiting for \"$text\" on the screen:" >&2
-  screen >&2
-  exit 1
-}
-
-type_reply() { tmux -L "$socket" send-keys -l -- "$1"; tmux -L "$socket" send-keys Enter; }
+start_terminal "$work/terminal" "'$k10'"
 
 wait_for "FIRST NAME"
 # At a terminal a detail takes a line of its own: two words are asked again.

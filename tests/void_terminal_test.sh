@@ -6,15 +6,7 @@
 set -euo pipefail
 k10=$1
 
-command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
-
-work=$(mktemp -d)
-socket="k10-void-terminal-test-$$"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/tmux_terminal.sh"
 
 mkdir "$work/terminal" "$work/scripted"
 for dir in terminal scripted; do
@@ -24,22 +16,7 @@ for dir in terminal scripted; do
 done
 cp "$work/terminal/k10.txt" "$work/before.txt"
 
-tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 50 -c "$work/terminal" \
-  "'$k10' void; echo \"k10 ended with status \$?\"; sleep 600"
-
-screen() { tmux -L "$socket" capture-pane -p -J -S - -E -; }
-
-# Waits until the screen shows `text` `count` times.
-wait_for() {
-  local text=$1 count=${2:-1}
-  for _ in $(seq 1 1200); do
-    [ "$(screen | grep -cF -- "$text")" -ge "$count" ] && return 0
-    sleep 0.05
-  done
-  echo "timed out waiting for \"$text\" on the screen:" >&2
-  screen >&2
-  exit 1
-}
+start_terminal "$work/terminal" "'$k10' void"
 
 # Types a reply once the screen shows `text`, and fails if `next` is there first.
 reply_to() {
@@ -49,8 +26,7 @@ reply_to() {
     echo "\"$next\" appeared before \"$reply\" was typed" >&2
     exit 1
   fi
-  tmux -L "$socket" send-keys -l -- "$reply"
-  tmux -L "$socket" send-keys Enter
+  type_reply "$reply"
 }
 
 reply_to "FIRST NAME" Ann "LAST NAME"
