@@ -102,15 +102,18 @@ esac
 mkdir "$work/lock"
 # A record file with one whole record and the first part of a second: while a
 # writer holds the lock, the report waits, then reads the whole second record.
-head -c 1000 "$fixtures/record_ann_lee.txt" >"$work/lock/first-part"
-tail -c +1001 "$fixtures/record_ann_lee.txt" >"$work/lock/rest"
+# The second is another assessment, a day later, so that it is no copy.
+mkdir "$work/lock/second"
+(cd "$work/lock/second" && printf 'Ann\nLee\n14/12/2026\n3 1 2 4 1 2 1 2 3 1\n' | "$native" >/dev/null)
+head -c 1000 "$work/lock/second/k10.txt" >"$work/lock/first-part"
+tail -c +1001 "$work/lock/second/k10.txt" >"$work/lock/rest"
 { cat "$work/record.crlf"; crlf "$work/lock/first-part"; } >"$work/lock/k10.txt"
 hold_lock "$work/lock" 3000 rest
 k10 "$work/lock" "" report --csv
 wait "$holder" || fail "the holder failed: $(cat "$work/lock/holder.out")"
 expect_status "$work/lock" 0 "report while a record is being appended"
 [ ! -s "$work/lock/stderr" ] || fail "report while appending: $(cat "$work/lock/stderr")"
-[ "$(grep -c '^[12],Ann,Lee,13/12/2026' "$work/lock/stdout")" = 2 ] ||
+grep -q '^1,Ann,Lee,13/12/2026,' "$work/lock/stdout" && grep -q '^2,Ann,Lee,14/12/2026,' "$work/lock/stdout" ||
   fail "report while appending: $(cat "$work/lock/stdout")"
 mkdir "$work/wait"
 cp "$work/record.crlf" "$work/wait/k10.txt"
@@ -227,6 +230,7 @@ k10 "$work/desks" "" report --clients --csv --pseudonyms clinic.key --label desk
   --label more 'k10 (?).txt'
 expect_status "$work/desks" 0 "desks by a labelled pattern"
 {
+  printf 'k10: desk 1 of 3: record 15 has no name; it is a client of its own, outside attention and the outcomes\r\n'
   printf 'k10: desk 3 of 3: 101 records are already in desk 2 of 3; counted once\r\n'
   printf 'k10: more: 101 records are already in desk 2 of 3; counted once\r\n'
 } >"$work/desks/expected"
