@@ -31,10 +31,10 @@ record_set::record_set(const std::vector<std::string>& sources, std::uint64_t by
   slots_.assign(slots, slot{0, 0});
 }
 
-bool record_set::seen_before(const record_identity& full, std::size_t source) {
+bool record_set::seen_before(const copies_key& key, std::size_t source) {
   constexpr std::uint64_t hash_mask = ~std::uint64_t{0} >> source_bits;
   // Never both zero, which marks an empty slot.
-  const slot id{full.murmur | 1, full.fnv & hash_mask};
+  const slot id{key.a | 1, key.b & hash_mask};
   const std::size_t mask = slots_.size() - 1;
   std::size_t at = static_cast<std::size_t>(id.a) & mask;
   for (; slots_[at].a != 0; at = (at + 1) & mask) {
