@@ -1,5 +1,6 @@
 #include "record/record_identity.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -52,7 +53,9 @@ char* put_number_field(char* out, std::int32_t number) {
 }
 
 // The most bytes the fields other than the names and the date take: eleven
-// numbers ("11:-2147483648"), the band and three length prefixes.
+// numbers ("11:-2147483648"), the band and three length prefixes; more than
+// the copies key's take (eleven numbers of four bytes, the band and four
+// lengths of eight).
 constexpr std::size_t most_fixed_bytes = 11 * 14 + 15 + 3 * 21;
 
 std::uint64_t little_endian_64(const char* at) {
@@ -61,6 +64,52 @@ std::uint64_t little_endian_64(const char* at) {
   };
   return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24 | byte(4) << 32 | byte(5) << 40 |
          byte(6) << 48 | byte(7) << 56;
+}
+
+// The identity's bytes: each field as its length in decimal, ":" and its
+// bytes, the numbers in decimal.
+struct decimal_fields {
+  char* out;
+  void text(std::string_view field) { out = put_field(out, field); }
+  void number(std::int32_t number) { out = put_number_field(out, number); }
+};
+
+// The copies key's bytes: no digits to work out, each field at most two copies.
+struct binary_fields {
+  char* out;
+  void text(std::string_view field) {
+    const std::uint64_t size = field.size();
+    std::memcpy(out, &size, sizeof size);
+    out += sizeof size;
+    std::memcpy(out, field.data(), field.size());
+    out += field.size();
+  }
+  void number(std::int32_t number) {
+    std::memcpy(out, &number, sizeof number);
+    out += sizeof number;
+  }
+};
+static_assert(11 * 4 + 4 * 8 + 12 <= most_fixed_bytes, "the copies key's bytes fit too");
+
+// Writes the fields through `Fields` where they fit on the stack, as nearly
+// every record's do, and hands their bytes to `hash`: a report asks this of
+// every record read. `scratch` holds those of a record with names too long
+// for the stack.
+template <typename Fields, typename Hash>
+auto hash_fields(const assessment& fields, score_band band, std::string* scratch, Hash hash) {
+  char local[512];
+  const std::size_t most = most_fixed_bytes + fields.first_name.size() + fields.last_name.size() +
+                           fields.todays_date.size();
+  std::string own;
+  char* start = local;
+  if (most > sizeof local) {
+    std::string& bytes = scratch != nullptr ? *scratch : own;
+    bytes.resize(most);
+    start = &bytes[0];
+  }
+  Fields sink{start};
+  identity_fields(fields, band, sink);
+  return hash(std::string_view(start, static_cast<std::size_t>(sink.out - start)));
 }
 
 constexpr char hex_digits[] = "0123456789abcdef";
@@ -114,26 +163,16 @@ std::uint64_t murmur_hash_64a(std::string_view bytes, std::uint64_t seed) {
 }
 
 record_identity identity_of(const assessment& fields, score_band band, std::string* scratch) {
-  // The bytes are written where they fit on the stack, as nearly every
-  // record's do, and hashed there: a report asks this of every record read.
-  char local[512];
-  const std::size_t most = most_fixed_bytes + fields.first_name.size() + fields.last_name.size() +
-                           fields.todays_date.size();
-  std::string own;
-  char* start = local;
-  if (most > sizeof local) {
-    std::string& bytes = scratch != nullptr ? *scratch : own;
-    bytes.resize(most);
-    start = &bytes[0];
-  }
-  char* out = put_field(start, fields.first_name);
-  out = put_field(out, fields.last_name);
-  out = put_field(out, fields.todays_date);
-  for (const std::int32_t answer : fields.answers) out = put_number_field(out, answer);
-  out = put_number_field(out, fields.total);
-  out = put_field(out, band_name(band));
-  const std::string_view bytes(start, static_cast<std::size_t>(out - start));
-  return {fnv1a_64(bytes), murmur_hash_64a(bytes, 0)};
+  return hash_fields<decimal_fields>(fields, band, scratch, [](std::string_view bytes) {
+    return record_identity{fnv1a_64(bytes), murmur_hash_64a(bytes, 0)};
+  });
+}
+
+copies_key copies_key_of(const assessment& fields, score_band band, std::string* scratch) {
+  return hash_fields<binary_fields>(fields, band, scratch, [](std::string_view bytes) {
+    return copies_key{murmur_hash_64a(bytes, 0x9e3779b97f4a7c15ULL),
+                      murmur_hash_64a(bytes, 0xc2b2ae3d27d4eb4fULL)};
+  });
 }
 
 std::string identity_text(const record_identity& id) {

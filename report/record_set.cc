@@ -20,24 +20,31 @@ std::size_t smallest_record_bytes() {
   return bytes;
 }
 
+// Where the search for `a` starts in a table of `size` slots: the top half of
+// `a` scaled to the table, which then needs no size a power of two and so
+// asks no more memory of the system than the records expected need.
+std::size_t first_slot(std::uint64_t a, std::size_t size) {
+  if (size > std::size_t{0xffffffff}) return static_cast<std::size_t>(a % size);
+  return static_cast<std::size_t>(((a >> 32) * size) >> 32);
+}
+
 }  // namespace
 
 record_set::record_set(const std::vector<std::string>& sources, std::uint64_t bytes)
     : sources_(sources) {
   const std::uint64_t records = bytes / smallest_record_bytes();
-  std::size_t slots = fewest_slots;
   // At most three quarters full once the records expected are in.
-  while (slots < most_slots_ahead && slots * 3 < records * 4) slots *= 2;
-  slots_.assign(slots, slot{0, 0});
+  const std::uint64_t slots = std::min<std::uint64_t>(records * 4 / 3 + 1, most_slots_ahead);
+  slots_.assign(std::max<std::size_t>(static_cast<std::size_t>(slots), fewest_slots), slot{0, 0});
 }
 
-bool record_set::seen_before(const record_identity& full, std::size_t source) {
+bool record_set::seen_before(const copies_key& key, std::size_t source) {
   constexpr std::uint64_t hash_mask = ~std::uint64_t{0} >> source_bits;
   // Never both zero, which marks an empty slot.
-  const slot id{full.murmur | 1, full.fnv & hash_mask};
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t at = static_cast<std::size_t>(id.a) & mask;
-  for (; slots_[at].a != 0; at = (at + 1) & mask) {
+  const slot id{key.a | 1, key.b & hash_mask};
+  const std::size_t size = slots_.size();
+  std::size_t at = first_slot(id.a, size);
+  for (; slots_[at].a != 0; at = at + 1 == size ? 0 : at + 1) {
     if (slots_[at].a == id.a && (slots_[at].b & hash_mask) == id.b) {
       const auto first = static_cast<std::uint32_t>(slots_[at].b >> (64 - source_bits));
       if (duplicates_.size() <= source) duplicates_.resize(source + 1);
@@ -55,11 +62,11 @@ bool record_set::seen_before(const record_identity& full, std::size_t source) {
 
 void record_set::grow() {
   std::vector<slot> slots(slots_.size() * 2, slot{0, 0});
-  const std::size_t mask = slots.size() - 1;
+  const std::size_t size = slots.size();
   for (const slot& kept : slots_) {
     if (kept.a == 0) continue;
-    std::size_t at = static_cast<std::size_t>(kept.a) & mask;
-    while (slots[at].a != 0) at = (at + 1) & mask;
+    std::size_t at = first_slot(kept.a, size);
+    while (slots[at].a != 0) at = at + 1 == size ? 0 : at + 1;
     slots[at] = kept;
   }
   slots_.swap(slots);

@@ -2,7 +2,9 @@
 // same assessment as one read before (the same names, date, answers, total
 // and band, whatever the line ends or byte-order mark of its file), in
 // another file or earlier in the same one, is counted once, and each file
-// tells how many of its records were already read.
+// tells how many of its records were already read. Copies are told by the
+// copies key of record/record_identity.h, made of the same fields as the
+// identity a voids file stores but cheaper to work out.
 #ifndef K10_REPORT_RECORD_SET_H_
 #define K10_REPORT_RECORD_SET_H_
 
@@ -22,9 +24,9 @@ class record_set {
   // has is memory the system must hand over, and growing it costs each again.
   record_set(const std::vector<std::string>& sources, std::uint64_t bytes);
 
-  // True when the record whose identity is `id`, read now from `source`, was
-  // read before; it is then counted among the source's duplicates.
-  bool seen_before(const record_identity& id, std::size_t source);
+  // True when the record whose copies key is `key`, read now from `source`,
+  // was read before; it is then counted among the source's duplicates.
+  bool seen_before(const copies_key& key, std::size_t source);
 
   // The line that tells how many of `source`'s records were read before, and
   // where; empty when none were.
@@ -32,7 +34,7 @@ class record_set {
 
  private:
   // An assessment read, kept in an open-addressing table of 16 bytes a slot,
-  // as a report may read millions of records: its identity, with the number
+  // as a report may read millions of records: its copies key, with the number
   // of the source it was first read in in the top bits of `b`; both zero for
   // an empty slot.
   struct slot {

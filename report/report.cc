@@ -359,7 +359,7 @@ struct report_pass {
   bool begun = false;
   const std::function<void(const std::string&)>& warn;
   report_voids* voids;
-  std::string scratch = {};  // the bytes of a record's identity, when long
+  std::string scratch = {};  // the bytes of a record's keys, when long
 };
 
 // Hands every record of `source` in the period to the view, telling what
@@ -400,10 +400,13 @@ bool show_records(const source_file& source, std::FILE* file, std::size_t number
       r->warn(at_record(name, record) + ": " + problem);
       complete = false;
     }
-    // Before the names give way to an id: the identity names the record as stored.
-    const record_identity id = identity_of(record.fields, record.band, &r->scratch);
-    if (r->set.seen_before(id, number)) continue;
-    const void_mark* voided = r->voids->empty() ? nullptr : r->voids->void_of(id);
+    // Before the names give way to an id: both keys name the record as stored.
+    if (r->set.seen_before(copies_key_of(record.fields, record.band, &r->scratch), number)) {
+      continue;
+    }
+    const void_mark* voided =
+        r->voids->empty() ? nullptr
+                          : r->voids->void_of(identity_of(record.fields, record.band, &r->scratch));
     const bool no_name = has_no_name(record.fields);
     // A voided record counts for nothing, not even as a record with no name.
     if (no_name && voided == nullptr && r->unnamed != nullptr) r->unnamed->add(record.number);
