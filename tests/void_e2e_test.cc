@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +17,28 @@
 #include "tests/test_support.h"
 
 namespace {
+
+// A line's fields between tabs.
+std::vector<std::string> tab_fields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (const char c : line) {
+    if (c == '\t') {
+      fields.emplace_back();
+    } else {
+      fields.back().push_back(c);
+    }
+  }
+  return fields;
+}
+
+// A time's shape, whatever its numbers: every digit a 9, a minus sign a plus.
+std::string shape(std::string text) {
+  for (char& c : text) {
+    if (c >= '0' && c <= '9') c = '9';
+    if (c == '-') c = '+';
+  }
+  return text;
+}
 
 // Ann Lee twice on 01/11/2026 with different totals, and Bob Ray once.
 const std::vector<std::string> interviews = {
@@ -69,11 +90,16 @@ TEST(VoidEndToEnd, AVoidLeavesTheRecordOutAndAWithdrawalBringsItBack) {
   struct stat status {};
   ASSERT_EQ(stat((dir / "k10-voids.txt").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600u);
-  const std::regex line("void\t\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d\t" +
-                        me() +
-                        "\tAnn\tLee\t01/10/2026\t34\t[0-9a-f]{32}\tentered for the wrong client\n");
-  EXPECT_TRUE(std::regex_match(read_file(dir / "k10-voids.txt"), line))
-      << read_file(dir / "k10-voids.txt");
+  const std::vector<std::string> fields = tab_fields(read_file(dir / "k10-voids.txt"));
+  ASSERT_EQ(fields.size(), 9u) << read_file(dir / "k10-voids.txt");
+  EXPECT_EQ(fields[0], "void");
+  EXPECT_EQ(shape(fields[1]), "9999+99+99T99:99:99+99:99") << fields[1];
+  EXPECT_EQ(fields[2], me());
+  EXPECT_EQ(std::vector<std::string>(fields.begin() + 3, fields.begin() + 7),
+            (std::vector<std::string>{"Ann", "Lee", "01/10/2026", "34"}));
+  EXPECT_EQ(fields[7].size(), 32u);
+  EXPECT_EQ(fields[7].find_first_not_of("0123456789abcdef"), std::string::npos) << fields[7];
+  EXPECT_EQ(fields[8], "entered for the wrong client\n");
 
   const k10_result after = k10(dir, caseload);
   ASSERT_EQ(after.status, 0) << after.err;
@@ -81,10 +107,14 @@ TEST(VoidEndToEnd, AVoidLeavesTheRecordOutAndAWithdrawalBringsItBack) {
   const k10_result history = k10(dir, {"report", "--client", "Ann", "Lee", "--dates", "dmy"});
   ASSERT_EQ(history.status, 0) << history.err;
   EXPECT_NE(history.out.find("first total 25"), std::string::npos) << history.out;
-  EXPECT_TRUE(std::regex_search(
-      history.out, std::regex("record 1 01/10/2026 total 34 severe\n    voided "
-                              "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d [+-]\\d\\d:\\d\\d by " +
-                              me() + ": entered for the wrong client\n")))
+  const std::string marked = "record 1 01/10/2026 total 34 severe\n    voided ";
+  const std::size_t at = history.out.find(marked);
+  ASSERT_NE(at, std::string::npos) << history.out;
+  const std::string when = "9999+99+99 99:99 +99:99";
+  EXPECT_EQ(shape(history.out.substr(at + marked.size(), when.size())), when) << history.out;
+  EXPECT_EQ(history.out.substr(at + marked.size() + when.size())
+                .rfind(" by " + me() + ": entered for the wrong client\n", 0),
+            0u)
       << history.out;
   const k10_result table = k10(dir, {"report", "--csv", "--dates", "dmy"});
   EXPECT_EQ(table.out.find(",34,severe,"), std::string::npos) << table.out;
