@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Runs the README's PostgreSQL recipe for a network of clinics, as it stands,
+# Runs the PostgreSQL recipe for a network of clinics of
+# docs/spreadsheets-and-databases.md, as it stands,
 # against a real server: Debian's PostgreSQL on a cluster of its own in a
 # temporary folder, started as an unprivileged user (nobody, when the test
 # runs as root) with no TCP port, and stopped at the end. Checks that every
 # row of k10's CSV loads, with integers and real dates where k10 writes them.
-#   postgres_recipe_test.sh K10 README FIXTURES
+#   postgres_recipe_test.sh K10 PAGE FIXTURES
 # Exits 77 (skipped) when PostgreSQL is not installed.
 set -euo pipefail
 k10=$(realpath "$1")
-readme=$(realpath "$2")
+page=$(realpath "$2")
 fixtures=$(realpath "$3")
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
 [ -x "$bin/initdb" ] || { echo "PostgreSQL is not installed: skipped"; exit 77; }
@@ -45,15 +46,15 @@ cp "$fixtures/report_caseload.txt" north/desk2.txt
 cp "$fixtures/report_records.txt" south/k10.txt
 k10() { "$k10" "$@"; }
 
-# A fenced block after a README marker line.
+# A fenced block after a marker line of the page.
 block() {
-  sed -n "/tests\/postgres_recipe_test.sh $1/,/^\`\`\`\$/p" "$readme" | sed '1,2d;$d'
+  sed -n "/tests\/postgres_recipe_test.sh $1/,/^\`\`\`\$/p" "$page" | sed '1,2d;$d'
 }
 block "runs this recipe as it stands" >network.sql
 block "runs these queries" >queries.sql
 block "runs these commands as they stand" >commands.sh
-grep -q "CREATE TABLE assessments" network.sql || { echo "FAIL: no recipe in the README" >&2; exit 1; }
-grep -q "psql" commands.sh || { echo "FAIL: no commands in the README" >&2; exit 1; }
+grep -q "CREATE TABLE assessments" network.sql || { echo "FAIL: no recipe in $page" >&2; exit 1; }
+grep -q "psql" commands.sh || { echo "FAIL: no commands in $page" >&2; exit 1; }
 # The exports' notices (a key made, dates no day) are k10's to tell, not failures.
 source ./commands.sh 2>exports.log
 psql -v ON_ERROR_STOP=1 -q -f queries.sql >answers.txt
@@ -117,4 +118,4 @@ check "a client's days between visits, by date arithmetic" \
     WHERE b.iso_date - a.iso_date = 31 AND a.iso_date = DATE '2021-01-13'")" 1
 grep -q "improvement" answers.txt || { echo "FAIL: the queries found no outcome" >&2; failures=$((failures + 1)); }
 [ "$failures" -eq 0 ] || exit 1
-echo "the README's PostgreSQL recipe loads $(query 'SELECT count(*) FROM assessments') assessments of two sites with typed columns"
+echo "the PostgreSQL recipe loads $(query 'SELECT count(*) FROM assessments') assessments of two sites with typed columns"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Runs the README's recipe that loads both CSV forms into sqlite3, as it stands,
+# Runs the sqlite3 recipe of docs/spreadsheets-and-databases.md, as it stands,
+# which loads both CSV forms,
 # and checks that the columns hold numbers a query can compare.
-#   sqlite_recipe_test.sh K10 README FIXTURES
+#   sqlite_recipe_test.sh K10 PAGE FIXTURES
 # Exits 77 (skipped) when sqlite3 is not installed.
 set -euo pipefail
 k10=$(realpath "$1")
-readme=$(realpath "$2")
+page=$(realpath "$2")
 fixtures=$(realpath "$3")
 command -v sqlite3 >/dev/null || { echo "sqlite3 is not installed: skipped"; exit 77; }
 
@@ -16,10 +17,10 @@ cp "$fixtures/report_history.txt" k10.txt
 "$k10" report --csv --dates dmy >records.csv
 "$k10" report --clients --csv --dates dmy >caseload.csv
 
-# The fenced block after the README's marker line.
-sed -n '/tests\/sqlite_recipe_test.sh runs this recipe/,/^```$/p' "$readme" |
+# The fenced block after the page's marker line.
+sed -n '/tests\/sqlite_recipe_test.sh runs this recipe/,/^```$/p' "$page" |
   sed '1,2d;$d' >recipe.sql
-grep -q "CREATE TABLE records" recipe.sql || { echo "FAIL: no recipe found in the README" >&2; exit 1; }
+grep -q "CREATE TABLE records" recipe.sql || { echo "FAIL: no recipe found in $page" >&2; exit 1; }
 sqlite3 -bail k10.db <recipe.sql
 
 query() { sqlite3 -bail k10.db "$1"; }
@@ -56,4 +57,4 @@ print(sum(int(r['change']) > 0 for r in rows))")"
 check "types of assessments, change" \
   "$(query "SELECT DISTINCT typeof(assessments), typeof(change) FROM caseload")" "integer|integer"
 [ "$failures" -eq 0 ] || exit 1
-echo "the README's sqlite3 recipe loads $expected_records records with typed columns"
+echo "the sqlite3 recipe loads $expected_records records with typed columns"
