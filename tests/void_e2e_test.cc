@@ -62,16 +62,36 @@ std::string me() {
   return user != nullptr ? user->pw_name : "";
 }
 
-const std::vector<std::string> readme_void = {
+const std::vector<std::string> guide_void = {
     "void",   "--client",   "Ann",      "Lee",
     "--date", "01/10/2026", "--reason", "entered for the wrong client"};
-const std::vector<std::string> readme_withdraw = {
+const std::vector<std::string> guide_withdraw = {
     "void",     "--withdraw",          "--client", "Ann", "Lee", "--date", "01/10/2026",
     "--reason", "it was Ann after all"};
 const std::vector<std::string> caseload = {"report", "--clients", "--csv",     "--dates",
                                            "dmy",    "--as-of",   "2026-12-14"};
 
-// The README's two commands: a void leaves the record file as it was, writes
+// A command line as a page shows it: an argument with a blank in quotes.
+std::string as_shown(const std::vector<std::string>& args) {
+  std::string line = "k10";
+  for (const std::string& arg : args) {
+    line += arg.find(' ') == std::string::npos ? " " + arg : " \"" + arg + "\"";
+  }
+  return line;
+}
+
+// The report guide shows, as commands of their own, the very commands that
+// the tests below run, and the README the void.
+TEST(VoidEndToEnd, ThePagesShowTheCommandsTestedHere) {
+  const std::string guide = read_file(std::string(K10_FIXTURES) + "/../../docs/reports.md");
+  for (const auto* args : {&guide_void, &guide_withdraw}) {
+    EXPECT_NE(guide.find("\n    " + as_shown(*args) + "\n"), std::string::npos) << as_shown(*args);
+  }
+  const std::string readme = read_file(std::string(K10_FIXTURES) + "/../../README.md");
+  EXPECT_NE(readme.find("`" + as_shown(guide_void) + "`"), std::string::npos);
+}
+
+// The report guide's two commands: a void leaves the record file as it was, writes
 // one private line, takes the assessment out of the caseload and its
 // outcome, and the history shows it with when, who and why; the withdrawal
 // gives the caseload back as it was.
@@ -83,7 +103,7 @@ TEST(VoidEndToEnd, AVoidLeavesTheRecordOutAndAWithdrawalBringsItBack) {
   ASSERT_EQ(before.status, 0) << before.err;
   ASSERT_NE(before.out.find("Ann,Lee,4,01/10/2026,34,"), std::string::npos) << before.out;
 
-  const k10_result voided = k10(dir, readme_void);
+  const k10_result voided = k10(dir, guide_void);
   ASSERT_EQ(voided.status, 0) << voided.err;
   EXPECT_EQ(voided.err, "");
   EXPECT_EQ(read_file(dir / "k10.txt"), records);
@@ -122,7 +142,7 @@ TEST(VoidEndToEnd, AVoidLeavesTheRecordOutAndAWithdrawalBringsItBack) {
   EXPECT_NE(listed.out.find(",34,severe,15,2026-10-01,k10.txt,2026-"), std::string::npos);
   EXPECT_NE(listed.out.find(",entered for the wrong client\r\n"), std::string::npos);
 
-  const k10_result withdrawn = k10(dir, readme_withdraw);
+  const k10_result withdrawn = k10(dir, guide_withdraw);
   ASSERT_EQ(withdrawn.status, 0) << withdrawn.err;
   EXPECT_EQ(read_file(dir / "k10.txt"), records);
   EXPECT_EQ(k10(dir, caseload).out, before.out);
@@ -181,7 +201,7 @@ TEST(VoidEndToEnd, UnclearChoicesAreRefusedWithWhatThereIs) {
 TEST(VoidEndToEnd, AMarkHoldsForEveryCopyAndAStrayOneIsNamed) {
   scratch_dir dir;
   make_records(dir);
-  ASSERT_EQ(k10(dir, readme_void).status, 0);
+  ASSERT_EQ(k10(dir, guide_void).status, 0);
   std::filesystem::copy_file(dir / "k10.txt", dir / "copy.txt");
   const k10_result copy =
       k10(dir, {"report", "--csv", "--dates", "dmy", "--voids", "k10-voids.txt", "copy.txt"});
@@ -212,7 +232,7 @@ TEST(VoidEndToEnd, AVoidWaitsForTheAppendLock) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
   int input_fd = -1;
-  const pid_t run = start_k10(dir, &input_fd, readme_void, true);
+  const pid_t run = start_k10(dir, &input_fd, guide_void, true);
   close(input_fd);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (read_file(dir / "stderr").find("waiting for k10-voids.txt") == std::string::npos &&
