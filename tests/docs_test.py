@@ -6,6 +6,7 @@
 - every relative link names a file that exists, and a heading of it when the
   link names one;
 - every section of the README that k10's messages send a reader to is there;
+- every installer named is of the version that the build makes;
 - every example session `$ k10 report ...` prints what the page shows, on
   the records of tests/fixtures/report_records.txt as k10.txt, on 2026-12-14;
 - the README's assessment is what k10 shows for the answers that its piped
@@ -98,6 +99,15 @@ def check_sections_named_by_messages():
                      "which the README does not have")
 
 
+def check_installer_versions():
+    cmake = (SOURCE / "CMakeLists.txt").read_text(encoding="utf-8")
+    version = re.search(r"project\(k10 VERSION (\S+)", cmake).group(1)
+    for page in PAGES:
+        for named in re.findall(r"k10-([0-9.]+)-win(?:32|64)\.msi", page.read_text(encoding="utf-8")):
+            if named != version:
+                fail(f"{page.relative_to(SOURCE)} names the installer of version {named}, not {version}")
+
+
 def run(args, cwd, stdin=""):
     env = dict(os.environ, SOURCE_DATE_EPOCH=EXAMPLE_DAY)
     return subprocess.run([K10] + args, cwd=cwd, input=stdin.encode(), env=env,
@@ -165,6 +175,7 @@ def check_assessment():
 
 check_links()
 check_sections_named_by_messages()
+check_installer_versions()
 check_report_examples()
 check_assessment()
 for failure in failures:
