@@ -10,7 +10,7 @@
 #include "app/void_command_line.h"
 #include "questionnaire/decimal.h"
 #include "questionnaire/scoring.h"
-#include "report/safe_text.h"
+#include "report/views/safe_text.h"
 
 const std::string_view usage_text =
     "Usage: k10\n"
