@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "report/safe_text.h"
+#include "report/views/safe_text.h"
 #include "tests/names_table.h"
 #include "text/unicode.h"
 

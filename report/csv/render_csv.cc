@@ -1,0 +1,227 @@
+// The report as comma-separated values (RFC 4180), one header line and a line
+// for each row, each ended by CR LF.
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "report/views/renderer.h"
+#include "report/views/safe_text.h"
+
+namespace {
+
+constexpr std::string_view line_end = "\r\n";
+constexpr std::string_view assessments_header =
+    "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date,"
+    "source";
+// A history's rows add each change and its class.
+constexpr std::string_view history_columns =
+    ",change_from_previous,change_from_first,change_class,episode";
+constexpr std::string_view voided_header = ",voided_at,voided_by,voided_reason";
+constexpr std::string_view caseload_header =
+    "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
+    "latest_band,change,first_iso_date,latest_iso_date,outcome,days_since_latest,attention,episode,"
+    "ended,days_undecided,unnamed_record";
+
+class csv_renderer : public table_renderer, public history_renderer, public caseload_renderer {
+ public:
+  csv_renderer(report_output& out, bool to_terminal, bool hidden)
+      : out_(out), text_(out.text()), to_terminal_(to_terminal), hidden_(hidden) {}
+
+  void with_voided_columns() override { voided_columns_ = true; }
+
+  void table_start() override {
+    append_header(assessments_header, voided_columns_ ? voided_header : std::string_view());
+  }
+
+  void table_row(const assessment_row& row) override {
+    append_assessment(row);
+    if (voided_columns_) append_void(row.voided);
+    text_.append(line_end);
+    out_.flush_when_full();
+  }
+
+  void history(const client_history& history) override {
+    append_header(assessments_header, history_columns);
+    for (const assessment_row& row : history.rows) {
+      append_assessment(row);
+      add_change(row.change_from_previous);
+      add_change(row.change_from_first);
+      text_.push_back(',');
+      if (row.class_from_first) text_.append(change_class_code(*row.class_from_first));
+      text_.push_back(',');
+      if (row.episode) append_number(*row.episode);
+      text_.append(line_end);
+      out_.flush_when_full();
+    }
+  }
+
+  void caseload(const ::caseload& caseload) override {
+    append_header(caseload_header);
+    for (const client_row& client : caseload.rows) {
+      append_text(client.first_name);
+      if (!hidden_) add_text(client.last_name);
+      add_number(client.count);
+      add_text(client.first_date);
+      add_number(client.first_total);
+      add_text(client.latest_date);
+      add_number(client.latest_total);
+      text_.append(",").append(band_name(client.latest_band));
+      text_.append(",").append(signed_change(client.change));
+      add_day(client.first_day);
+      add_day(client.latest_day);
+      text_.push_back(',');
+      if (client.outcome) text_.append(change_class_code(*client.outcome));
+      text_.push_back(',');
+      if (client.days_since_latest) append_number(*client.days_since_latest);
+      text_.push_back(',');
+      text_.append(attention_codes(client.attention));
+      add_number(client.episode);
+      text_.append(client.ended ? ",1" : ",0");
+      text_.append(client.days_undecided ? ",1" : ",0");
+      add_text(client.unnamed);
+      text_.append(line_end);
+      out_.flush_when_full();
+    }
+  }
+
+ private:
+  // The assessment's cells, with no line end.
+  void append_assessment(const assessment_row& row) {
+    const stored_record& record = *row.record;
+    const assessment& fields = record.fields;
+    append_number(record.number);
+    add_text(fields.first_name);
+    if (!hidden_) add_text(fields.last_name);
+    add_text(fields.todays_date);
+    // The numbers go into one block, and the block into the text at once: a
+    // table may have a row for every one of a million records.
+    char numbers[(std::tuple_size<answer_list>::value + 1) * number_room];
+    char* at = numbers;
+    for (std::int32_t answer : fields.answers) at = put_number(at, answer);
+    at = put_number(at, fields.total);
+    text_.append(numbers, static_cast<std::size_t>(at - numbers));
+    text_.push_back(',');
+    text_.append(band_name(record.band));
+    char tail[2 * number_room + iso_day_size];
+    at = tail;
+    if (row.k6) {
+      at = put_number(at, *row.k6);
+    } else {
+      *at++ = ',';
+    }
+    *at++ = ',';
+    if (row.day) at = row.day->write_iso(at);
+    text_.append(tail, static_cast<std::size_t>(at - tail));
+    add_source(row.source);
+  }
+
+  // The void of a row: its time, the account and the reason; empty cells for
+  // a row that is not voided, and under client ids only the day.
+  void append_void(const void_mark* mark) {
+    if (mark == nullptr) {
+      text_.append(",,,");
+      return;
+    }
+    text_.push_back(',');
+    text_.append(hidden_ ? mark->at.substr(0, 10) : mark->at);
+    add_text(hidden_ ? std::string() : mark->by);
+    add_text(hidden_ ? std::string() : mark->reason);
+  }
+
+  void add_change(const std::optional<std::int64_t>& change) {
+    text_.push_back(',');
+    if (change) text_.append(signed_change(*change));
+  }
+
+  // A header line: with client ids, one column in place of the names.
+  void append_header(std::string_view header, std::string_view more = {}) {
+    constexpr std::string_view names = "first_name,last_name";
+    const std::size_t at = header.find(names);
+    if (hidden_ && at != std::string_view::npos) {
+      text_.append(header.substr(0, at))
+          .append("client_id")
+          .append(header.substr(at + names.size()));
+    } else {
+      text_.append(header);
+    }
+    text_.append(more).append(line_end);
+  }
+
+  // The file a row was read from: the same for row after row, so its cell is
+  // made once for each file.
+  void add_source(std::string_view source) {
+    if (source.data() != source_.data() || source.size() != source_.size()) {
+      source_ = source;
+      source_cell_.assign(",");
+      if (to_terminal_) {
+        append_csv_text(&source_cell_, printable(source));
+      } else {
+        append_csv_text(&source_cell_, source);
+      }
+    }
+    text_.append(source_cell_);
+  }
+
+  // CSV keeps the bytes as stored unless it goes to a terminal.
+  void append_text(std::string_view text) {
+    if (to_terminal_) {
+      append_csv_text(&text_, printable(text));
+    } else {
+      append_csv_text(&text_, text);
+    }
+  }
+
+  void add_text(std::string_view text) {
+    text_.push_back(',');
+    append_text(text);
+  }
+
+  // A day as YYYY-MM-DD, which every spreadsheet and database reads as a
+  // date; an empty cell for a date that stays text.
+  void add_day(const std::optional<calendar_day>& day) {
+    text_.push_back(',');
+    if (day) text_.append(day->iso());
+  }
+
+  template <typename number>
+  void append_number(number value) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
+    text_.append(digits, static_cast<std::size_t>(end.ptr - digits));
+  }
+
+  // A comma and a number of at most 32 bits, which takes at most
+  // `number_room` characters.
+  static constexpr std::size_t number_room = 12;
+  static char* put_number(char* at, std::int32_t value) {
+    *at++ = ',';
+    if (value >= 0 && value <= 9) {  // an answer, as a rule
+      *at++ = static_cast<char>('0' + value);
+      return at;
+    }
+    return std::to_chars(at, at + number_room - 1, value).ptr;
+  }
+
+  template <typename number>
+  void add_number(number value) {
+    text_.push_back(',');
+    append_number(value);
+  }
+
+  report_output& out_;
+  std::string& text_;
+  const bool to_terminal_;
+  const bool hidden_;
+  bool voided_columns_ = false;
+  std::string_view source_;  // the file of source_cell_
+  std::string source_cell_;
+};
+
+}  // namespace
+
+std::unique_ptr<renderer> make_csv_renderer(report_output& out, bool to_terminal, bool hidden) {
+  return std::make_unique<csv_renderer>(out, to_terminal, hidden);
+}

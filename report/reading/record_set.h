@@ -1,0 +1,54 @@
+// The records of the report's files read as one set: a record that is the
+// same assessment as one read before (the same names, date, answers, total
+// and band, whatever the line ends or byte-order mark of its file), in
+// another file or earlier in the same one, is counted once, and each file
+// tells how many of its records were already read. Copies are told by the
+// copies key of record/record_identity.h, made of the same fields as the
+// identity a voids file stores but cheaper to work out.
+#ifndef K10_REPORT_READING_RECORD_SET_H_
+#define K10_REPORT_READING_RECORD_SET_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "record/record_identity.h"
+#include "record/record_reader.h"
+
+class record_set {
+ public:
+  // `sources`: the files as the report names them, in the order read;
+  // `bytes`: how many bytes they hold, as far as is known ahead (0 when not),
+  // so that the table is made once at about the size it needs: every slot it
+  // has is memory the system must hand over, and growing it costs each again.
+  record_set(const std::vector<std::string>& sources, std::uint64_t bytes);
+
+  // True when the record whose copies key is `key`, read now from `source`,
+  // was read before; it is then counted among the source's duplicates.
+  bool seen_before(const copies_key& key, std::size_t source);
+
+  // The line that tells how many of `source`'s records were read before, and
+  // where; empty when none were.
+  std::string duplicates_line(std::size_t source) const;
+
+ private:
+  // An assessment read, kept in an open-addressing table of 16 bytes a slot,
+  // as a report may read millions of records: its copies key, with the number
+  // of the source it was first read in in the top bits of `b`; both zero for
+  // an empty slot.
+  struct slot {
+    std::uint64_t a;
+    std::uint64_t b;
+  };
+  static constexpr int source_bits = 20;
+  void grow();
+
+  const std::vector<std::string>& sources_;
+  std::vector<slot> slots_;  // at most three quarters full
+  std::size_t count_ = 0;
+  // For each source, how many of its records came first from each earlier source.
+  std::vector<std::map<std::uint32_t, std::uint64_t>> duplicates_;
+};
+
+#endif  // K10_REPORT_READING_RECORD_SET_H_

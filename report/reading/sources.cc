@@ -1,0 +1,190 @@
+#include "report/reading/sources.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "platform/secret.h"
+#include "platform/system_io.h"
+#include "platform/system_reason.h"
+#include "record/record_reader.h"
+#include "record/void_file.h"
+
+namespace {
+
+constexpr std::string_view place_between = " of ";
+constexpr std::string_view standard_input_name = "standard input";
+constexpr std::string_view by_place = "file ";
+
+// The name the report gives the file numbered `number` (from 0) of `count`:
+// with `hidden` (--pseudonyms), never its path.
+std::string name_of(const report_file& file, std::size_t number, std::size_t count, bool hidden) {
+  if (!file.label.empty()) return file.label;
+  if (file.path == "-") return std::string(standard_input_name);
+  if (hidden) return std::string(by_place) + place(number + 1, count);
+  return file.path;
+}
+
+// Scans every date of `file` ahead of the report; standard input, which stays
+// open for the read, then goes back to where it stood: false, with the reason,
+// when it cannot.
+bool learn_dates(std::FILE* file, bool go_back, date_reading* dates, std::string* reason) {
+  std::fpos_t start;
+  if (go_back && std::fgetpos(file, &start) != 0) {
+    *reason = system_reason(errno != 0 ? errno : EIO);
+    return false;
+  }
+  std::string err;
+  // Should the file fail to read here, the report says so when it reads it.
+  static_cast<void>(scan_dates(
+      file, [dates](std::string_view date) { dates->see(date); }, &err));
+  if (!go_back) return true;
+  std::clearerr(file);
+  errno = 0;
+  if (std::fsetpos(file, &start) != 0) {
+    *reason = system_reason(errno != 0 ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<source_file> list_sources(const report_options& options) {
+  std::vector<source_file> sources(options.files.size());
+  const bool hidden = !options.pseudonym_key.empty();
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const report_file& file = options.files[i];
+    source_file& source = sources[i];
+    source.path = file.path;
+    source.name = name_of(file, i, sources.size(), hidden);
+    source.from_input = file.path == "-";
+    if (source.from_input) {
+      use_binary_mode(stdin);
+      // The reader reads in large blocks of its own; the stream's buffer would
+      // only copy each of them once more.
+      std::setvbuf(stdin, nullptr, _IONBF, 0);
+      std::fpos_t at;
+      source.read_once = std::fgetpos(stdin, &at) != 0;
+    } else {
+      source.read_once = names_a_pipe(file.path);
+    }
+  }
+  return sources;
+}
+
+owned_stream open_source(const source_file& source, bool pipe_allowed, std::string* reason) {
+  owned_stream file(open_for_reading(source.path, pipe_allowed, reason));
+  if (file) std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  return file;
+}
+
+std::string cannot_open(const source_file& source, const std::string& reason) {
+  return "cannot read " + source.name + ": " + with_owner(source.path, reason);
+}
+
+bool first_pass(const report_options& options, std::vector<source_file>* sources,
+                date_reading* dates, const std::function<void(const std::string&)>& warn) {
+  std::vector<source_file> kept;
+  for (source_file& source : *sources) {
+    std::string reason;
+    owned_stream opened;
+    if (!source.from_input) {
+      opened = open_source(source, options.files_named && source.read_once, &reason);
+      if (!opened) {
+        warn(cannot_open(source, reason));
+        continue;
+      }
+    }
+    std::FILE* file = source.from_input ? stdin : opened.get();
+    if (dates != nullptr && !learn_dates(file, source.from_input, dates, &reason)) {
+      warn("cannot read " + source.name + ": " + reason);
+      return false;
+    }
+    if (source.read_once) source.held = std::move(opened);
+    kept.push_back(std::move(source));
+  }
+  sources->swap(kept);
+  return true;
+}
+
+std::uint64_t bytes_ahead(const std::vector<source_file>& sources) {
+  std::uint64_t bytes = 0;
+  for (const source_file& source : sources) {
+    if (source.read_once) continue;
+    std::error_code error;
+    const std::uintmax_t size =
+        std::filesystem::file_size(std::filesystem::u8path(source.path), error);
+    if (!error) bytes += size;
+  }
+  return bytes;
+}
+
+std::optional<pseudonyms> read_pseudonyms(const std::string& path,
+                                          const std::function<void(const std::string&)>& warn) {
+  std::string key;
+  std::string reason;
+  if (!load_keyed_hash(&reason)) {
+    warn("cannot make client ids: " + reason);
+    return std::nullopt;
+  }
+  switch (read_or_create_key(path, &key, &reason)) {
+    case key_file::refused:
+      warn(path + " " + reason);
+      return std::nullopt;
+    case key_file::created:
+      warn(path +
+           ": made a new key, readable by you alone; keep it, and a copy in a safe place: "
+           "the same key gives the same ids, another key other ids");
+      break;
+    case key_file::read:
+      break;
+  }
+  pseudonyms made(std::move(key));
+  if (made.id_of("", "").empty()) {
+    warn("cannot make client ids: the cryptography library failed");
+    return std::nullopt;
+  }
+  return made;
+}
+
+bool read_voids(const report_options& options, const std::vector<source_file>& sources,
+                report_voids* voids, const std::function<void(const std::string&)>& warn) {
+  bool whole = true;
+  for (const source_file& source : sources) {
+    if (source.from_input) continue;
+    const std::string path = voids_path_for(source.path);
+    // A file named otherwise than by its path keeps its voids file's path unsaid.
+    const std::string name = source.name == source.path ? path : "the voids of " + source.name;
+    whole &= voids->read(path, name, true, warn);
+  }
+  for (const std::string& path : options.voids_files) whole &= voids->read(path, path, false, warn);
+  return whole;
+}
+
+std::string joined_names(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) {
+    if (!joined.empty()) joined += ", ";
+    joined += name;
+  }
+  return joined;
+}
+
+bool is_name_the_report_gives(std::string_view label) {
+  if (label == standard_input_name) return true;
+  if (label.substr(0, by_place.size()) != by_place) return false;
+  // "file N of M"
+  const std::string_view rest = label.substr(by_place.size());
+  const std::size_t of = rest.find(place_between);
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return of != std::string_view::npos && digits(rest.substr(0, of)) &&
+         digits(rest.substr(of + place_between.size()));
+}
+
+std::string place(std::size_t number, std::size_t count) {
+  return std::to_string(number) + std::string(place_between) + std::to_string(count);
+}

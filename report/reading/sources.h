@@ -1,0 +1,77 @@
+// The files a report reads: named, opened one at a time in two passes (the
+// first scans their dates ahead where a view needs the order of day and month),
+// their voids and the key of --pseudonyms, and the names a report gives them.
+#ifndef K10_REPORT_READING_SOURCES_H_
+#define K10_REPORT_READING_SOURCES_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/reading/pseudonyms.h"
+#include "report/reading/voids.h"
+#include "report/views/dates.h"
+#include "report/views/options.h"
+
+struct close_stream {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using owned_stream = std::unique_ptr<std::FILE, close_stream>;
+
+// One file of the report.
+struct source_file {
+  std::string path;  // as named
+  std::string name;  // as the report names it
+  bool from_input = false;
+  bool read_once = false;  // standard input or a pipe, which cannot be read twice
+  owned_stream held;       // a pipe, open from the first pass until it is read
+};
+
+// Opens a named file of the report, unbuffered as standard input is: a pipe
+// only when `pipe_allowed`, and otherwise a regular file.
+owned_stream open_source(const source_file& source, bool pipe_allowed, std::string* reason);
+
+// What is said of a file that cannot be opened.
+std::string cannot_open(const source_file& source, const std::string& reason);
+
+// The files named, with the names the report gives them; none is opened yet.
+std::vector<source_file> list_sources(const report_options& options);
+
+// The first pass over the files, one at a time: each that cannot be opened is
+// told and left out; with `dates`, every date of each is scanned ahead. A pipe
+// is opened here, once, and held until it is read; every other file is closed
+// again, so that no more than one is open however many there are. False, having
+// said why, when standard input cannot go back to be read after its scan.
+bool first_pass(const report_options& options, std::vector<source_file>* sources,
+                date_reading* dates, const std::function<void(const std::string&)>& warn);
+
+// The bytes of the files that can be measured ahead; a pipe cannot.
+std::uint64_t bytes_ahead(const std::vector<source_file>& sources);
+
+// The key of --pseudonyms, read or made; none, having said why, when it is
+// refused or the hash cannot be made with it.
+std::optional<pseudonyms> read_pseudonyms(const std::string& path,
+                                          const std::function<void(const std::string&)>& warn);
+
+// The marks of the voids file beside each file that has one, and of each
+// named with --voids; false, having said why, when any cannot be read whole.
+bool read_voids(const report_options& options, const std::vector<source_file>& sources,
+                report_voids* voids, const std::function<void(const std::string&)>& warn);
+
+// "2 of 3": a file's place among the files.
+std::string place(std::size_t number, std::size_t count);
+
+// True when `label` reads as a name the report gives a file itself
+// ("standard input", "file 2 of 3"): a label may not take one, or two files
+// would look alike.
+bool is_name_the_report_gives(std::string_view label);
+
+// The names of the files read, ", " between them.
+std::string joined_names(const std::vector<std::string>& names);
+
+#endif  // K10_REPORT_READING_SOURCES_H_

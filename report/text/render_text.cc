@@ -1,0 +1,393 @@
+// The report as text for an 80-column terminal: aligned columns, and a bar
+// chart of a client's totals.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "report/views/renderer.h"
+#include "report/views/safe_text.h"
+#include "report/views/voided.h"
+
+namespace {
+
+enum class align { left, right };
+
+struct column {
+  std::size_t width;
+  align side;
+};
+
+// One line of aligned cells of printable text, a blank apart. A cell wider
+// than its column pushes the rest of its line to the right rather than being cut.
+template <std::size_t count>
+void append_row(std::string* out, const std::array<column, count>& columns,
+                const std::array<std::string_view, count>& cells) {
+  const std::size_t line_start = out->size();
+  // Room for the longest the line can be, written in place.
+  std::size_t room = 1;
+  for (std::size_t i = 0; i < count; ++i) room += 1 + columns[i].width + cells[i].size();
+  out->resize(line_start + room);
+  char* const begin = out->data() + line_start;
+  char* at = begin;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view cell = cells[i];
+    if (at != begin) *at++ = ' ';
+    const std::size_t width = display_width(cell);
+    const std::size_t pad = width < columns[i].width ? columns[i].width - width : 0;
+    if (columns[i].side == align::right) at = std::fill_n(at, pad, ' ');
+    at = std::copy(cell.begin(), cell.end(), at);
+    if (columns[i].side == align::left) at = std::fill_n(at, pad, ' ');
+  }
+  while (at != begin && at[-1] == ' ') --at;
+  *at++ = '\n';
+  out->resize(static_cast<std::size_t>(at - out->data()));
+}
+
+// The chart of a client's history: one bar a record, a column for each point
+// above the lowest total, so that it fits beside the other columns in 80.
+constexpr std::size_t chart_length = highest_total - lowest_total;
+
+std::size_t chart_column(std::int32_t total) {
+  return static_cast<std::size_t>(total - lowest_total);  // from 1, for totals above the lowest
+}
+
+std::string chart_scale_labels() {
+  std::string labels(chart_length, ' ');
+  for (std::int32_t mark = lowest_total + 10; mark <= highest_total; mark += 10) {
+    const std::string text = std::to_string(mark);
+    labels.replace(chart_column(mark) - text.size(), text.size(), text);
+  }
+  for (const band_row& row : band_table) {
+    if (row.highest >= highest_total) break;
+    const std::string text = std::to_string(row.highest + 1);
+    labels.replace(chart_column(row.highest + 1) - text.size(), text.size(), text);
+  }
+  return labels;
+}
+
+std::string chart_scale() {
+  std::string scale(chart_length, '-');
+  for (std::int32_t mark = lowest_total + 10; mark <= highest_total; mark += 10) {
+    scale[chart_column(mark) - 1] = '+';
+  }
+  for (const band_row& row : band_table) {
+    if (row.highest < highest_total) scale[chart_column(row.highest + 1) - 1] = '|';
+  }
+  return scale;
+}
+
+std::string chart_bar(std::int32_t total) {
+  if (total <= lowest_total) return std::string();
+  if (total <= highest_total) return std::string(chart_column(total), '#');
+  return std::string(chart_length - 1, '#') + '>';  // beyond the scale
+}
+
+constexpr column number_column{6, align::right};
+constexpr column date_column{10, align::left};
+constexpr column name_column{15, align::left};
+constexpr column total_column{5, align::right};
+constexpr column band_column{12, align::left};
+constexpr column k6_column{2, align::right};
+constexpr column change_column{6, align::right};
+
+// The table: record, date, first name, last name, total, band, k6, change.
+constexpr std::array<column, 8> table_columns{number_column, date_column,  name_column,
+                                              name_column,   total_column, band_column,
+                                              k6_column,     change_column};
+// The history: record, date, total, band, k6, change from the previous and
+// from the first, and its outcome; then the chart, a bar for each date.
+constexpr std::array<column, 8> history_columns{{number_column,
+                                                 date_column,
+                                                 total_column,
+                                                 {8, align::left},
+                                                 k6_column,
+                                                 change_column,
+                                                 {10, align::right},
+                                                 {9, align::left}}};
+// With several files, the outcome as wide as "date not read", then the file.
+constexpr std::array<column, 9> with_file(const std::array<column, 8>& c) {
+  return {{c[0], c[1], c[2], c[3], c[4], c[5], c[6], {13, align::left}, {0, align::left}}};
+}
+constexpr std::array<column, 9> history_source_columns = with_file(history_columns);
+constexpr std::array<column, 2> chart_columns{date_column, {0, align::left}};
+// Who needs attention: client, latest total, change, days since the latest.
+constexpr std::array<column, 4> attention_columns{
+    {{20, align::left}, {6, align::right}, change_column, {5, align::right}}};
+// Who has ended: client, latest total, latest date, days since.
+constexpr std::array<column, 4> ended_columns{
+    {{20, align::left}, {6, align::right}, date_column, {5, align::right}}};
+// The caseload: client, assessments, first and latest total, latest band,
+// change, outcome, latest date, days since.
+constexpr std::array<column, 9> caseload_columns{{{20, align::left},
+                                                  {3, align::right},
+                                                  {5, align::right},
+                                                  {6, align::right},
+                                                  {8, align::left},
+                                                  change_column,
+                                                  {9, align::left},
+                                                  date_column,
+                                                  {5, align::right}}};
+
+// The no-significant-change zone around the first total on the chart's
+// scale: "[" and "]" at its last totals, "^" at the first total.
+std::string chart_zone(std::int32_t first, const change_rule& rule) {
+  std::string zone(chart_length, ' ');
+  const std::int64_t reach = significant_points(rule) - 1;
+  const auto at = [](std::int64_t total) {
+    return chart_column(static_cast<std::int32_t>(
+               std::clamp<std::int64_t>(total, lowest_total + 1, highest_total))) -
+           1;
+  };
+  for (std::size_t i = at(first - reach); i <= at(first + reach); ++i) zone[i] = '=';
+  zone[at(first - reach)] = '[';
+  zone[at(first + reach)] = ']';
+  zone[at(first)] = '^';
+  return zone;
+}
+
+std::string change_text(const std::optional<std::int64_t>& change) {
+  return change ? signed_change(*change) : std::string();
+}
+
+class text_renderer : public table_renderer, public history_renderer, public caseload_renderer {
+ public:
+  text_renderer(report_output& out, bool hidden) : out_(out), text_(out.text()), hidden_(hidden) {}
+
+  void table_start() override {
+    append_row<8>(&text_, table_columns,
+                  {"record", "date", hidden_ ? "client id" : "first name",
+                   hidden_ ? "" : "last name", "total", "band", "k6", "change"});
+  }
+
+  void table_row(const assessment_row& row) override {
+    const stored_record& record = *row.record;
+    const assessment& fields = record.fields;
+    append_row<8>(
+        &text_, table_columns,
+        {std::to_string(record.number), printable(fields.todays_date), printable(fields.first_name),
+         printable(fields.last_name), std::to_string(fields.total), shown_band(record.band),
+         k6_text(row.k6), row.entered_late ? "late" : change_text(row.change_from_previous)});
+    any_late_ |= row.entered_late;
+    out_.flush_when_full();
+  }
+
+  void table_end() override {
+    if (any_late_) {
+      append_wrapped(
+          "late: dated before the same client's record above it, so entered late; the "
+          "history lists it by date, and its change is left out here.");
+    }
+  }
+
+  void history(const client_history& history) override {
+    const std::string names = printable(full_name(history.first_name, history.last_name));
+    if (history.rows.empty()) {
+      text_.append("No records for ").append(names).append(" in ");
+      text_.append(printable(history.file)).append(outside_period_text(history)).append(".\n");
+      text_.append(voided_text(history, hidden_));
+      return;
+    }
+    text_.append("History of ").append(names).append(" in ");
+    text_.append(printable(history.file)).append("\n");
+    if (history.order_differs)
+      text_.append("Listed by date; the file holds them in another order.\n");
+    if (const std::string note = episodes_note(history); !note.empty()) append_wrapped(note);
+    text_.append("\n");
+    if (history.several_sources) {
+      append_row<9>(
+          &text_, history_source_columns,
+          {"record", "date", "total", "band", "k6", "change", "from first", "outcome", "file"});
+    } else {
+      append_row<8>(&text_, history_columns,
+                    {"record", "date", "total", "band", "k6", "change", "from first", "outcome"});
+    }
+    std::uint32_t episode = 0;
+    for (const assessment_row& row : history.rows) {
+      const stored_record& record = *row.record;
+      const assessment& fields = record.fields;
+      if (history.episodes.size() > 1 && row.episode && *row.episode != episode) {
+        episode = *row.episode;
+        text_.append(episode_name(history, episode)).append("\n");
+      }
+      // Held here: the row takes views of them.
+      const std::array<std::string, 9> cells{
+          std::to_string(record.number),
+          printable(fields.todays_date),
+          std::to_string(fields.total),
+          std::string(shown_band(record.band)),
+          k6_text(row.k6),
+          change_text(row.change_from_previous),
+          change_text(row.change_from_first),
+          std::string(row.date_unread        ? "date not read"
+                      : row.class_from_first ? short_class_name(*row.class_from_first)
+                                             : ""),
+          printable(row.source)};
+      if (history.several_sources) {
+        append_row<9>(&text_, history_source_columns,
+                      {cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[6],
+                       cells[7], cells[8]});
+      } else {
+        append_row<8>(
+            &text_, history_columns,
+            {cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[6], cells[7]});
+      }
+      out_.flush_when_full();
+    }
+    append_chart(history);
+    append_history_summary(history);
+    text_.append(voided_text(history, hidden_));
+  }
+
+  void caseload(const ::caseload& caseload) override {
+    text_.append(attention_heading(caseload)).append("\n");
+    append_wrapped(attention_rule_text(caseload));
+    if (const std::string notes = attention_notes(caseload); !notes.empty()) append_wrapped(notes);
+    if (!caseload.attention.empty()) {
+      text_.append("\n");
+      append_row<4>(&text_, attention_columns,
+                    {hidden_ ? "client id" : "client", "latest", "change", "days"});
+      for (const std::size_t i : caseload.attention) {
+        const client_row& client = caseload.rows[i];
+        append_row<4>(&text_, attention_columns,
+                      {client_name(client), std::to_string(client.latest_total),
+                       signed_change(client.change), days_text(client.days_since_latest)});
+        text_.append("  ").append(attention_text(client)).append("\n");
+        out_.flush_when_full();
+      }
+    }
+    append_ended(caseload);
+    text_.append("\nEvery client, ").append(sort_text(caseload.sort)).append("\n");
+    if (const std::string note = current_episode_note(caseload); !note.empty()) {
+      append_wrapped(note);
+    }
+    text_.append("\n");
+    append_row<9>(&text_, caseload_columns,
+                  {hidden_ ? "client id" : "client", "n", "first", "latest", "band", "change",
+                   "outcome", "last seen", "days"});
+    for (const client_row& client : caseload.rows) {
+      append_row<9>(
+          &text_, caseload_columns,
+          {client_name(client), std::to_string(client.count), std::to_string(client.first_total),
+           std::to_string(client.latest_total), shown_band(client.latest_band),
+           signed_change(client.change), client.outcome ? short_class_name(*client.outcome) : "",
+           printable(client.latest_date), days_text(client.days_since_latest)});
+      out_.flush_when_full();
+    }
+    append_outcomes(caseload);
+  }
+
+ private:
+  static std::string client_name(const client_row& client) {
+    return printable(client_label(client));
+  }
+
+  // The clients who stopped coming while well: listed, not flagged.
+  void append_ended(const ::caseload& caseload) {
+    if (caseload.ended == 0) return;
+    text_.append("\n");
+    append_wrapped(ended_rule_text(caseload));
+    text_.append("\n");
+    append_row<4>(&text_, ended_columns,
+                  {hidden_ ? "client id" : "client", "latest", "last seen", "days"});
+    for (const client_row& client : caseload.rows) {
+      if (!client.ended) continue;
+      append_row<4>(&text_, ended_columns,
+                    {client_name(client), std::to_string(client.latest_total),
+                     printable(client.latest_date), days_text(client.days_since_latest)});
+      out_.flush_when_full();
+    }
+  }
+
+  static std::string days_text(const std::optional<std::int64_t>& days) {
+    return days ? std::to_string(*days) : std::string();
+  }
+
+  // The bars of the totals, one a line under its date, on the scale of the
+  // bands, with the zone of no significant change around the first total.
+  void append_chart(const client_history& history) {
+    const std::int32_t first = history.rows[history.first].record->fields.total;
+    text_.append("\n");
+    append_row<2>(&text_, chart_columns, {"", chart_scale_labels()});
+    append_row<2>(&text_, chart_columns, {"", chart_scale()});
+    std::uint32_t episode = 1;
+    for (const assessment_row& row : history.rows) {
+      // A blank line where an episode of care begins.
+      if (row.episode && *row.episode != episode) {
+        episode = *row.episode;
+        text_.append("\n");
+      }
+      append_row<2>(
+          &text_, chart_columns,
+          {printable(row.record->fields.todays_date), chart_bar(row.record->fields.total)});
+      out_.flush_when_full();
+    }
+    append_row<2>(&text_, chart_columns, {"", chart_zone(first, history.rule)});
+    text_.append(history.episodes.size() > 1
+                     ? "^ the first total of the current episode, [ ] no significant change\n"
+                     : "^ the first total, [ ] no significant change\n");
+  }
+
+  void append_history_summary(const client_history& history) {
+    text_.append("\n");
+    const std::size_t episodes = history.episodes.size();
+    for (std::size_t i = 0; i < episodes; ++i) {
+      std::string line = episode_outcome(history, history.episodes[i]);
+      if (episodes > 1) {
+        line.insert(0, episode_name(history, static_cast<std::uint32_t>(i + 1)) +
+                           (i + 1 == episodes ? ", the current one: " : ": "));
+      }
+      append_wrapped(line);
+    }
+    append_wrapped(change_rule_text(history.rule));
+    if (const std::string note = dates_note(history); !note.empty()) append_wrapped(note);
+  }
+
+  static std::string episode_name(const client_history& history, std::uint32_t episode) {
+    return "Episode " + std::to_string(episode) + " of " + std::to_string(history.episodes.size());
+  }
+
+  // The service's outcomes: of the clients with two assessments or more, how
+  // many improved, did not change, deteriorated.
+  void append_outcomes(const ::caseload& caseload) {
+    const service_summary& sum = caseload.summary;
+    text_.append("\n");
+    append_wrapped("Outcomes: " + outcomes_text(caseload) + (sum.followed == 0 ? "." : ""));
+    if (sum.followed > 0) {
+      for (const auto& [name, count] :
+           {std::pair{"  improved     ", sum.improved}, std::pair{"  no change    ", sum.unchanged},
+            std::pair{"  deteriorated ", sum.deteriorated}}) {
+        std::string number = std::to_string(count);
+        number.insert(0, number.size() < 5 ? 5 - number.size() : 0, ' ');
+        std::string share = std::to_string(percent_of(count, sum.followed));
+        share.insert(0, share.size() < 4 ? 4 - share.size() : 0, ' ');
+        text_.append(name).append(number).append(share).append("%\n");
+      }
+    }
+    append_wrapped(change_rule_text(caseload.rule));
+  }
+
+  // A sentence in lines of at most 78 columns, broken at blanks.
+  void append_wrapped(std::string_view sentence) {
+    while (display_width(sentence) > 78) {
+      std::size_t cut = sentence.rfind(' ', 78);
+      if (cut == std::string_view::npos || cut == 0) break;
+      text_.append(sentence.substr(0, cut)).append("\n");
+      sentence.remove_prefix(cut + 1);
+    }
+    text_.append(sentence).append("\n");
+  }
+
+  report_output& out_;
+  std::string& text_;
+  const bool hidden_;
+  bool any_late_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<renderer> make_text_renderer(report_output& out, bool hidden) {
+  return std::make_unique<text_renderer>(out, hidden);
+}

@@ -1,0 +1,130 @@
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "questionnaire/decimal.h"
+#include "report/views/rows.h"
+#include "report/views/safe_text.h"
+#include "text/unicode.h"
+
+namespace {
+
+// A tab is never part of a name.
+void append_client_key(std::string* key, std::string_view first_name, std::string_view last_name) {
+  append_matching_key(key, first_name);
+  key->push_back('\t');
+  append_matching_key(key, last_name);
+}
+
+}  // namespace
+
+std::string client_key(std::string_view first_name, std::string_view last_name) {
+  std::string key;
+  append_client_key(&key, first_name, last_name);
+  return key;
+}
+
+std::string_view client_index::key(std::size_t client) const {
+  const std::size_t begin = client == 0 ? 0 : key_ends_[client - 1];
+  return std::string_view(keys_).substr(begin, key_ends_[client] - begin);
+}
+
+std::size_t client_index::find_or_add(std::string_view first_name, std::string_view last_name,
+                                      bool* added) {
+  scratch_.clear();
+  append_client_key(&scratch_, first_name, last_name);
+  const std::size_t hash = std::hash<std::string_view>{}(scratch_);
+  if (slots_.empty()) grow();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    const std::size_t client = slots_[slot] - 1;
+    if (hashes_[client] == hash && key(client) == scratch_) {
+      *added = false;
+      return client;
+    }
+  }
+  const std::size_t client = size();
+  keys_.append(scratch_);
+  key_ends_.push_back(keys_.size());
+  hashes_.push_back(hash);
+  slots_[slot] = static_cast<std::uint32_t>(client + 1);
+  // At most half full, so that a search meets an empty slot soon.
+  if (size() * 2 > slots_.size()) grow();
+  *added = true;
+  return client;
+}
+
+void client_index::grow() {
+  std::vector<std::uint32_t> slots(slots_.empty() ? 64 : slots_.size() * 2, 0);
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t client = 0; client < size(); ++client) {
+    std::size_t slot = hashes_[client] & mask;
+    while (slots[slot] != 0) slot = (slot + 1) & mask;
+    slots[slot] = static_cast<std::uint32_t>(client + 1);
+  }
+  slots_.swap(slots);
+}
+
+bool sorts_before(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (is_digit(a[i]) && is_digit(b[j])) {
+      // Two runs of digits: the one with fewer digits after its leading
+      // zeros is the smaller; runs of one length compare digit by digit.
+      while (i < a.size() && a[i] == '0') ++i;
+      while (j < b.size() && b[j] == '0') ++j;
+      std::size_t a_end = i;
+      std::size_t b_end = j;
+      while (a_end < a.size() && is_digit(a[a_end])) ++a_end;
+      while (b_end < b.size() && is_digit(b[b_end])) ++b_end;
+      if (a_end - i != b_end - j) return a_end - i < b_end - j;
+      const int order = a.substr(i, a_end - i).compare(b.substr(j, b_end - j));
+      if (order != 0) return order < 0;
+      i = a_end;
+      j = b_end;
+      continue;
+    }
+    if (a[i] != b[j]) {
+      return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+    }
+    ++i;
+    ++j;
+  }
+  return a.size() - i < b.size() - j;
+}
+
+std::size_t display_spelling(const std::vector<std::uint64_t>& counts,
+                             const std::vector<std::size_t>& latest) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < counts.size(); ++i) {
+    if (counts[i] > counts[best] || (counts[i] == counts[best] && latest[i] > latest[best])) {
+      best = i;
+    }
+  }
+  return best;
+}
+
+bool more_urgent(const client_row& a, const client_row& b) {
+  if (a.latest_total != b.latest_total) return a.latest_total > b.latest_total;
+  if (a.change != b.change) return a.change > b.change;
+  return a.days_since_latest.value_or(-1) > b.days_since_latest.value_or(-1);
+}
+
+std::string client_label(const client_row& client) {
+  if (!client.unnamed.empty()) return "no name: " + client.unnamed;
+  return full_name(client.first_name, client.last_name);
+}
+
+std::string unnamed_label(std::string_view source, std::uint64_t number) {
+  return std::string(source) + " record " + std::to_string(number);
+}
+
+std::string full_name(std::string_view first_name, std::string_view last_name) {
+  std::string name(first_name);
+  if (!last_name.empty()) name.append(" ").append(last_name);
+  return name;
+}

@@ -1,0 +1,70 @@
+// A format of the report: it renders the rows a view computed, and nothing
+// more. The text, CSV, HTML and JSON forms each live in a file of their own.
+#ifndef K10_REPORT_VIEWS_RENDERER_H_
+#define K10_REPORT_VIEWS_RENDERER_H_
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "report/views/options.h"
+#include "report/views/rows.h"
+
+// Where a renderer writes: text gathers in memory and goes to the stream in
+// large writes; once the stream fails, the report stops.
+class report_output {
+ public:
+  explicit report_output(std::ostream& out) : out_(out) {}
+
+  std::string& text() { return text_; }
+  void flush_when_full() {
+    if (text_.size() >= flush_size) flush();
+  }
+  void flush();
+  bool failed() const;
+
+ private:
+  static constexpr std::size_t flush_size = std::size_t{1} << 16;
+  std::ostream& out_;
+  std::string text_;
+};
+
+// A format. Each layout of rows is an interface of its own below, and a
+// format takes on those it can show.
+class renderer {
+ public:
+  virtual ~renderer() = default;
+};
+
+// Assessments streamed in file order: a start, then a row at a time.
+class table_renderer : public virtual renderer {
+ public:
+  virtual void table_start() = 0;
+  // Before table_start, when rows of voided assessments come too: a format
+  // that can show them adds the void's time, account and reason to each row.
+  virtual void with_voided_columns() {}
+  virtual void table_row(const assessment_row& row) = 0;
+  virtual void table_end() {}
+};
+
+// One client's assessments, all at once.
+class history_renderer : public virtual renderer {
+ public:
+  virtual void history(const client_history& history) = 0;
+};
+
+// A row for each client.
+class caseload_renderer : public virtual renderer {
+ public:
+  virtual void caseload(const caseload& caseload) = 0;
+};
+
+// The formats, one file each. `hidden`: the names are client ids (in the
+// first name, the last name empty), shown as such.
+std::unique_ptr<renderer> make_text_renderer(report_output& out, bool hidden);
+std::unique_ptr<renderer> make_csv_renderer(report_output& out, bool to_terminal, bool hidden);
+std::unique_ptr<renderer> make_json_renderer(report_output& out, bool to_terminal, bool hidden);
+// `made`: when the report was made, as the page shows it.
+std::unique_ptr<renderer> make_html_renderer(report_output& out, std::string made, bool hidden);
+
+#endif  // K10_REPORT_VIEWS_RENDERER_H_

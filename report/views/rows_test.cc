@@ -1,0 +1,133 @@
+#include "report/views/rows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "text/unicode.h"
+
+namespace {
+
+TEST(ClientIndex, NumbersClientsInOrderOfFirstAppearance) {
+  client_index clients;
+  bool added = false;
+  EXPECT_EQ(clients.find_or_add("Ann", "Lee", &added), 0u);
+  EXPECT_TRUE(added);
+  EXPECT_EQ(clients.find_or_add("Bob", "Lee", &added), 1u);
+  EXPECT_TRUE(added);
+  // The same names, however they are cased or composed, are the same client.
+  EXPECT_EQ(clients.find_or_add("ANN", "lee", &added), 0u);
+  EXPECT_FALSE(added);
+  EXPECT_EQ(clients.find_or_add("Zo\xc3\xab", "Lee", &added), 2u);
+  EXPECT_EQ(clients.find_or_add("ZOe\xcc\x88", "LEE", &added), 2u);
+  EXPECT_FALSE(added);
+  // A tab keeps the two names apart: "Ann Lee" is not "AnnL ee".
+  EXPECT_EQ(clients.find_or_add("AnnL", "ee", &added), 3u);
+  EXPECT_TRUE(added);
+  EXPECT_EQ(clients.key(0), client_key("Ann", "Lee"));
+  EXPECT_EQ(clients.key(3), client_key("annl", "EE"));
+}
+
+TEST(ClientIndex, FindsEveryClientAfterGrowing) {
+  client_index clients;
+  bool added = false;
+  constexpr std::size_t count = 5000;
+  for (std::size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(clients.find_or_add("Client" + std::to_string(i), "Lee", &added), i);
+    ASSERT_TRUE(added);
+  }
+  for (std::size_t i = count; i-- > 0;) {
+    ASSERT_EQ(clients.find_or_add("client" + std::to_string(i), "LEE", &added), i);
+    ASSERT_FALSE(added);
+  }
+  EXPECT_EQ(clients.size(), count);
+}
+
+TEST(CaseloadOrder, NamesSortByLettersThenByTheValueOfTheirNumbers) {
+  // In the order the caseload lists them.
+  const std::vector<std::string> names = {
+      "\xc3\x81"
+      "balos",  // Ábalos, its accent set aside
+      "abbot",
+      "P5",
+      "p7",
+      "P049",
+      "P49b",
+      "P50",
+      "Zola",
+      "\xc5\xbd"
+      "ola2",  // Žola2
+  };
+  std::vector<std::string> keys;
+  for (const std::string& name : names) keys.push_back(sorting_key(name));
+  for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+    EXPECT_TRUE(sorts_before(keys[i], keys[i + 1])) << names[i] << " before " << names[i + 1];
+    EXPECT_FALSE(sorts_before(keys[i + 1], keys[i])) << names[i + 1] << " after " << names[i];
+  }
+  EXPECT_FALSE(sorts_before("p5", "p5"));
+  EXPECT_TRUE(sorts_before("p5", "p5a"));
+  EXPECT_FALSE(sorts_before("p05", "p5"));  // the same value: neither comes first by it
+  EXPECT_FALSE(sorts_before("p5", "p05"));
+}
+
+}  // namespace
+
+namespace {
+
+// By day, the file's order within a day; a date that is no day keeps its
+// place in the file, and the file's order stands when no date is a day.
+TEST(AssessmentOrder, ByDayThenFileOrderOrFileOrderAlone) {
+  const auto day = [](int d) { return std::optional<calendar_day>(calendar_day{2026, 5, d}); };
+  const struct {
+    std::vector<std::optional<calendar_day>> days;
+    std::vector<std::size_t> order;
+  } cases[] = {
+      {{day(3), day(1), day(2)}, {1, 2, 0}},
+      {{day(2), day(1), day(2), day(1)}, {1, 3, 0, 2}},  // one day keeps its file order
+      {{day(3), std::nullopt, day(1)}, {2, 1, 0}},       // a date that is no day
+      {{std::nullopt, day(3), day(1), std::nullopt}, {0, 2, 1, 3}},
+      {{std::nullopt, std::nullopt}, {0, 1}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(assessment_order(c.days), c.order);
+  // Long enough that an unstable sort shows.
+  std::vector<std::optional<calendar_day>> many;
+  std::vector<std::size_t> expected;
+  for (std::size_t i = 0; i < 64; ++i) many.push_back(day(i % 2 == 0 ? 2 : 1));
+  for (std::size_t i = 1; i < 64; i += 2) expected.push_back(i);
+  for (std::size_t i = 0; i < 64; i += 2) expected.push_back(i);
+  EXPECT_EQ(assessment_order(many), expected);
+}
+
+// Episodes of care: more than the gap after the previous assessment starts a
+// new one; a date that is no day among days belongs to none; a client with no
+// day at all has one.
+TEST(Episodes, AGapOfMoreThanTheDaysAllowedStartsANewOne) {
+  const auto day = [](int month, int d) { return std::optional<calendar_day>({2026, month, d}); };
+  const std::optional<calendar_day> none;
+  const struct {
+    std::vector<std::optional<calendar_day>> days;
+    bool by_date;
+    std::vector<std::uint32_t> episodes;
+  } cases[] = {
+      {{day(1, 1), day(1, 31), day(3, 2)}, true, {1, 1, 1}},          // 30 and 30 days
+      {{day(1, 1), day(1, 31), day(3, 3)}, true, {1, 1, 2}},          // 31 days
+      {{day(1, 1), none, day(3, 3), day(3, 4)}, true, {1, 0, 2, 2}},  // none belongs to none
+      {{none, none}, false, {1, 1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(episode_numbers(c.days, c.by_date, 30), c.episodes);
+  }
+}
+
+// The display name: the spelling of most records, the latest among equals.
+TEST(DisplayName, MostRecordsThenTheLatest) {
+  EXPECT_EQ(display_spelling({1, 2}, {0, 2}), 1u);
+  EXPECT_EQ(display_spelling({2, 1}, {3, 2}), 0u);
+  EXPECT_EQ(display_spelling({1, 1, 1}, {2, 0, 1}), 0u);
+  EXPECT_EQ(display_spelling({2, 2}, {1, 3}), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "report/views/safe_text.h"
+
+#include <cstdint>
+
+#include "text/unicode.h"
+
+std::size_t display_width(std::string_view printable_text) { return cell_width(printable_text); }
+
+std::string html_escaped(std::string_view text) {
+  std::string escaped;
+  for (char c : printable(text)) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&#39;";
+        break;
+      default:
+        escaped.push_back(c);
+    }
+  }
+  return escaped;
+}
+
+void append_csv_text(std::string* out, std::string_view text) {
+  const char first = text.empty() ? '\0' : text.front();
+  const bool formula = first == '=' || first == '+' || first == '-' || first == '@' ||
+                       first == '\t' || first == '\r';
+  // A semicolon too: some spreadsheets split on it as well as on commas. The
+  // five bytes are all below 64, so one mask tells them.
+  constexpr std::uint64_t needs_quotes = std::uint64_t{1} << ',' | std::uint64_t{1} << ';' |
+                                         std::uint64_t{1} << '"' | std::uint64_t{1} << '\r' |
+                                         std::uint64_t{1} << '\n';
+  bool quoted = false;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    quoted |= byte < 64 && (needs_quotes >> byte & 1) != 0;
+  }
+  if (!quoted && !formula) {
+    out->append(text);
+    return;
+  }
+  if (quoted) out->push_back('"');
+  if (formula) out->push_back('\'');
+  // Each quote inside is written twice.
+  for (std::size_t quote = text.find('"'); quote != std::string_view::npos;
+       quote = text.find('"')) {
+    out->append(text.substr(0, quote + 1)).push_back('"');
+    text.remove_prefix(quote + 1);
+  }
+  out->append(text);
+  if (quoted) out->push_back('"');
+}
+
+std::string k6_text(std::optional<int> k6) { return k6 ? std::to_string(*k6) : "-"; }
+
+std::string signed_change(std::int64_t change) {
+  return (change > 0 ? "+" : "") + std::to_string(change);
+}

@@ -1,0 +1,31 @@
+// Text taken from a record file, made safe for where it is shown: on a
+// terminal (printable, from text/), in a spreadsheet or on a page.
+#ifndef K10_REPORT_VIEWS_SAFE_TEXT_H_
+#define K10_REPORT_VIEWS_SAFE_TEXT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/printable.h"
+
+// Columns that printable text takes on a terminal: one a character.
+std::size_t display_width(std::string_view printable_text);
+
+// Printable text with &, <, >, " and ' written as HTML references.
+std::string html_escaped(std::string_view text);
+
+// A CSV cell (RFC 4180), quoted when it holds a comma, a semicolon, a quote
+// or a line end. A text that a spreadsheet would take for a formula gets a
+// leading single quote.
+void append_csv_text(std::string* out, std::string_view text);
+
+// A K6 as shown in text and HTML: "-" for a record that cannot give one.
+std::string k6_text(std::optional<int> k6);
+
+// Plain decimal, with a "+" before a rise.
+std::string signed_change(std::int64_t change);
+
+#endif  // K10_REPORT_VIEWS_SAFE_TEXT_H_

@@ -1,0 +1,243 @@
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "questionnaire/decimal.h"
+#include "report/views/rows.h"
+#include "report/views/safe_text.h"
+#include "text/unicode.h"
+
+std::string_view short_class_name(change_class kind) {
+  switch (kind) {
+    case change_class::improvement:
+      return "improved";
+    case change_class::deterioration:
+      return "worse";
+    case change_class::no_change:
+      break;
+  }
+  return "no change";
+}
+
+std::string attention_text(const client_row& client) {
+  std::string text;
+  const auto add = [&text](const std::string& reason) {
+    if (!text.empty()) text += "; ";
+    text += reason;
+  };
+  if ((client.attention & severe_latest) != 0) {
+    add("latest total " + std::to_string(attention_total) + " or more");
+  }
+  if ((client.attention & deteriorated) != 0)
+    add(std::string(change_class_name(change_class::deterioration)));
+  if ((client.attention & not_seen) != 0 && client.days_since_latest) {
+    add("not seen for " + std::to_string(*client.days_since_latest) + " days");
+  }
+  if (client.days_undecided) add(std::string(dates_both_ways));
+  return text;
+}
+
+std::string_view change_class_code(change_class kind) {
+  switch (kind) {
+    case change_class::improvement:
+      return "improvement";
+    case change_class::deterioration:
+      return "deterioration";
+    case change_class::no_change:
+      break;
+  }
+  return "no_change";
+}
+
+std::string attention_codes(unsigned attention) {
+  std::string codes;
+  for (const auto& [flag, code] :
+       {std::pair{severe_latest, "latest_30_or_more"}, std::pair{deteriorated, "deterioration"},
+        std::pair{not_seen, "not_seen"}}) {
+    if ((attention & flag) == 0) continue;
+    if (!codes.empty()) codes.push_back(' ');
+    codes += code;
+  }
+  return codes;
+}
+
+std::string change_rule_text(const change_rule& rule) {
+  const std::string points = std::to_string(significant_points(rule));
+  if (rule.points_given) {
+    return "A change of " + points +
+           " points or more from the first total is significant, as --change-points gives.";
+  }
+  char sd[32];
+  std::snprintf(sd, sizeof sd, "%g, %d", national_start_sd, national_start_sd_year);
+  return "A change of " + points +
+         " points or more from the first total is significant: half the national standard "
+         "deviation of first totals (" +
+         sd + "), the effect-size rule of the PMHC minimum data set.";
+}
+
+std::uint64_t percent_of(std::uint64_t part, std::uint64_t whole) {
+  return whole == 0 ? 0 : (part * 200 + whole) / (2 * whole);
+}
+
+std::string_view sort_text(caseload_order order) {
+  switch (order) {
+    case caseload_order::latest:
+      return "by latest total, highest first";
+    case caseload_order::change:
+      return "by change, the largest rise first";
+    case caseload_order::seen:
+      return "by days since the latest assessment, most first";
+    case caseload_order::name:
+      break;
+  }
+  return "by name";
+}
+
+std::string attention_rule_text(const caseload& caseload) {
+  return "A client needs attention when the latest total is " + std::to_string(attention_total) +
+         " or more, when the current episode of care shows a " +
+         std::string(change_class_name(change_class::deterioration)) +
+         ", or when the latest assessment, with a total of " + std::to_string(lapse_total) +
+         " or more, is more than " + std::to_string(caseload.not_seen_days) + " days before " +
+         caseload.as_of.iso() +
+         "; the highest latest total first, then the largest rise, then the longest unseen.";
+}
+
+namespace {
+
+std::string counted(std::uint64_t count, std::string_view one, std::string_view more) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : more);
+}
+
+// "from 2026-01-01 to 2026-12-31", "from 2026-01-01 on", "up to 2026-12-31".
+std::string period_text(const std::optional<calendar_day>& from,
+                        const std::optional<calendar_day>& to) {
+  if (from && to) return "from " + from->iso() + " to " + to->iso();
+  if (from) return "from " + from->iso() + " on";
+  if (to) return "up to " + to->iso();
+  return std::string();
+}
+
+}  // namespace
+
+std::string attention_heading(const caseload& caseload) {
+  const std::uint64_t clients = caseload.rows.size() - caseload.unnamed;
+  const std::size_t flagged = caseload.attention.size();
+  // "none" only when every client could be judged.
+  std::string text =
+      "Needs attention: " +
+      (flagged == 0 && caseload.not_judged == 0 ? std::string("none") : std::to_string(flagged)) +
+      " of " + counted(clients, "client", "clients");
+  if (caseload.ended > 0) text += "; " + std::to_string(caseload.ended) + " ended well";
+  if (caseload.not_judged > 0) {
+    text += "; " + std::to_string(caseload.not_judged) + " not judged by date";
+  }
+  return text;
+}
+
+std::string attention_notes(const caseload& caseload) {
+  std::string notes;
+  const auto add = [&notes](const std::string& sentence) {
+    if (!notes.empty()) notes += " ";
+    notes += sentence;
+  };
+  if (caseload.after_as_of > 0) {
+    add("As of " + caseload.as_of.iso() + ": " +
+        counted(caseload.after_as_of, "assessment dated after it is",
+                "assessments dated after it are") +
+        " left out, as with --to.");
+  }
+  if (caseload.days_undecided > 0) {
+    add("For " + counted(caseload.days_undecided, "client", "clients") +
+        " the days since the latest assessment depend on whether the dates are read day first "
+        "or month first, which they cannot decide: counted from the later reading (\"" +
+        std::string(dates_both_ways) + "\"); --dates dmy or --dates mdy decides it.");
+  }
+  if (caseload.not_judged > 0) {
+    add(counted(caseload.not_judged, "client has", "clients have") +
+        " no date that reads as a day, so whether they were seen lately could not be judged.");
+  }
+  if (caseload.unnamed > 0) {
+    add(counted(caseload.unnamed, "record has", "records have") +
+        " no name: each is listed on its own, outside attention and the outcomes.");
+  }
+  return notes;
+}
+
+std::string ended_rule_text(const caseload& caseload) {
+  return "Ended well: " + counted(caseload.ended, "client", "clients") +
+         " not seen for more than " + std::to_string(caseload.not_seen_days) +
+         " days, with a latest total under " + std::to_string(lapse_total);
+}
+
+std::string current_episode_note(const caseload& caseload) {
+  const bool several = std::any_of(caseload.rows.begin(), caseload.rows.end(),
+                                   [](const client_row& row) { return row.episode > 1; });
+  if (!several) return std::string();
+  return "Assessments, first, latest and change are those of each client's current episode of "
+         "care: an assessment more than " +
+         std::to_string(caseload.episode_gap) + " days after the previous one starts a new one.";
+}
+
+std::string outcomes_text(const caseload& caseload) {
+  const std::uint64_t episodes = caseload.summary.followed;
+  std::string text = episodes == 0 ? "no episode of care has two assessments or more"
+                                   : "of " + counted(episodes, "episode", "episodes") +
+                                         " of care with two assessments or more";
+  if (caseload.from || caseload.to) {
+    text += ", of those whose latest assessment is " + period_text(caseload.from, caseload.to);
+  }
+  return text;
+}
+
+std::string episodes_note(const client_history& history) {
+  if (history.episodes.size() < 2) return std::string();
+  return counted(history.episodes.size(), "episode", "episodes") +
+         " of care: an assessment more than " + std::to_string(history.episode_gap) +
+         " days after the previous one starts a new episode, and the outcome is the current "
+         "episode's.";
+}
+
+std::string episode_outcome(const client_history& history, const episode_span& episode) {
+  const assessment_row& first = history.rows[episode.first];
+  const assessment_row& latest = history.rows[episode.latest];
+  std::string text = "first total " + std::to_string(first.record->fields.total);
+  if (episode.first == episode.latest) return text + "; one assessment, so no change yet";
+  return text + ", latest total " + std::to_string(latest.record->fields.total) + ", change " +
+         signed_change(*latest.change_from_first) + ": " +
+         std::string(change_class_name(*latest.class_from_first));
+}
+
+std::string outside_period_text(const client_history& history) {
+  if (!history.from && !history.to) return std::string();
+  std::string text = " " + period_text(history.from, history.to);
+  if (history.outside_period > 0) {
+    text += "; " + counted(history.outside_period, "record lies", "records lie") +
+            " outside that period";
+  }
+  return text;
+}
+
+std::string dates_note(const dates_told& dates, bool text_only, std::size_t unread,
+                       std::string_view when_text, std::string_view when_unread) {
+  if (dates.undecided && text_only) {
+    return "The dates are shown as written" + std::string(when_text) +
+           ": they read day first and month first alike, and nothing in the file tells which; "
+           "give --dates dmy or --dates mdy.";
+  }
+  if (unread == 0) return std::string();
+  const bool one = unread == 1;
+  return std::to_string(unread) + (one ? " date does" : " dates do") + " not read as a day, read " +
+         (dates.order == date_order::month_first ? "month first" : "day first") +
+         (dates.order_given ? " (as --dates gives)" : " (as the file's dates show)") + ": " +
+         std::string(when_unread) + ".";
+}
+
+std::string dates_note(const client_history& history) {
+  const bool one = history.dates_unread == 1;
+  return dates_note(history.dates, !history.by_date, history.dates_unread, " and in file order",
+                    std::string(one ? "it stays" : "they stay") + " where the file has " +
+                        (one ? "it" : "them") + ", off the time line, with no change taken");
+}

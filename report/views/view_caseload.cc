@@ -1,0 +1,386 @@
+// The caseload: one row for each client, with the first and the latest
+// assessment of the current episode of care, the change classified and the
+// days since the latest; who needs attention, most urgent first, and who has
+// ended; and the outcomes of the service's episodes.
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "report/views/view.h"
+#include "text/unicode.h"
+
+namespace {
+
+// What the caseload keeps of each assessment until the order of the dates is
+// known: no names, only which of the client's spellings it has.
+struct kept_assessment {
+  std::uint64_t number;
+  std::string date;
+  std::int32_t total;
+  score_band band;
+  std::uint32_t spelling;
+  bool in_period;  // false for one before --from, kept for its episode
+};
+
+void count_outcome(change_class outcome, service_summary* summary) {
+  ++summary->followed;
+  switch (outcome) {
+    case change_class::improvement:
+      ++summary->improved;
+      break;
+    case change_class::no_change:
+      ++summary->unchanged;
+      break;
+    case change_class::deterioration:
+      ++summary->deteriorated;
+      break;
+  }
+}
+
+// `order`: positions in `rows`, by name; sorted as asked, by name within ties.
+void sort_rows(caseload_order sort, const std::vector<client_row>& rows,
+               std::vector<std::size_t>* order) {
+  const auto by = [&rows, order](auto key) {
+    std::stable_sort(order->begin(), order->end(),
+                     [&](std::size_t a, std::size_t b) { return key(rows[a]) > key(rows[b]); });
+  };
+  switch (sort) {
+    case caseload_order::name:
+      break;
+    case caseload_order::latest:
+      by([](const client_row& row) { return std::int64_t{row.latest_total}; });
+      break;
+    case caseload_order::change:
+      by([](const client_row& row) { return row.change; });
+      break;
+    case caseload_order::seen:
+      // Clients whose latest date is no day last.
+      by([](const client_row& row) {
+        return row.days_since_latest.value_or(std::numeric_limits<std::int64_t>::min());
+      });
+      break;
+  }
+}
+
+// A client's spellings of its names, and how many of its records have each.
+struct spelling {
+  std::string first_name;
+  std::string last_name;
+};
+
+// The days from the latest of `dates` to `as_of` in each order of day and
+// month, leaving out a reading that puts a date after `as_of`: when the two
+// differ, from the later reading, and `undecided` is set.
+std::optional<std::int64_t> days_read_both_ways(const std::vector<std::string_view>& dates,
+                                                const calendar_day& as_of, bool* undecided) {
+  std::optional<long> latest[2];
+  const date_order orders[2] = {date_order::day_first, date_order::month_first};
+  for (const std::string_view date : dates) {
+    for (int k = 0; k < 2; ++k) {
+      const std::optional<calendar_day> day = day_of(date, orders[k]);
+      if (!day || as_of.serial() < day->serial()) continue;
+      if (!latest[k] || *latest[k] < day->serial()) latest[k] = day->serial();
+    }
+  }
+  if (!latest[0] && !latest[1]) return std::nullopt;
+  *undecided = latest[0] != latest[1];
+  const long later = latest[0] && latest[1] ? std::max(*latest[0], *latest[1])
+                     : latest[0]            ? *latest[0]
+                                            : *latest[1];
+  return as_of.serial() - later;
+}
+
+class caseload_view : public view {
+ public:
+  caseload_view(caseload_renderer& out, const date_reading& dates, const std::string& file,
+                const std::vector<std::string>& sources, const report_options& options,
+                const calendar_day& as_of)
+      : out_(out),
+        dates_(dates),
+        file_(file),
+        sources_(sources),
+        options_(options),
+        as_of_(as_of) {}
+
+  void add(const stored_record& record, const std::optional<calendar_day>&,
+           std::size_t source) override {
+    keep(record, source, true);
+  }
+
+  void add_outside(const stored_record& record, const std::optional<calendar_day>&,
+                   std::size_t source, outside where) override {
+    // An episode that began before the period keeps its first assessment.
+    if (where == outside::before) keep(record, source, false);
+    if (where == outside::after) ++after_as_of_;
+  }
+
+  void end() override {
+    caseload rows = heading();
+    // The client number of each row; for a record with no name, its place.
+    std::vector<std::size_t> numbers;
+    for (std::size_t place = 0; place < clients_.size(); ++place) {
+      client& c = clients_[place];
+      if (std::none_of(c.assessments.begin(), c.assessments.end(),
+                       [](const kept_assessment& a) { return a.in_period; })) {
+        continue;
+      }
+      numbers.push_back(c.unnamed.empty() ? c.number : place);
+      rows.rows.push_back(summed_up(&c, &rows));
+      tally(rows.rows.back(), &rows);
+    }
+    clients_.clear();
+    std::vector<std::size_t> order = by_name(rows.rows, numbers);
+    // Rows by name first: every other order falls back on it.
+    sort_rows(options_.sort, rows.rows, &order);
+    std::vector<client_row> sorted;
+    sorted.reserve(order.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(rows.rows[i]));
+    rows.rows.swap(sorted);
+    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+      if (rows.rows[i].attention != 0) rows.attention.push_back(i);
+    }
+    std::stable_sort(
+        rows.attention.begin(), rows.attention.end(),
+        [&rows](std::size_t a, std::size_t b) { return more_urgent(rows.rows[a], rows.rows[b]); });
+    out_.caseload(rows);
+  }
+
+ private:
+  struct client {
+    std::vector<spelling> spellings;
+    std::uint32_t last_spelling = 0;
+    std::size_t number = 0;                    // in index_
+    std::string unnamed;                       // for a record with no name
+    std::vector<kept_assessment> assessments;  // in file order
+  };
+
+  void keep(const stored_record& record, std::size_t source, bool in_period) {
+    const assessment& fields = record.fields;
+    client* c = nullptr;
+    if (has_no_name(fields)) {
+      // Never matched with another: a client of its own, named by its place.
+      clients_.emplace_back();
+      c = &clients_.back();
+      c->unnamed = unnamed_label(sources_[source], record.number);
+    } else {
+      bool added = false;
+      const std::size_t number = index_.find_or_add(fields.first_name, fields.last_name, &added);
+      if (added) {
+        positions_.push_back(clients_.size());
+        clients_.emplace_back();
+        clients_.back().number = number;
+      }
+      c = &clients_[positions_[number]];
+    }
+    c->assessments.push_back({record.number, fields.todays_date, fields.total, record.band,
+                              spelling_of(c, fields), in_period});
+  }
+
+  // The number of the client's spelling of these names, added when new; the
+  // last one found is tried first, as records of a client are mostly alike.
+  static std::uint32_t spelling_of(client* c, const assessment& fields) {
+    const auto same = [&fields](const spelling& s) {
+      return s.first_name == fields.first_name && s.last_name == fields.last_name;
+    };
+    if (!c->spellings.empty() && same(c->spellings[c->last_spelling])) return c->last_spelling;
+    const auto found = std::find_if(c->spellings.begin(), c->spellings.end(), same);
+    if (found == c->spellings.end()) {
+      c->spellings.push_back({fields.first_name, fields.last_name});
+      c->last_spelling = static_cast<std::uint32_t>(c->spellings.size() - 1);
+    } else {
+      c->last_spelling = static_cast<std::uint32_t>(found - c->spellings.begin());
+    }
+    return c->last_spelling;
+  }
+
+  caseload heading() const {
+    caseload rows;
+    rows.file = file_;
+    rows.as_of = as_of_;
+    rows.as_of_given = options_.as_of.has_value();
+    rows.after_as_of = after_as_of_;
+    rows.not_seen_days = options_.not_seen_days;
+    rows.episode_gap = options_.episode_gap;
+    rows.rule = options_.change;
+    rows.sort = options_.sort;
+    rows.from = options_.from;
+    rows.to = options_.to;
+    rows.dates = dates_.told();
+    rows.rows.reserve(clients_.size());
+    return rows;
+  }
+
+  // What the caseload's heading counts of one row.
+  static void tally(const client_row& row, caseload* rows) {
+    if (!row.unnamed.empty()) {
+      ++rows->unnamed;
+      return;
+    }
+    rows->ended += row.ended ? 1 : 0;
+    rows->days_undecided += row.days_undecided ? 1 : 0;
+    rows->not_judged += row.days_since_latest ? 0 : 1;
+  }
+
+  // Positions in `rows` by last name, then first name, as sorting keys;
+  // clients whose names sort alike keep one order by their own keys, and the
+  // records with no name come last, in the order read.
+  std::vector<std::size_t> by_name(const std::vector<client_row>& rows,
+                                   const std::vector<std::size_t>& numbers) const {
+    struct sort_entry {
+      bool unnamed;
+      std::string last;
+      std::string first;
+      std::size_t number;
+      std::size_t row;
+    };
+    std::vector<sort_entry> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      order.push_back({!rows[i].unnamed.empty(), sorting_key(rows[i].last_name),
+                       sorting_key(rows[i].first_name), numbers[i], i});
+    }
+    std::sort(order.begin(), order.end(), [this](const sort_entry& a, const sort_entry& b) {
+      if (a.unnamed != b.unnamed) return b.unnamed;
+      if (a.unnamed) return a.number < b.number;
+      if (sorts_before(a.last, b.last)) return true;
+      if (sorts_before(b.last, a.last)) return false;
+      if (sorts_before(a.first, b.first)) return true;
+      if (sorts_before(b.first, a.first)) return false;
+      return index_.key(a.number) < index_.key(b.number);
+    });
+    std::vector<std::size_t> positions;
+    positions.reserve(order.size());
+    for (const sort_entry& entry : order) positions.push_back(entry.row);
+    return positions;
+  }
+
+  // One episode as the walk over a client's assessments finds it.
+  struct episode_walk {
+    std::optional<std::size_t> first;
+    std::size_t latest = 0;
+    std::uint64_t count = 0;    // its assessments
+    std::uint64_t counted = 0;  // those that count for change
+  };
+
+  // Adds a finished episode's outcome to the summary: with two assessments or
+  // more that count, and its latest in the period.
+  void count_episode(const episode_walk& e, const std::vector<kept_assessment>& kept,
+                     caseload* rows) const {
+    if (e.counted < 2 || !kept[e.latest].in_period) return;
+    count_outcome(
+        classify_change(total_change(kept[*e.first].total, kept[e.latest].total), options_.change),
+        &rows->summary);
+  }
+
+  // The client's current episode: its first and latest assessment among those
+  // that count for change (by date when any date reads as a day); every
+  // earlier episode's outcome goes to the summary, as the current one's does.
+  client_row summed_up(client* c, caseload* rows) const {
+    std::vector<kept_assessment>& kept = c->assessments;
+    std::vector<std::optional<calendar_day>> days;
+    days.reserve(kept.size());
+    for (const kept_assessment& a : kept) days.push_back(dates_.day(a.date));
+    const bool by_date =
+        std::any_of(days.begin(), days.end(), [](const auto& d) { return d.has_value(); });
+    const std::vector<std::size_t> order = assessment_order(days);
+    std::vector<std::optional<calendar_day>> ordered;
+    ordered.reserve(order.size());
+    for (const std::size_t i : order) ordered.push_back(days[i]);
+    const std::vector<std::uint32_t> episodes =
+        episode_numbers(ordered, by_date, options_.episode_gap);
+    episode_walk current;
+    std::uint32_t episode = 0;
+    std::vector<std::uint64_t> counts(c->spellings.size(), 0);
+    std::vector<std::size_t> latest_of(c->spellings.size(), 0);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::size_t i = order[k];
+      ++counts[kept[i].spelling];
+      latest_of[kept[i].spelling] = k;
+      rows->dates_read += days[i] ? 1 : 0;
+      if (episodes[k] == 0) {
+        ++rows->dates_unread;
+        continue;
+      }
+      if (episodes[k] != episode) {
+        if (c->unnamed.empty() && episode != 0) count_episode(current, kept, rows);
+        current = episode_walk{};
+        episode = episodes[k];
+      }
+      if (!current.first) current.first = i;
+      current.latest = i;
+      ++current.count;
+      ++current.counted;
+    }
+    if (c->unnamed.empty()) count_episode(current, kept, rows);
+    client_row row;
+    if (c->unnamed.empty()) {
+      spelling& shown = c->spellings[display_spelling(counts, latest_of)];
+      row.first_name = std::move(shown.first_name);
+      row.last_name = std::move(shown.last_name);
+    }
+    row.unnamed = std::move(c->unnamed);
+    row.episode = episode;
+    row.count = current.count;
+    fill_first_and_latest(kept, days, *current.first, current.latest, &row);
+    if (current.counted >= 2) row.outcome = classify_change(row.change, options_.change);
+    judge(kept, &row);
+    return row;
+  }
+
+  static void fill_first_and_latest(std::vector<kept_assessment>& kept,
+                                    const std::vector<std::optional<calendar_day>>& days,
+                                    std::size_t first, std::size_t latest, client_row* row) {
+    row->first_date = kept[first].date;
+    row->first_day = days[first];
+    row->first_total = kept[first].total;
+    row->latest_date = kept[latest].date;
+    row->latest_day = days[latest];
+    row->latest_total = kept[latest].total;
+    row->latest_band = kept[latest].band;
+    row->change = total_change(row->first_total, row->latest_total);
+  }
+
+  // The days since the latest assessment, and whether the client needs
+  // attention or has ended. When the order of day and month is not decided,
+  // the days are those of the later reading.
+  void judge(const std::vector<kept_assessment>& kept, client_row* row) const {
+    if (dates_.told().undecided) {
+      std::vector<std::string_view> dates;
+      dates.reserve(kept.size());
+      for (const kept_assessment& a : kept) dates.push_back(a.date);
+      row->days_since_latest = days_read_both_ways(dates, as_of_, &row->days_undecided);
+    } else if (row->latest_day) {
+      row->days_since_latest = as_of_.serial() - row->latest_day->serial();
+    }
+    if (!row->unnamed.empty()) return;
+    if (row->latest_total >= attention_total) row->attention |= severe_latest;
+    if (row->outcome == change_class::deterioration) row->attention |= deteriorated;
+    const bool lapsed = row->days_since_latest && *row->days_since_latest > options_.not_seen_days;
+    if (lapsed && row->latest_total >= lapse_total) row->attention |= not_seen;
+    row->ended = lapsed && row->attention == 0;
+  }
+
+  caseload_renderer& out_;
+  const date_reading& dates_;
+  const std::string& file_;  // filled in before the first record
+  const std::vector<std::string>& sources_;
+  const report_options options_;
+  const calendar_day as_of_;
+  std::uint64_t after_as_of_ = 0;
+  client_index index_;
+  // In the order first read; a record with no name is a client of its own,
+  // with no number in index_.
+  std::vector<client> clients_;
+  std::vector<std::size_t> positions_;  // each client number's place in clients_
+};
+
+}  // namespace
+
+std::unique_ptr<view> make_caseload_view(caseload_renderer& out, const date_reading& dates,
+                                         const std::string& file,
+                                         const std::vector<std::string>& sources,
+                                         const report_options& options, const calendar_day& as_of) {
+  return std::make_unique<caseload_view>(out, dates, file, sources, options, as_of);
+}
