@@ -89,8 +89,8 @@ def check_links():
 
 def check_sections_named_by_messages():
     readme = anchors(SOURCE / "README.md")
-    for source in sorted(SOURCE.glob("*/*.cc")):
-        if source.parent.name.startswith("build"):
+    for source in sorted(SOURCE.rglob("*.cc")):
+        if source.relative_to(SOURCE).parts[0].startswith(("build", ".")):
             continue
         text = source.read_text(encoding="utf-8")
         for section in re.findall(r'see \\"([^"\\]+)\\" in the README', text):
