@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "record/record_file.h"
 #include "tests/k10_process.h"
 #include "tests/test_support.h"
 

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "questionnaire/scoring.h"
+#include "record/record_file.h"
 #include "tests/k10_process.h"
 #include "tests/test_support.h"
 
