@@ -11,6 +11,11 @@
 
 #include "tests/test_support.h"
 
+// The replies of the assessment of the golden files, one a line, and its
+// answers alone, on one line.
+const char* const ann_lee_input = "Ann\nLee\n13/12/2026\n3\n1\n2\n4\n1\n2\n1\n2\n3\n1\n";
+const char* const ann_lee_answers = "3 1 2 4 1 2 1 2 3 1\n";
+
 struct k10_result {
   int status = -1;  // the exit status, or -1 when the run did not exit normally
   std::string out;  // empty unless standard output went to the file "stdout"

@@ -1,0 +1,30 @@
+# shellcheck shell=bash disable=SC2154  # set by tests/windows_test.sh
+# Sourced by tests/windows_test.sh, after the one before it: k10 void's
+# private voids file, its identity beside Linux's, and a report that honours
+# it.
+
+echo "== k10 void: a private voids file, the same identity as on Linux, a report that honours it"
+mkdir "$work/void" "$work/void-native"
+k10 "$work/void" "Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1"
+k10 "$work/void" "Ann Lee 12/12/2026 3 3 3 3 3 3 3 3 3 3"
+cp "$work/void/k10.txt" "$work/void/before.txt"
+cp "$work/void/k10.txt" "$work/void-native/k10.txt"
+k10 "$work/void" "" void --client ann LEE --date 13/12/2026 --reason "wrong client"
+expect_status "$work/void" 0 "k10 void"
+cmp -s "$work/void/before.txt" "$work/void/k10.txt" || fail "k10 void changed k10.txt"
+grep -q $'^void\t[-0-9T:+]*\t[^\t]*\tAnn\tLee\t13/12/2026\t20\t[0-9a-f]\\{32\\}\twrong client\r$' \
+  "$work/void/k10-voids.txt" || fail "k10 void wrote: $(od -c "$work/void/k10-voids.txt" | head -5)"
+(cd "$work/void-native" && "$native" void --client Ann Lee --date 13/12/2026 --reason x >/dev/null) ||
+  fail "the Linux k10 void failed on the Windows records"
+[ "$(cut -f8 "$work/void/k10-voids.txt")" = "$(cut -f8 "$work/void-native/k10-voids.txt")" ] ||
+  fail "the identity differs from Linux's"
+acl=$(cd "$work/void" && "$wine" "$probe" acl k10-voids.txt | tr -d '\r')
+case "$acl" in
+  *WD*|*BU*|*AU*) fail "others may open the voids file: $acl" ;;
+esac
+k10 "$work/void" "" report --csv
+[ "$(grep -c ',Ann,Lee,' "$work/void/stdout")" = 1 ] || fail "the voided record was reported"
+k10 "$work/void" "" void --withdraw --client Ann Lee --date 2026-12-13 --reason "it was Ann"
+expect_status "$work/void" 0 "k10 void --withdraw"
+k10 "$work/void" "" report --csv
+[ "$(grep -c ',Ann,Lee,' "$work/void/stdout")" = 2 ] || fail "the withdrawn void still held"
