@@ -621,8 +621,8 @@ class html_renderer : public history_renderer, public caseload_renderer {
     page += "<section class=\"chart-section\" aria-label=\"Chart of the totals\">\n" +
             chart(history) + "<p class=\"note\">The dashed line is the first total, " +
             std::to_string(rows[history.first].record->fields.total) +
-            "; in the shaded band around it a total is no significant change from it.</p>\n"
-            "</section>\n";
+            "; in the shaded band around it a total is " +
+            std::string(change_class_name(change_class::no_change)) + " from it.</p>\n</section>\n";
 
     page +=
         "<h2>Assessments</h2>\n<div class=\"wide\" tabindex=\"0\" role=\"region\" "

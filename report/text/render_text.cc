@@ -325,9 +325,9 @@ class text_renderer : public table_renderer, public history_renderer, public cas
       out_.flush_when_full();
     }
     append_row<2>(&text_, chart_columns, {"", chart_zone(first, history.rule)});
-    text_.append(history.episodes.size() > 1
-                     ? "^ the first total of the current episode, [ ] no significant change\n"
-                     : "^ the first total, [ ] no significant change\n");
+    text_.append(history.episodes.size() > 1 ? "^ the first total of the current episode, [ ] "
+                                             : "^ the first total, [ ] ");
+    text_.append(words_of(change_class::no_change).sentence).append("\n");
   }
 
   void append_history_summary(const client_history& history) {
