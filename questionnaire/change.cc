@@ -13,15 +13,3 @@ change_class classify_change(std::int64_t change, const change_rule& rule) {
 std::int64_t significant_points(const change_rule& rule) {
   return static_cast<std::int64_t>(std::ceil(rule.points));
 }
-
-std::string_view change_class_name(change_class kind) {
-  switch (kind) {
-    case change_class::improvement:
-      return "significant improvement";
-    case change_class::deterioration:
-      return "significant deterioration";
-    case change_class::no_change:
-      break;
-  }
-  return "no significant change";
-}

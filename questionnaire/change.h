@@ -8,10 +8,42 @@
 #ifndef K10_QUESTIONNAIRE_CHANGE_H_
 #define K10_QUESTIONNAIRE_CHANGE_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 enum class change_class { improvement, no_change, deterioration };
+
+// The words of an outcome, the one place every report takes them from: the
+// code CSV and JSON carry, the word of a narrow column and of the service
+// summary's lines, and the name a sentence gives it.
+struct change_class_words {
+  change_class kind;
+  std::string_view code;
+  std::string_view column;
+  std::string_view sentence;
+};
+
+// In the order of change_class, so that counts by class are arrays indexed by
+// it, and summaries list the classes in this order.
+constexpr std::array<change_class_words, 3> change_class_table{{
+    {change_class::improvement, "improvement", "improved", "significant improvement"},
+    {change_class::no_change, "no_change", "no change", "no significant change"},
+    {change_class::deterioration, "deterioration", "worse", "significant deterioration"},
+}};
+constexpr std::size_t change_class_count = change_class_table.size();
+
+constexpr std::size_t class_index(change_class kind) { return static_cast<std::size_t>(kind); }
+
+constexpr const change_class_words& words_of(change_class kind) {
+  return change_class_table[class_index(kind)];
+}
+
+static_assert(words_of(change_class::improvement).kind == change_class::improvement &&
+                  words_of(change_class::no_change).kind == change_class::no_change &&
+                  words_of(change_class::deterioration).kind == change_class::deterioration,
+              "the outcome table is in the order of change_class");
 
 // The national standard deviation of K10 totals at the start of an episode,
 // as published for 2025.
@@ -33,7 +65,7 @@ change_class classify_change(std::int64_t change, const change_rule& rule);
 // The smallest whole-number change that counts under `rule`.
 std::int64_t significant_points(const change_rule& rule);
 
-// "significant improvement", "no significant change", "significant deterioration".
-std::string_view change_class_name(change_class kind);
+// The name of a class in a sentence: "significant improvement", ...
+constexpr std::string_view change_class_name(change_class kind) { return words_of(kind).sentence; }
 
 #endif  // K10_QUESTIONNAIRE_CHANGE_H_

@@ -32,6 +32,10 @@ std::string_view band_message(score_band band) { return band_of(band).message; }
 
 std::string_view band_name(score_band band) { return band_of(band).name; }
 
+static_assert(highest_total == 50, "the band shown for a total beyond the scale names its end");
+
+std::string_view shown_band(score_band band) { return band_of(band).shown; }
+
 std::optional<int> k6_score(const answer_list& answers) {
   int sum = 0;
   for (int item : k6_items) {

@@ -508,7 +508,7 @@ TEST(ReportEndToEnd, AnOddDateNamesItselfAndChangesNothingElse) {
       "1 date does not read as a day, read day first (as the file's dates show)";
   k10_result r = run_with(dir, {"report", "--client", "ann", "lee", "--html"});
   EXPECT_NE(r.out.find(unread + ": it stays where the file has it"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("06/15/2025</bdi><br><span class=\"note\">not read as a date"),
+  EXPECT_NE(r.out.find("06/15/2025</bdi><br><span class=\"note\">not read as a day"),
             std::string::npos);
   r = run_with(dir, {"report", "--clients", "--html"});
   EXPECT_NE(r.out.find(unread + ": those assessments count for no client"), std::string::npos);

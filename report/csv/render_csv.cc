@@ -17,13 +17,20 @@ constexpr std::string_view assessments_header =
     "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date,"
     "source";
 // A history's rows add each change and its class.
-constexpr std::string_view history_columns =
-    ",change_from_previous,change_from_first,change_class,episode";
-constexpr std::string_view voided_header = ",voided_at,voided_by,voided_reason";
-constexpr std::string_view caseload_header =
-    "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
-    "latest_band,change,first_iso_date,latest_iso_date,outcome,days_since_latest,attention,episode,"
-    "ended,days_undecided,unnamed_record";
+std::string history_columns() {
+  return ",change_from_previous,change_from_first,change_class," + std::string(episode_table.code);
+}
+// The void's columns, in the order of its words.
+std::string voided_header() {
+  std::string header;
+  for (const void_words& part : void_table) header.append(",").append(part.code);
+  return header;
+}
+std::string caseload_header() {
+  return "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
+         "latest_band,change,first_iso_date,latest_iso_date,outcome,days_since_latest,attention," +
+         std::string(episode_table.code) + ",ended,days_undecided,unnamed_record";
+}
 
 class csv_renderer : public table_renderer, public history_renderer, public caseload_renderer {
  public:
@@ -33,7 +40,7 @@ class csv_renderer : public table_renderer, public history_renderer, public case
   void with_voided_columns() override { voided_columns_ = true; }
 
   void table_start() override {
-    append_header(assessments_header, voided_columns_ ? voided_header : std::string_view());
+    append_header(assessments_header, voided_columns_ ? voided_header() : std::string());
   }
 
   void table_row(const assessment_row& row) override {
@@ -44,13 +51,13 @@ class csv_renderer : public table_renderer, public history_renderer, public case
   }
 
   void history(const client_history& history) override {
-    append_header(assessments_header, history_columns);
+    append_header(assessments_header, history_columns());
     for (const assessment_row& row : history.rows) {
       append_assessment(row);
       add_change(row.change_from_previous);
       add_change(row.change_from_first);
       text_.push_back(',');
-      if (row.class_from_first) text_.append(change_class_code(*row.class_from_first));
+      if (row.class_from_first) text_.append(words_of(*row.class_from_first).code);
       text_.push_back(',');
       if (row.episode) append_number(*row.episode);
       text_.append(line_end);
@@ -59,7 +66,7 @@ class csv_renderer : public table_renderer, public history_renderer, public case
   }
 
   void caseload(const ::caseload& caseload) override {
-    append_header(caseload_header);
+    append_header(caseload_header());
     for (const client_row& client : caseload.rows) {
       append_text(client.first_name);
       if (!hidden_) add_text(client.last_name);
@@ -73,7 +80,7 @@ class csv_renderer : public table_renderer, public history_renderer, public case
       add_day(client.first_day);
       add_day(client.latest_day);
       text_.push_back(',');
-      if (client.outcome) text_.append(change_class_code(*client.outcome));
+      if (client.outcome) text_.append(words_of(*client.outcome).code);
       text_.push_back(',');
       if (client.days_since_latest) append_number(*client.days_since_latest);
       text_.push_back(',');

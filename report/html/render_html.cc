@@ -503,7 +503,7 @@ std::string name_cell(std::string_view name) {
 // A date as written; one that was not read as a day says so.
 std::string date_cell(std::string_view date, bool unread) {
   std::string html = "<td class=\"date\">" + isolated(date);
-  if (unread) html += "<br><span class=\"note\">not read as a date</span>";
+  if (unread) html += "<br><span class=\"note\">" + std::string(unread_date.sentence) + "</span>";
   return html + "</td>";
 }
 
@@ -520,7 +520,7 @@ std::string outcome_paragraph(const client_history& history) {
       outcome = outcome.substr(0, colon + 2) + "<strong>" + outcome.substr(colon + 2) + "</strong>";
     }
     if (episodes > 1) {
-      outcome = "Episode " + std::to_string(i + 1) + " of " + std::to_string(episodes) +
+      outcome = episode_sentence(static_cast<std::uint32_t>(i + 1), episodes) +
                 (i + 1 == episodes ? ", the current one: " : ": ") + outcome;
     }
     text += "<p class=\"outcome\">" + outcome + "." +
@@ -621,8 +621,8 @@ class html_renderer : public history_renderer, public caseload_renderer {
     page += "<section class=\"chart-section\" aria-label=\"Chart of the totals\">\n" +
             chart(history) + "<p class=\"note\">The dashed line is the first total, " +
             std::to_string(rows[history.first].record->fields.total) +
-            "; in the shaded band around it a total is no significant change from it.</p>\n"
-            "</section>\n";
+            "; in the shaded band around it a total is " +
+            std::string(change_class_name(change_class::no_change)) + " from it.</p>\n</section>\n";
 
     page +=
         "<h2>Assessments</h2>\n<div class=\"wide\" tabindex=\"0\" role=\"region\" "
@@ -637,9 +637,8 @@ class html_renderer : public history_renderer, public caseload_renderer {
       if (history.episodes.size() > 1 && row.episode && *row.episode != episode) {
         episode = *row.episode;
         page += "<tr class=\"episode\"><td colspan=\"" +
-                std::to_string(history.several_sources ? 9 : 8) + "\">Episode " +
-                std::to_string(episode) + " of " + std::to_string(history.episodes.size()) +
-                "</td></tr>\n";
+                std::to_string(history.several_sources ? 9 : 8) + "\">" +
+                episode_sentence(episode, history.episodes.size()) + "</td></tr>\n";
       }
       page += "<tr>" + cell(std::to_string(record.number), true) +
               date_cell(record.fields.todays_date, row.date_unread) +
@@ -684,10 +683,10 @@ class html_renderer : public history_renderer, public caseload_renderer {
     for (const client_row& client : clients) {
       page +=
           "<tr>" + names_cells(client) +
-          cell(std::to_string(client.count) + (client.episode > 1
-                                                   ? "<br><span class=\"note\">episode " +
-                                                         std::to_string(client.episode) + "</span>"
-                                                   : std::string()),
+          cell(std::to_string(client.count) +
+                   (client.episode > 1
+                        ? "<br><span class=\"note\">" + episode_column(client.episode) + "</span>"
+                        : std::string()),
                true) +
           date_cell(client.first_date, false) + cell(std::to_string(client.first_total), true) +
           date_cell(client.latest_date, false) + cell(std::to_string(client.latest_total), true) +
@@ -834,12 +833,12 @@ class html_renderer : public history_renderer, public caseload_renderer {
               "</caption>\n"
               "<thead><tr><th>Outcome</th><th class=\"number\">Episodes</th><th "
               "class=\"number\">Share</th></tr></thead>\n<tbody>\n";
-      for (const auto& [kind, count] : {std::pair{change_class::improvement, sum.improved},
-                                        std::pair{change_class::no_change, sum.unchanged},
-                                        std::pair{change_class::deterioration, sum.deteriorated}}) {
-        page += "<tr><td class=\"outcome\">" + std::string(change_class_name(kind)) + "</td>" +
-                cell(std::to_string(count), true) +
-                cell(std::to_string(percent_of(count, sum.followed)) + "%", true) + "</tr>\n";
+      const std::vector<std::uint64_t> shares = outcome_shares(sum);
+      for (const change_class_words& words : change_class_table) {
+        const std::size_t i = class_index(words.kind);
+        page += "<tr><td class=\"outcome\">" + std::string(words.sentence) + "</td>" +
+                cell(std::to_string(sum.by_class[i]), true) +
+                cell(std::to_string(shares[i]) + "%", true) + "</tr>\n";
       }
       page += "</tbody>\n</table>\n";
     }

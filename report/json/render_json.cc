@@ -33,8 +33,8 @@ class json_renderer : public table_renderer, public history_renderer, public cas
       line["change_from_previous"] = optional(row.change_from_previous);
       line["change_from_first"] = optional(row.change_from_first);
       line["change_class"] =
-          row.class_from_first ? json(change_class_code(*row.class_from_first)) : json(nullptr);
-      line["episode"] = row.episode ? json(*row.episode) : json(nullptr);
+          row.class_from_first ? json(words_of(*row.class_from_first).code) : json(nullptr);
+      line[std::string(episode_table.code)] = row.episode ? json(*row.episode) : json(nullptr);
       append(line);
     }
   }
@@ -43,10 +43,11 @@ class json_renderer : public table_renderer, public history_renderer, public cas
   // The void of a row, null for a row that is not voided; under client ids
   // only the day.
   void add_void(json* line, const void_mark* mark) const {
-    (*line)["voided_at"] =
+    (*line)[std::string(void_at_words.code)] =
         mark == nullptr ? json(nullptr) : json(text(hidden_ ? mark->at.substr(0, 10) : mark->at));
-    (*line)["voided_by"] = mark == nullptr || hidden_ ? json(nullptr) : json(text(mark->by));
-    (*line)["voided_reason"] =
+    (*line)[std::string(void_by_words.code)] =
+        mark == nullptr || hidden_ ? json(nullptr) : json(text(mark->by));
+    (*line)[std::string(void_reason_words.code)] =
         mark == nullptr || hidden_ ? json(nullptr) : json(text(mark->reason));
   }
 
@@ -82,10 +83,10 @@ class json_renderer : public table_renderer, public history_renderer, public cas
       line["change"] = client.change;
       line["first_iso_date"] = day(client.first_day);
       line["latest_iso_date"] = day(client.latest_day);
-      line["outcome"] = client.outcome ? json(change_class_code(*client.outcome)) : json(nullptr);
+      line["outcome"] = client.outcome ? json(words_of(*client.outcome).code) : json(nullptr);
       line["days_since_latest"] = optional(client.days_since_latest);
       line["attention"] = attention_codes(client.attention);
-      line["episode"] = client.episode;
+      line[std::string(episode_table.code)] = client.episode;
       line["ended"] = client.ended;
       line["days_undecided"] = client.days_undecided;
       line["unnamed_record"] = client.unnamed.empty() ? json(nullptr) : json(text(client.unnamed));

@@ -107,7 +107,7 @@ constexpr std::array<column, 8> history_columns{{number_column,
                                                  change_column,
                                                  {10, align::right},
                                                  {9, align::left}}};
-// With several files, the outcome as wide as "date not read", then the file.
+// With several files, the outcome as wide as an unread date's column word, then the file.
 constexpr std::array<column, 9> with_file(const std::array<column, 8>& c) {
   return {{c[0], c[1], c[2], c[3], c[4], c[5], c[6], {13, align::left}, {0, align::left}}};
 }
@@ -221,8 +221,8 @@ class text_renderer : public table_renderer, public history_renderer, public cas
           k6_text(row.k6),
           change_text(row.change_from_previous),
           change_text(row.change_from_first),
-          std::string(row.date_unread        ? "date not read"
-                      : row.class_from_first ? short_class_name(*row.class_from_first)
+          std::string(row.date_unread        ? unread_date.column
+                      : row.class_from_first ? words_of(*row.class_from_first).column
                                              : ""),
           printable(row.source)};
       if (history.several_sources) {
@@ -272,7 +272,7 @@ class text_renderer : public table_renderer, public history_renderer, public cas
           &text_, caseload_columns,
           {client_name(client), std::to_string(client.count), std::to_string(client.first_total),
            std::to_string(client.latest_total), shown_band(client.latest_band),
-           signed_change(client.change), client.outcome ? short_class_name(*client.outcome) : "",
+           signed_change(client.change), client.outcome ? words_of(*client.outcome).column : "",
            printable(client.latest_date), days_text(client.days_since_latest)});
       out_.flush_when_full();
     }
@@ -325,9 +325,9 @@ class text_renderer : public table_renderer, public history_renderer, public cas
       out_.flush_when_full();
     }
     append_row<2>(&text_, chart_columns, {"", chart_zone(first, history.rule)});
-    text_.append(history.episodes.size() > 1
-                     ? "^ the first total of the current episode, [ ] no significant change\n"
-                     : "^ the first total, [ ] no significant change\n");
+    text_.append(history.episodes.size() > 1 ? "^ the first total of the current episode, [ ] "
+                                             : "^ the first total, [ ] ");
+    text_.append(words_of(change_class::no_change).sentence).append("\n");
   }
 
   void append_history_summary(const client_history& history) {
@@ -346,7 +346,7 @@ class text_renderer : public table_renderer, public history_renderer, public cas
   }
 
   static std::string episode_name(const client_history& history, std::uint32_t episode) {
-    return "Episode " + std::to_string(episode) + " of " + std::to_string(history.episodes.size());
+    return episode_sentence(episode, history.episodes.size());
   }
 
   // The service's outcomes: of the clients with two assessments or more, how
@@ -356,14 +356,16 @@ class text_renderer : public table_renderer, public history_renderer, public cas
     text_.append("\n");
     append_wrapped("Outcomes: " + outcomes_text(caseload) + (sum.followed == 0 ? "." : ""));
     if (sum.followed > 0) {
-      for (const auto& [name, count] :
-           {std::pair{"  improved     ", sum.improved}, std::pair{"  no change    ", sum.unchanged},
-            std::pair{"  deteriorated ", sum.deteriorated}}) {
-        std::string number = std::to_string(count);
+      const std::vector<std::uint64_t> shares = outcome_shares(sum);
+      for (const change_class_words& words : change_class_table) {
+        const std::size_t i = class_index(words.kind);
+        std::string line = "  " + std::string(words.column);
+        line.resize(std::max<std::size_t>(line.size(), 15), ' ');
+        std::string number = std::to_string(sum.by_class[i]);
         number.insert(0, number.size() < 5 ? 5 - number.size() : 0, ' ');
-        std::string share = std::to_string(percent_of(count, sum.followed));
+        std::string share = std::to_string(shares[i]);
         share.insert(0, share.size() < 4 ? 4 - share.size() : 0, ' ');
-        text_.append(name).append(number).append(share).append("%\n");
+        text_.append(line).append(number).append(share).append("%\n");
       }
     }
     append_wrapped(change_rule_text(caseload.rule));

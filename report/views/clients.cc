@@ -1,12 +1,10 @@
-#include <algorithm>
-#include <cstdio>
+#include "report/views/clients.h"
+
 #include <functional>
 #include <string>
-#include <utility>
 
 #include "questionnaire/decimal.h"
 #include "report/views/rows.h"
-#include "report/views/safe_text.h"
 #include "text/unicode.h"
 
 namespace {

@@ -16,6 +16,17 @@ struct dates_told {
   std::optional<date_order> order;
 };
 
+// The words of a date that was not read as a day, the one place every report
+// takes them from: CSV leaves its iso_date empty and JSON gives null (`code`
+// is that empty cell); a narrow column says "date not read"; a sentence says
+// the date is "not read as a day".
+struct unread_date_words {
+  std::string_view code;
+  std::string_view column;
+  std::string_view sentence;
+};
+constexpr unread_date_words unread_date{"", "date not read", "not read as a day"};
+
 class date_reading {
  public:
   explicit date_reading(std::optional<date_order> given) : given_(given) {}

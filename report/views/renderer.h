@@ -1,5 +1,7 @@
 // A format of the report: it renders the rows a view computed, and nothing
-// more. The text, CSV, HTML and JSON forms each live in a file of their own.
+// more, taking every word it shows of an outcome, a band, an attention reason,
+// an episode, a void or an unread date from that concept's table (included
+// here). The text, CSV, HTML and JSON forms each live in a room of their own.
 #ifndef K10_REPORT_VIEWS_RENDERER_H_
 #define K10_REPORT_VIEWS_RENDERER_H_
 
@@ -7,8 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "report/views/attention.h"
+#include "report/views/clients.h"
+#include "report/views/episodes.h"
 #include "report/views/options.h"
 #include "report/views/rows.h"
+#include "report/views/sentences.h"
+#include "report/views/voided.h"
 
 // Where a renderer writes: text gathers in memory and goes to the stream in
 // large writes; once the stream fails, the report stops.

@@ -1,14 +1,6 @@
 #include "report/views/rows.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <functional>
-#include <string>
-#include <utility>
-
-#include "questionnaire/decimal.h"
-#include "report/views/safe_text.h"
-#include "text/unicode.h"
 
 std::int64_t total_change(std::int32_t earlier, std::int32_t later) {
   return std::int64_t{later} - earlier;
@@ -19,12 +11,6 @@ assessment_row row_of(const stored_record& record) {
   row.record = &record;
   row.k6 = k6_score(record.fields.answers);
   return row;
-}
-
-static_assert(highest_total == 50, "the band shown for a total beyond the scale names it");
-
-std::string_view shown_band(score_band band) {
-  return band == score_band::out_of_range ? "over 50" : band_name(band);
 }
 
 std::vector<std::size_t> assessment_order(const std::vector<std::optional<calendar_day>>& days) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "report/views/clients.h"
 #include "text/unicode.h"
 
 namespace {

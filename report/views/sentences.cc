@@ -1,3 +1,5 @@
+#include "report/views/sentences.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -5,63 +7,8 @@
 #include <utility>
 
 #include "questionnaire/decimal.h"
-#include "report/views/rows.h"
+#include "report/views/attention.h"
 #include "report/views/safe_text.h"
-#include "text/unicode.h"
-
-std::string_view short_class_name(change_class kind) {
-  switch (kind) {
-    case change_class::improvement:
-      return "improved";
-    case change_class::deterioration:
-      return "worse";
-    case change_class::no_change:
-      break;
-  }
-  return "no change";
-}
-
-std::string attention_text(const client_row& client) {
-  std::string text;
-  const auto add = [&text](const std::string& reason) {
-    if (!text.empty()) text += "; ";
-    text += reason;
-  };
-  if ((client.attention & severe_latest) != 0) {
-    add("latest total " + std::to_string(attention_total) + " or more");
-  }
-  if ((client.attention & deteriorated) != 0)
-    add(std::string(change_class_name(change_class::deterioration)));
-  if ((client.attention & not_seen) != 0 && client.days_since_latest) {
-    add("not seen for " + std::to_string(*client.days_since_latest) + " days");
-  }
-  if (client.days_undecided) add(std::string(dates_both_ways));
-  return text;
-}
-
-std::string_view change_class_code(change_class kind) {
-  switch (kind) {
-    case change_class::improvement:
-      return "improvement";
-    case change_class::deterioration:
-      return "deterioration";
-    case change_class::no_change:
-      break;
-  }
-  return "no_change";
-}
-
-std::string attention_codes(unsigned attention) {
-  std::string codes;
-  for (const auto& [flag, code] :
-       {std::pair{severe_latest, "latest_30_or_more"}, std::pair{deteriorated, "deterioration"},
-        std::pair{not_seen, "not_seen"}}) {
-    if ((attention & flag) == 0) continue;
-    if (!codes.empty()) codes.push_back(' ');
-    codes += code;
-  }
-  return codes;
-}
 
 std::string change_rule_text(const change_rule& rule) {
   const std::string points = std::to_string(significant_points(rule));
@@ -77,8 +24,31 @@ std::string change_rule_text(const change_rule& rule) {
          sd + "), the effect-size rule of the PMHC minimum data set.";
 }
 
-std::uint64_t percent_of(std::uint64_t part, std::uint64_t whole) {
-  return whole == 0 ? 0 : (part * 200 + whole) / (2 * whole);
+std::vector<std::uint64_t> percent_shares(const std::vector<std::uint64_t>& counts) {
+  std::uint64_t sum = 0;
+  for (const std::uint64_t count : counts) sum += count;
+  std::vector<std::uint64_t> shares(counts.size(), 0);
+  if (sum == 0) return shares;
+  std::vector<std::uint64_t> remainders(counts.size());
+  std::uint64_t given = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    // Counts are of records, far below 2^57, so 100 times one cannot overflow.
+    shares[i] = counts[i] * 100 / sum;
+    remainders[i] = counts[i] * 100 % sum;
+    given += shares[i];
+  }
+  std::vector<std::size_t> order(counts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&remainders](std::size_t a, std::size_t b) {
+    return remainders[a] > remainders[b];
+  });
+  // Fewer points are left over than there are counts.
+  for (std::size_t k = 0; given < 100; ++k, ++given) ++shares[order[k]];
+  return shares;
+}
+
+std::vector<std::uint64_t> outcome_shares(const service_summary& summary) {
+  return percent_shares({summary.by_class.begin(), summary.by_class.end()});
 }
 
 std::string_view sort_text(caseload_order order) {
@@ -229,7 +199,8 @@ std::string dates_note(const dates_told& dates, bool text_only, std::size_t unre
   }
   if (unread == 0) return std::string();
   const bool one = unread == 1;
-  return std::to_string(unread) + (one ? " date does" : " dates do") + " not read as a day, read " +
+  return std::to_string(unread) + (one ? " date does " : " dates do ") +
+         std::string(unread_date.sentence) + ", read " +
          (dates.order == date_order::month_first ? "month first" : "day first") +
          (dates.order_given ? " (as --dates gives)" : " (as the file's dates show)") + ": " +
          std::string(when_unread) + ".";

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/views/attention.h"
 #include "report/views/view.h"
 #include "text/unicode.h"
 
@@ -26,17 +27,7 @@ struct kept_assessment {
 
 void count_outcome(change_class outcome, service_summary* summary) {
   ++summary->followed;
-  switch (outcome) {
-    case change_class::improvement:
-      ++summary->improved;
-      break;
-    case change_class::no_change:
-      ++summary->unchanged;
-      break;
-    case change_class::deterioration:
-      ++summary->deteriorated;
-      break;
-  }
+  ++summary->by_class[class_index(outcome)];
 }
 
 // `order`: positions in `rows`, by name; sorted as asked, by name within ties.

@@ -256,9 +256,7 @@ TEST(Views, TheCaseloadPutsAttentionFirstAndCountsOutcomes) {
     }
     EXPECT_EQ(ended, std::vector<std::string>{"Cy"});
     EXPECT_EQ(out.summary.followed, 3u);
-    EXPECT_EQ(out.summary.improved, 1u);
-    EXPECT_EQ(out.summary.unchanged, 1u);
-    EXPECT_EQ(out.summary.deteriorated, 1u);
+    EXPECT_EQ(out.summary.by_class, (std::array<std::uint64_t, change_class_count>{1, 1, 1}));
   }
 }
 
@@ -310,7 +308,7 @@ TEST(Formats, TheOutcomesShowRoundedShares) {
   EXPECT_NE(text.str().find("Outcomes: of 3 episodes of care with two assessments or more\n"
                             "  improved         2  67%\n"
                             "  no change        1  33%\n"
-                            "  deteriorated     0   0%\n"),
+                            "  worse            0   0%\n"),
             std::string::npos)
       << text.str();
 }

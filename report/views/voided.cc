@@ -9,14 +9,17 @@ std::string shown_void_time(const void_mark& mark, bool hidden) {
 }
 
 std::string void_note(const void_mark& mark, bool hidden) {
-  std::string note = "voided " + shown_void_time(mark, hidden);
-  if (!hidden) note += " by " + mark.by + ": " + mark.reason;
+  std::string note = std::string(void_at_words.sentence) + " " + shown_void_time(mark, hidden);
+  if (!hidden) {
+    note.append(" ").append(void_by_words.sentence).append(" ").append(mark.by);
+    note.append(void_reason_words.sentence).append(" ").append(mark.reason);
+  }
   return note;
 }
 
 std::string voided_text(const client_history& history, bool hidden) {
   if (history.voided.empty()) return std::string();
-  std::string text = "\nVoided as entered in error, and left out of this history:\n";
+  std::string text = "\n" + std::string(voided_heading) + ", and left out of this history:\n";
   for (const assessment_row& row : history.voided) {
     const stored_record& record = *row.record;
     text += "  record " + std::to_string(record.number) + " " +
@@ -32,8 +35,9 @@ std::string voided_html(const client_history& history, bool hidden) {
   if (history.voided.empty()) return std::string();
   std::string page =
       "<section class=\"voided\" aria-label=\"Voided assessments\">\n"
-      "<h2>Voided as entered in error</h2>\n<p class=\"note\">Left out of the chart, the "
-      "changes and the outcome.</p>\n<ul>\n";
+      "<h2>" +
+      std::string(voided_heading) +
+      "</h2>\n<p class=\"note\">Left out of the chart, the changes and the outcome.</p>\n<ul>\n";
   for (const assessment_row& row : history.voided) {
     const stored_record& record = *row.record;
     page += "<li><del>Record " + std::to_string(record.number) + ", <bdi>" +

@@ -1,0 +1,54 @@
+// Why a client of the caseload needs attention: the reasons, their words in
+// every format, and the order of the attention list.
+#ifndef K10_REPORT_VIEWS_ATTENTION_H_
+#define K10_REPORT_VIEWS_ATTENTION_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "questionnaire/change.h"
+
+struct client_row;
+
+// Why a client needs attention, as flags of client_row::attention.
+enum attention_reason : unsigned {
+  severe_latest = 1,  // the latest total is 30 or more
+  deteriorated = 2,   // a significant deterioration in the current episode
+  not_seen = 4,       // no assessment for more than the days allowed, while distressed
+};
+constexpr std::int32_t attention_total = 30;
+// A client not seen for long needs attention only with a latest total of
+// this or more; under it, the client is listed as ended.
+constexpr std::int32_t lapse_total = 20;
+
+// The words of a reason, the one place every report takes them from: the
+// code CSV and JSON carry (a blank between reasons) and the words of the
+// attention list (a "; " between). The days follow the words of not_seen:
+// "not seen for 120 days".
+struct attention_words {
+  attention_reason reason;
+  std::string_view code;
+  std::string_view sentence;
+};
+
+static_assert(attention_total == 30, "the words of severe_latest name attention_total");
+constexpr std::array<attention_words, 3> attention_table{{
+    {severe_latest, "latest_30_or_more", "latest total 30 or more"},
+    {deteriorated, words_of(change_class::deterioration).code,
+     words_of(change_class::deterioration).sentence},
+    {not_seen, "not_seen", "not seen for"},
+}};
+
+// Said of a client whose days rest on an order of dates nothing decides.
+constexpr std::string_view dates_both_ways = "dates read both ways";
+
+// Why a client needs attention, in words, "; " between reasons, and
+// dates_both_ways when the days rest on it.
+std::string attention_text(const client_row& client);
+
+// The reasons as CSV and JSON carry them, a blank between.
+std::string attention_codes(unsigned attention);
+
+#endif  // K10_REPORT_VIEWS_ATTENTION_H_
