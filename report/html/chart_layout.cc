@@ -79,17 +79,24 @@ double chart_geometry::y(double total) const {
 chart_geometry chart_geometry_for(double width) {
   chart_geometry frame{};
   frame.width = width;
-  frame.height = 330;
-  frame.zone_names_inside = width <= narrow_chart_width;
+  frame.zone_names_below = width <= narrow_chart_width;
+  // Under a narrow chart, two rows of the key.
+  frame.height = frame.zone_names_below ? 366 : 330;
   // Room at the left for the scale's numbers; on a wide chart, at the right
   // for the names of the bands.
-  frame.left = frame.zone_names_inside ? 28 : 44;
-  frame.right = frame.zone_names_inside ? width - 4 : width - 130;
+  frame.left = frame.zone_names_below ? 28 : 44;
+  frame.right = frame.zone_names_below ? width - 4 : width - 130;
   frame.top = 14;
   frame.bottom = 280;
   frame.inner_left = frame.left + 24;
   frame.inner_right = frame.right - 24;
   return frame;
+}
+
+chart_point key_place(const chart_geometry& frame, std::size_t i) {
+  const double column = (frame.width - 8) / 2;
+  return {8 + static_cast<double>(i % 2) * column,
+          frame.bottom + 40 + static_cast<double>(i / 2) * 18};
 }
 
 std::vector<std::optional<double>> place_axis_labels(const chart_geometry& frame,
@@ -159,8 +166,7 @@ time_axis lay_out_time_axis(const chart_geometry& frame, const calendar_day& fir
 
 std::vector<std::optional<total_place>> place_totals(const chart_geometry& frame,
                                                      const std::vector<chart_point>& points,
-                                                     const std::vector<std::size_t>& characters,
-                                                     const std::vector<chart_box>& taken) {
+                                                     const std::vector<std::size_t>& characters) {
   std::vector<std::optional<total_place>> placed(points.size());
   placed_labels totals;
   for (std::size_t k = 0; k < points.size(); ++k) {
@@ -172,9 +178,7 @@ std::vector<std::optional<total_place>> place_totals(const chart_geometry& frame
       const chart_box box{place.x - width / 2 - 2, place.x + width / 2 + 2, place.baseline - 12,
                           place.baseline + 3};
       if (box.bottom > frame.bottom - 1 || box.top < 0 || box.left < frame.left ||
-          box.right > frame.right || !totals.fits(box) || line_crosses(points, k, box) ||
-          std::any_of(taken.begin(), taken.end(),
-                      [&box](const chart_box& other) { return box.overlaps(other); })) {
+          box.right > frame.right || !totals.fits(box) || line_crosses(points, k, box)) {
         continue;
       }
       totals.add(box);

@@ -31,20 +31,24 @@ struct chart_point {
 };
 
 // The chart's frame for a viewBox `width` units wide. A wide chart names the
-// bands' zones right of the plot; a narrow one, inside them.
+// bands' zones right of the plot; a narrow one, in a key under it.
 struct chart_geometry {
   double width, height;
   double left, right, top, bottom;  // the plot
   double inner_left, inner_right;   // where the first and the last assessment stand
-  bool zone_names_inside;
+  bool zone_names_below;
 
   // Where a total stands, clamped to the scale of the questionnaire.
   double y(double total) const;
 };
 chart_geometry chart_geometry_for(double width);
 
-// The widest viewBox for which the band names go inside the zones.
+// The widest viewBox for which the band names go in a key under the plot.
 constexpr double narrow_chart_width = 480;
+
+// Where the key under a narrow chart names zone `i` of `count`: two to a
+// row, each a swatch and its name, starting at the baseline returned.
+chart_point key_place(const chart_geometry& frame, std::size_t i);
 
 // A label under the axis: where its centre would stand, and its width.
 struct axis_label {
@@ -78,13 +82,12 @@ double x_of_day(const chart_geometry& frame, const calendar_day& first, const ca
 
 // Where the total of each point stands: above it, else below, right or left
 // of it, inside the plot, where neither the line through `points` (left to
-// right) nor another label (nor anything in `taken`) is; else nothing.
+// right) nor another label is; else nothing.
 struct total_place {
   double x, baseline;
 };
 std::vector<std::optional<total_place>> place_totals(const chart_geometry& frame,
                                                      const std::vector<chart_point>& points,
-                                                     const std::vector<std::size_t>& characters,
-                                                     const std::vector<chart_box>& taken);
+                                                     const std::vector<std::size_t>& characters);
 
 #endif  // K10_REPORT_HTML_CHART_LAYOUT_H_

@@ -23,10 +23,19 @@ TEST(ChartLayout, FrameFitsTheWidthAndTheScale) {
     EXPECT_DOUBLE_EQ(frame.y(70), frame.top) << "a total over 50 stays on the chart";
     EXPECT_DOUBLE_EQ(frame.y(30), (frame.top + frame.bottom) / 2);
   }
-  // A wide chart names the zones right of the plot, with room for them; a narrow one inside.
-  EXPECT_FALSE(chart_geometry_for(wide).zone_names_inside);
+  // A wide chart names the zones right of the plot, with room for them; a
+  // narrow one in a key under the plot and its axis's labels, two to a row.
+  EXPECT_FALSE(chart_geometry_for(wide).zone_names_below);
   EXPECT_GE(wide - chart_geometry_for(wide).right, label_width(18));
-  EXPECT_TRUE(chart_geometry_for(narrow).zone_names_inside);
+  const chart_geometry small = chart_geometry_for(narrow);
+  EXPECT_TRUE(small.zone_names_below);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const chart_point at = key_place(small, i);
+    EXPECT_GT(at.y - chart_font_size, small.bottom + 16) << i;
+    EXPECT_LE(at.y, small.height) << i;
+    EXPECT_GE(at.x, 0) << i;
+    EXPECT_LE(at.x + 14 + label_width(16), i % 2 == 0 ? key_place(small, 1).x : narrow) << i;
+  }
 }
 
 // Every mark of a time axis is labelled, no two labels meet, all stand under
@@ -97,35 +106,31 @@ TEST(ChartLayout, AxisLabelsThatWouldMeetAreLeftOut) {
   EXPECT_GE(*placed[0] - 35, frame.left);
 }
 
-// A total stands above its point unless the line, another label, the edge
-// of the plot or something already there is in the way; then below, right
-// or left; else nowhere.
+// A total stands above its point unless the line, another label or the edge
+// of the plot is in the way; then below, right or left; else nowhere.
 TEST(ChartLayout, TotalsStandClearOfTheLineAndOfEachOther) {
   const chart_geometry frame = chart_geometry_for(wide);
   const double mid = (frame.top + frame.bottom) / 2;
   const struct {
     const char* what;
     std::vector<chart_point> points;
-    std::vector<chart_box> taken;
     std::vector<int> where;  // per point: 0 above, 1 below, 2 right, 3 left, -1 none
   } cases[] = {
-      {"a flat line", {{100, mid}, {300, mid}}, {}, {0, 0}},
+      {"a flat line", {{100, mid}, {300, mid}}, {0, 0}},
       {"a peak: the line rises to it and falls away",
        {{100, mid + 60}, {300, mid}, {500, mid + 60}},
-       {},
        {0, 0, 0}},
-      {"a point at the top", {{200, frame.top + 2}}, {}, {1}},
-      {"a box taken above", {{200, mid}}, {{180, 220, mid - 30, mid - 5}}, {1}},
+      {"a point at the top", {{200, frame.top + 2}}, {1}},
+      {"a point at the right edge", {{frame.right - 3, mid}}, {3}},
       {"a valley: the line leaves above on both sides",
        {{100, mid - 60}, {110, mid}, {120, mid - 60}},
-       {},
        {0, 1, 0}},
-      {"points too close for two labels", {{200, mid}, {203, mid}}, {}, {0, 1}},
+      {"points too close for two labels", {{200, mid}, {203, mid}}, {0, 1}},
   };
   for (const auto& c : cases) {
     const std::vector<std::size_t> characters(c.points.size(), 2);
     const std::vector<std::optional<total_place>> placed =
-        place_totals(frame, c.points, characters, c.taken);
+        place_totals(frame, c.points, characters);
     ASSERT_EQ(placed.size(), c.points.size()) << c.what;
     for (std::size_t k = 0; k < placed.size(); ++k) {
       int where = -1;

@@ -98,11 +98,10 @@ void append_no_change_zone(std::string* svg, const chart_geometry& frame, std::i
   *svg += line_element("first-total", frame.left, frame.y(first), frame.right, frame.y(first));
 }
 
-// The bands as shaded zones with their names, right of the plot or inside
-// it at its right. Zones run from half a point below a band's lowest total to
-// half a point above its highest, so that every whole total lies inside one
-// zone. The boxes of names inside the plot are added to `taken`.
-void append_zones(std::string* svg, const chart_geometry& frame, std::vector<chart_box>* taken) {
+// The bands as shaded zones with their names, right of the plot or in a key
+// under it. Zones run from half a point below a band's lowest total to half a
+// point above its highest, so that every whole total lies inside one zone.
+void append_zones(std::string* svg, const chart_geometry& frame) {
   std::int32_t lowest = lowest_total;
   std::size_t zone = 0;
   for (const band_row& row : band_table) {
@@ -115,14 +114,15 @@ void append_zones(std::string* svg, const chart_geometry& frame, std::vector<cha
             format_number(frame.y(from) - frame.y(to)) + "\" fill=\"" +
             std::string(zone_colours[zone % std::size(zone_colours)]) + "\"/>\n";
     const std::string name = std::string(row.name) + " (" + band_range(row, lowest) + ")";
-    const double baseline = (frame.y(from) + frame.y(to)) / 2 + 4;
-    if (frame.zone_names_inside) {
-      const double end = frame.right - 4;
-      taken->push_back(
-          {end - label_width(cell_width(name)) - 2, end + 2, baseline - 12, baseline + 4});
-      *svg += text_element(end, baseline, "end", "zone-label", name);
+    if (frame.zone_names_below) {
+      const chart_point at = key_place(frame, zone);
+      *svg += "<rect class=\"swatch\" x=\"" + format_number(at.x) + "\" y=\"" +
+              format_number(at.y - 10) + "\" width=\"10\" height=\"10\" fill=\"" +
+              std::string(zone_colours[zone % std::size(zone_colours)]) + "\"/>\n";
+      *svg += text_element(at.x + 14, at.y, "", "zone-label", name);
     } else {
-      *svg += text_element(frame.right + 8, baseline, "", "zone-label", name);
+      *svg += text_element(frame.right + 8, (frame.y(from) + frame.y(to)) / 2 + 4, "", "zone-label",
+                           name);
     }
     lowest = row.highest + 1;
     ++zone;
@@ -190,8 +190,7 @@ void append_lines(std::string* svg, const chart_places& places,
 }
 
 // The line through the totals, then a point for each, with its total where it fits.
-void append_line_and_points(std::string* svg, const chart_places& places,
-                            const std::vector<chart_box>& taken) {
+void append_line_and_points(std::string* svg, const chart_places& places) {
   const std::vector<assessment_row>& rows = places.rows();
   std::vector<std::size_t> shown;
   std::vector<chart_point> points;
@@ -204,7 +203,7 @@ void append_line_and_points(std::string* svg, const chart_places& places,
   }
   append_lines(svg, places, shown, points);
   const std::vector<std::optional<total_place>> totals =
-      place_totals(places.frame(), points, characters, taken);
+      place_totals(places.frame(), points, characters);
   for (std::size_t k = 0; k < shown.size(); ++k) {
     const assessment& fields = rows[shown[k]].record->fields;
     const std::string total = std::to_string(fields.total);
@@ -226,13 +225,12 @@ std::string chart_for(const client_history& history, double width, std::string_v
                     "\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" "
                     "aria-label=\"Totals by assessment" +
                     std::string(places.timeline() ? ", over time" : "") + "\">\n";
-  std::vector<chart_box> taken;
-  append_zones(&svg, frame, &taken);
+  append_zones(&svg, frame);
   append_no_change_zone(&svg, frame, history.rows[history.first].record->fields.total,
                         history.rule);
   append_axes(&svg, frame);
   append_axis_labels(&svg, places);
-  append_line_and_points(&svg, places, taken);
+  append_line_and_points(&svg, places);
   svg += "</svg>\n";
   return svg;
 }
