@@ -47,11 +47,14 @@ problems = []
 class Page(HTMLParser):
     def __init__(self):
         super().__init__()
-        self.tags, self.points, self.text = [], 0, []
+        self.tags, self.points, self.text, self.chart = [], 0, [], None
     def handle_starttag(self, tag, attrs):
         self.tags.append(tag)
         attrs = dict(attrs)
-        if tag == "circle" and "point" in (attrs.get("class") or "").split():
+        if tag == "svg":
+            self.chart = (attrs.get("class") or "").split()
+        # The chart for a page or a desk; the one for a phone has the same points.
+        if tag == "circle" and "point" in (attrs.get("class") or "").split() and "wide" in self.chart:
             self.points += 1
         for name, value in attrs.items():
             if name.startswith("on") or (name in ("src", "href") and value):
@@ -135,15 +138,22 @@ if [ -d "$browser_checks/node_modules/puppeteer-core" ] && command -v node >/dev
 Zoë|Müller|01/02/2026|3
 Zoë|Müller|01/09/2026|5
 小明|王|02/02/2026|2
+小明|王|02/05/2026|4
+Peter|Anderson|05/02/2026|3
+Ruth|Jackson|06/02/2026|4
+Ali|Mohammed|07/02/2026|5
+Hans|MÜLLER|08/02/2026|2
+Hans|MÜLLER|08/03/2026|3
 $marks|Marks|03/02/2026|4
 $long_name|name|04/02/2026|3
 NAMES
   (cd names && "$k10" report --clients --html --dates dmy --as-of 2026-12-01 >../caseload-names.html &&
-    "$k10" report --client Zoë Müller --html --dates dmy >../history-names.html)
+    "$k10" report --client Zoë Müller --html --dates dmy >../history-names.html &&
+    "$k10" report --client 小明 王 --html --dates dmy >../history-cjk.html)
   K10_CHROMIUM=$browser node "$browser_checks/check_pages.mjs" "$work" \
     ann.html clients.html history-1.html history-8.html history-20.html history-60.html \
     history-text-dates.html history-long-name.html history-rtl.html caseload-long-names.html \
-    caseload-names.html history-names.html ||
+    caseload-names.html history-names.html history-cjk.html ||
     failures=$((failures + 1))
 else
   skipped="the axe-core and print checks need node, pdftotext and 'npm ci' in tests/browser (tools/setup.sh tests)"

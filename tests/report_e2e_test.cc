@@ -12,10 +12,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -34,6 +36,26 @@ k10_result run_with(const scratch_dir& dir, const std::vector<std::string>& args
 
 std::string record_of(const std::string& first, const std::string& last, const std::string& date,
                       int answer);
+
+// A page with its style sheet's element as a mark, so that the golden pages
+// do not each carry a copy of report/html/style.css; PagesCarryTheStyleSheet
+// checks the sheet itself, once.
+std::string without_style_sheet(std::string page) {
+  const std::string open = "<style>\n";
+  const std::string close = "</style>\n";
+  const std::size_t from = page.find(open);
+  const std::size_t to = page.find(close, from);
+  if (from == std::string::npos || to == std::string::npos) return page;
+  return page.replace(from, to + close.size() - from, "<style><!-- style.css --></style>\n");
+}
+
+// The style element of a page that is the style sheet, as it was given.
+std::string style_sheet_of(const std::string& page) {
+  const std::size_t from = page.find("<style>\n");
+  const std::size_t to = page.find("</style>\n", from);
+  if (from == std::string::npos || to == std::string::npos) return std::string();
+  return page.substr(from + 8, to - from - 8);
+}
 
 // report_caseload.txt holds one client's eight assessments with a rising total,
 // a total over 50, an older record with no K6, names with escape sequences, a
@@ -129,7 +151,9 @@ TEST(ReportEndToEnd, OutputsMatchTheGoldenFiles) {
     const k10_result r = run_k10(dir, fixture(c.records), k10_stdout::file, c.args);
     EXPECT_EQ(r.status, 0) << c.golden;
     EXPECT_EQ(r.err, c.err) << c.golden;
-    EXPECT_TRUE(r.out == golden(c.golden, r.out)) << c.golden << ":\n" << r.out;
+    const bool page = std::string_view(c.golden).substr(std::strlen(c.golden) - 5) == ".html";
+    const std::string out = page ? without_style_sheet(r.out) : r.out;
+    EXPECT_TRUE(out == golden(c.golden, out)) << c.golden << ":\n" << out;
     EXPECT_EQ(read_file(dir / "k10.txt"), fixture(c.records)) << "the file was changed";
   }
 }
@@ -146,8 +170,27 @@ TEST(ReportEndToEnd, DashReadsStandardInput) {
       run_k10(dir, fixture("report_caseload.txt"), k10_stdout::file,
               {"report", "--html", "--client", "ann", "lee", "--dates", "dmy", "-"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.out == expected) << r.out;
+  EXPECT_TRUE(without_style_sheet(r.out) == expected) << r.out;
   EXPECT_FALSE(std::filesystem::exists(dir / "k10.txt"));
+}
+
+// Every page, a history or the caseload, carries report/html/style.css
+// inline, byte for byte, as the first style of its head.
+TEST(ReportEndToEnd, PagesCarryTheStyleSheet) {
+  const std::string sheet = read_file(std::filesystem::path(K10_FIXTURES) / ".." / ".." / "report" /
+                                      "html" / "style.css");
+  ASSERT_NE(sheet, "");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"report", "--client", "ann", "lee", "--html", "--dates", "dmy"},
+        std::vector<std::string>{"report", "--clients", "--html", "--dates", "dmy"}}) {
+    scratch_dir dir;
+    write_file(dir / "k10.txt", fixture("report_caseload.txt"));
+    const k10_result r = run_with(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(style_sheet_of(r.out), sheet) << args[1];
+    EXPECT_LT(r.out.find("<head>"), r.out.find("<style>\n"));
+    EXPECT_LT(r.out.find("<style>\n"), r.out.find("</head>"));
+  }
 }
 
 // For names of up to 15 characters, the text forms fit an 80-column terminal.

@@ -19,7 +19,7 @@ esac
 
 packages=(g++ cmake make libutf8proc-dev nlohmann-json3-dev libssl-dev)
 if [ "$what" = tests ]; then
-  packages+=(libgtest-dev tmux strace python3 python3-pandas clang-tidy chromium poppler-utils sqlite3 postgresql dpkg-dev
+  packages+=(libgtest-dev tmux strace python3 python3-pandas clang-tidy chromium fonts-wqy-zenhei poppler-utils sqlite3 postgresql dpkg-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 wixl msitools)
   # Node.js from elsewhere brings its own npm, which Debian's npm would conflict with.
   command -v npm >/dev/null || packages+=(nodejs npm)

@@ -16,7 +16,13 @@
 //   break after a separator);
 // - no total on the chart is crossed by the line, and a time axis names the
 //   year or month it starts in;
-// - a title too long for the top of a printed page is cut with an ellipsis.
+// - a title too long for the top of a printed page is cut with an ellipsis;
+// - at 1280 px and printed, no name (but one too long for any line) breaks
+//   inside itself, and no table scrolls sideways;
+// - at 390 px the caseload's names stay in view while it scrolls, and the
+//   chart's texts are at least 11 CSS px high;
+// - every mark of a time axis is labelled;
+// - a name in Chinese characters is drawn in glyphs, not in boxes.
 import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
 import path from "node:path";
@@ -34,6 +40,7 @@ const papers = [
 const headings = ["Assessments", "Answers to each question", "About the scores",
                   "Needs attention", "Every client", "Outcomes"];
 const phoneWidth = 390;
+const deskWidth = 1280;
 
 // Runs in the page: what is wider than the screen outside a table that
 // scrolls, and which words, numbers and dates break across lines.
@@ -44,12 +51,14 @@ function layoutProblems() {
     .filter((element) => element.getBoundingClientRect().right > width + 0.5)
     .map((element) => `<${element.tagName.toLowerCase()} class="${element.className.baseVal ?? element.className}">`);
   const broken = [];
-  const whole = "td.number, td.date, td.band, td.outcome, th, h2, caption, p.meta .file-name";
+  const whole = "td.number, td.date, td.band, td.outcome, td.reading, td.name, th, h1, h2, " +
+                "caption, p.meta .file-name";
   for (const element of document.querySelectorAll(whole)) {
     const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      if (node.parentElement.closest(".name, .note")) continue;
+      if (node.parentElement.closest(".note")) continue;
       for (const match of node.data.matchAll(/\S+/g)) {
+        if ([...match[0]].length > 24) continue;  // a name no line holds
         const range = document.createRange();
         range.setStart(node, match.index);
         range.setEnd(node, match.index + match[0].length);
@@ -58,7 +67,63 @@ function layoutProblems() {
       }
     }
   }
-  return { tooWide: [...new Set(tooWide)], broken: [...new Set(broken)] };
+  const scrolls = [...document.querySelectorAll("div.wide")]
+    .filter((div) => div.scrollWidth > div.clientWidth + 1)
+    .map((div) => div.getAttribute("aria-label"));
+  return { tooWide: [...new Set(tooWide)], broken: [...new Set(broken)], scrolls };
+}
+
+// Runs in the page: at a phone's width, the caseload's names that leave the
+// screen when it scrolls, and the chart's texts under 11 CSS px.
+function phoneProblems() {
+  const problems = [];
+  for (const table of document.querySelectorAll("table.caseload")) {
+    const region = table.closest("div.wide");
+    region.scrollLeft = region.scrollWidth;
+    const left = region.getBoundingClientRect().left;
+    for (const name of table.querySelectorAll("td.name, th:first-child")) {
+      const box = name.getBoundingClientRect();
+      if (box.left < left - 0.5) {
+        problems.push(`the name "${name.textContent}" leaves the screen as the caseload scrolls`);
+        break;
+      }
+    }
+    region.scrollLeft = 0;
+  }
+  for (const svg of document.querySelectorAll("svg.chart")) {
+    if (getComputedStyle(svg).display === "none") continue;
+    const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+    for (const text of svg.querySelectorAll("text")) {
+      const size = parseFloat(getComputedStyle(text).fontSize) * scale;
+      if (size < 11 - 0.01) {
+        problems.push(`the chart's "${text.textContent}" is ${size.toFixed(1)} px`);
+        break;
+      }
+    }
+  }
+  return problems;
+}
+
+// Runs in the page: whether the characters of its title's name are drawn as
+// glyphs; with no font for them, each is the same empty box.
+function glyphProblems() {
+  const heading = document.querySelector("h1");
+  const canvas = document.createElement("canvas");
+  canvas.width = 64;
+  canvas.height = 64;
+  const context = canvas.getContext("2d");
+  const drawn = (character) => {
+    context.clearRect(0, 0, 64, 64);
+    context.font = `40px ${getComputedStyle(heading).fontFamily}`;
+    context.fillText(character, 4, 48);
+    return context.getImageData(0, 0, 64, 64).data.join(",");
+  };
+  const characters = [...heading.textContent].filter((c) => c.codePointAt(0) >= 0x4e00 &&
+                                                        c.codePointAt(0) <= 0x9fff);
+  const shapes = new Set(characters.map(drawn));
+  return characters.length > 1 && shapes.size < characters.length
+    ? [`the characters ${characters.join("")} are drawn alike: no font for them`]
+    : [];
 }
 
 // Runs in the page: totals on the chart that the line crosses, and whether a
@@ -66,6 +131,13 @@ function layoutProblems() {
 function chartProblems() {
   const problems = [];
   for (const svg of document.querySelectorAll("svg.chart")) {
+    if (getComputedStyle(svg).display === "none") continue;
+    const labelled = new Set([...svg.querySelectorAll("text.tick-label")].map((t) => t.getAttribute("x")));
+    for (const tick of svg.querySelectorAll("line.tick")) {
+      if (!labelled.has(tick.getAttribute("x1"))) {
+        problems.push(`the time axis has a mark with no label at ${tick.getAttribute("x1")}`);
+      }
+    }
     const line = svg.querySelector("polyline.line");
     const points = line ? [...line.points].map((p) => ({ x: p.x, y: p.y })) : [];
     for (const label of svg.querySelectorAll("text.point-total")) {
@@ -140,9 +212,19 @@ try {
       }
     }
 
-    for (const problem of await page.evaluate(chartProblems)) fail(name, problem);
+    if (/[\u4e00-\u9fff]/.test(title)) {
+      for (const problem of await page.evaluate(glyphProblems)) fail(name, problem);
+    }
+
+    await page.setViewport({ width: deskWidth, height: 900 });
+    for (const problem of await page.evaluate(chartProblems)) fail(name, `${deskWidth} px: ${problem}`);
+    const desk = await page.evaluate(layoutProblems);
+    for (const word of desk.broken.slice(0, 5)) fail(name, `${deskWidth} px: ${word} breaks`);
+    for (const table of desk.scrolls) fail(name, `${deskWidth} px: the table "${table}" scrolls sideways`);
 
     await page.setViewport({ width: phoneWidth, height: 800 });
+    for (const problem of await page.evaluate(chartProblems)) fail(name, `${phoneWidth} px: ${problem}`);
+    for (const problem of await page.evaluate(phoneProblems)) fail(name, `${phoneWidth} px: ${problem}`);
     const phone = await page.evaluate(layoutProblems);
     for (const element of phone.tooWide) fail(name, `${phoneWidth} px: ${element} is wider than the screen`);
     for (const word of phone.broken.slice(0, 5)) fail(name, `${phoneWidth} px: ${word} breaks`);
@@ -154,6 +236,7 @@ try {
       for (const word of printed_layout.broken.slice(0, 5)) {
         fail(name, `${paper.format}: ${word} breaks`);
       }
+      for (const problem of await page.evaluate(chartProblems)) fail(name, `${paper.format}: ${problem}`);
       const layout = await page.evaluate(() => {
         const width = document.documentElement.clientWidth;
         const tooWide = [...document.body.querySelectorAll("*")]
