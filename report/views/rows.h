@@ -48,6 +48,11 @@ class client_index {
 // "P5" comes before "P49".
 bool sorts_before(std::string_view a_key, std::string_view b_key);
 
+// Bytes that compare as sorts_before compares the key they are made of, so
+// that a long list sorts by plain comparisons: each run of digits as a digit,
+// its length without leading zeros in four bytes, and those digits.
+std::string ordering_key(std::string_view key);
+
 // How far a total moved from an earlier one; the one place a change is taken.
 std::int64_t total_change(std::int32_t earlier, std::int32_t later);
 
