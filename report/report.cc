@@ -200,6 +200,7 @@ bool run_report(const report_options& options, std::ostream& out,
     complete &= read_source(&sources[i], i, &r);
   }
   if (logged) {
+    log.tell_dates(&dates);
     pass = pass_for(*shown, period, dates.order(), false);
     show_logged(&r);
   }

@@ -19,7 +19,9 @@ void record_log::add(const stored_record& record, std::size_t source) {
                      static_cast<std::uint32_t>(record.size),
                      word_of(fields.first_name),
                      word_of(fields.last_name),
-                     word_of(fields.todays_date),
+                     !seen_.empty() && word(last_seen_) == fields.todays_date
+                         ? last_seen_
+                         : word_of(fields.todays_date),
                      fields.total,
                      static_cast<std::uint32_t>(source),
                      0,
@@ -34,6 +36,31 @@ void record_log::add(const stored_record& record, std::size_t source) {
     kept.wide = static_cast<std::uint32_t>(wide_answers_.size());
   }
   records_.push_back(kept);
+}
+
+void record_log::see_date(std::string_view date) {
+  last_seen_ = word_of(date);
+  if (last_seen_ >= seen_.size()) seen_.resize(word_ends_.size(), 0);
+  ++seen_[last_seen_];
+}
+
+void record_log::tell_dates(date_reading* dates) const {
+  for (std::uint32_t number = 0; number < seen_.size(); ++number) {
+    if (seen_[number] != 0) dates->see(evidence_of(word(number)), seen_[number]);
+  }
+}
+
+const std::optional<calendar_day>& record_log::day(std::uint32_t date,
+                                                   std::optional<date_order> order) {
+  if (date >= days_.size()) {
+    days_.resize(word_ends_.size());
+    day_known_.resize(word_ends_.size(), false);
+  }
+  if (!day_known_[date]) {
+    days_[date] = day_of(word(date), order);
+    day_known_[date] = true;
+  }
+  return days_[date];
 }
 
 std::uint32_t record_log::word_of(std::string_view text) {

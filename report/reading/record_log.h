@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "questionnaire/calendar.h"
 #include "record/record_reader.h"
+#include "report/views/dates.h"
 
 class record_log {
  public:
@@ -22,6 +24,10 @@ class record_log {
 
   // A record read from the source numbered `source`.
   void add(const stored_record& record, std::size_t source);
+  // A date the reader passed: of a record, a copy or a stretch of damage.
+  void see_date(std::string_view date);
+  // Tells `dates` every date seen, as often as it was seen.
+  void tell_dates(date_reading* dates) const;
   // A line said to the reader.
   void say(std::string line) { marks_.push_back({records_.size(), mark_kind::line, 0, line}); }
   // The view starts here.
@@ -32,10 +38,11 @@ class record_log {
   }
 
   // Goes over what was kept in the order it came: `record` with each record
-  // (`stored_record&`, which it may change, and its source) and `mark` with each mark (kind,
-  // source, line), until either answers false.
+  // (`stored_record&`, which it may change, its source and its date as a day
+  // in `order`) and `mark` with each mark (kind, source, line), until either
+  // answers false.
   template <typename on_record, typename on_mark>
-  void replay(on_record record, on_mark mark) const {
+  void replay(std::optional<date_order> order, on_record record, on_mark mark) {
     stored_record shown;
     std::size_t next_mark = 0;
     for (std::size_t i = 0; i <= records_.size(); ++i) {
@@ -44,7 +51,7 @@ class record_log {
         if (!mark(m.kind, m.source, m.line)) return;
       }
       if (i == records_.size()) break;
-      if (!record(restore(i, &shown), records_[i].source)) return;
+      if (!record(restore(i, &shown), records_[i].source, day(records_[i].date, order))) return;
     }
   }
 
@@ -74,6 +81,8 @@ class record_log {
   std::uint32_t word_of(std::string_view text);
   std::string_view word(std::uint32_t number) const;
   stored_record& restore(std::size_t i, stored_record* shown) const;
+  // The date numbered `date` as a day in `order`, worked out once.
+  const std::optional<calendar_day>& day(std::uint32_t date, std::optional<date_order> order);
   void grow();
 
   std::vector<logged_record> records_;
@@ -83,6 +92,10 @@ class record_log {
   std::vector<std::uint32_t> word_slots_;    // open addressing: a text's number + 1, or 0
   std::vector<std::uint8_t> small_answers_;  // ten a record, while each fits a byte
   std::vector<answer_list> wide_answers_;    // the others
+  std::vector<std::uint64_t> seen_;          // by text: how often the reader passed it as a date
+  std::uint32_t last_seen_ = 0;              // the text of the date seen last
+  std::vector<std::optional<calendar_day>> days_;  // by text, as day() worked them out
+  std::vector<bool> day_known_;
 };
 
 #endif  // K10_REPORT_READING_RECORD_LOG_H_

@@ -45,7 +45,9 @@ void begin(report_pass* r) {
 
 // Hands a record read for the first time to the view, when the period keeps
 // it: after its voids, its id under --pseudonyms, and its day.
-void show_record(stored_record& record, std::size_t number, report_pass* r) {
+// `logged_day`: its day, as the log worked it out.
+void show_record(stored_record& record, std::size_t number, report_pass* r,
+                 const std::optional<calendar_day>* logged_day = nullptr) {
   const record_pass& pass = r->pass;
   const void_mark* voided =
       r->voids->empty() ? nullptr
@@ -89,7 +91,7 @@ void show_record(stored_record& record, std::size_t number, report_pass* r) {
 bool read_records(const source_file& source, std::FILE* file, std::size_t number, report_pass* r) {
   record_reader reader(file);
   if (r->log != nullptr) {
-    reader.watch_dates([r](std::string_view date) { r->days.see(date, &r->dates); });
+    reader.watch_dates([r](std::string_view date) { r->log->see_date(date); });
   }
   stored_record record;
   std::string err;
@@ -169,8 +171,9 @@ bool read_source(source_file* source, std::size_t number, report_pass* r) {
 
 void show_logged(report_pass* r) {
   r->log->replay(
-      [r](stored_record& record, std::size_t source) {
-        show_record(record, source, r);
+      r->pass.order_ahead,
+      [r](stored_record& record, std::size_t source, const std::optional<calendar_day>& day) {
+        show_record(record, source, r, &day);
         return !r->output.failed();
       },
       [r](record_log::mark_kind kind, std::size_t source, const std::string& line) {
