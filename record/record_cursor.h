@@ -14,6 +14,7 @@
 #include "questionnaire/decimal.h"
 #include "questionnaire/scoring.h"
 #include "record/record_layout.h"
+#include "record/record_reader.h"
 
 // The blanks of a run in the layout's fixed texts, which an editor may widen,
 // narrow or turn from tabs into spaces.
@@ -31,6 +32,15 @@ inline const stored_band_message* exact_band_message(const char* at, const char*
   }
   return nullptr;
 }
+
+// A record exactly as written, read without the choices the general walk
+// makes at every piece: every fixed text byte for byte, every number plain
+// digits. Nearly every record of a file is such a record, and reading it this
+// way takes a fraction of the time. False when anything differs or the bytes
+// end, and the general walk decides; whatever this reads, the walk reads the
+// same way. Its date is then the word that follows the one date label in its
+// bytes.
+bool parse_exact_record(std::string_view bytes, stored_record* record, std::size_t* size);
 
 // Walks a record's bytes. Every line end of the layout may be stored as LF or
 // as CR LF, as text files are on the program's first platform.

@@ -40,12 +40,8 @@ const exact_form& exact_record_form() {
   return form;
 }
 
-// A record exactly as written, read without the choices the general walk
-// makes at every piece: every fixed text byte for byte, every number plain
-// digits. Nearly every record of a file is such a record, and reading it this
-// way takes a fraction of the time. False when anything differs or the bytes
-// end, and the general walk decides; whatever this reads, the walk reads the
-// same way.
+}  // namespace
+
 bool parse_exact_record(std::string_view bytes, stored_record* record, std::size_t* size) {
   const char* at = bytes.data();
   const char* const end = at + bytes.size();
@@ -120,8 +116,6 @@ bool parse_exact_record(std::string_view bytes, stored_record* record, std::size
   *size = static_cast<std::size_t>(at - bytes.data());
   return true;
 }
-
-}  // namespace
 
 parse_result parse_record(std::string_view bytes, stored_record* record, std::size_t* size) {
   if (parse_exact_record(bytes, record, size)) return parse_result::record;

@@ -100,8 +100,12 @@ parse_result record_reader::parse_at_front(stored_record* record) {
   parse_result result = parse_result::needs_more;
   for (;;) {
     std::size_t size = 0;
-    result = parse_record(std::string_view(data(), unread()), record, &size);
+    const std::string_view bytes(data(), unread());
+    const bool exact = parse_exact_record(bytes, record, &size);
+    result = exact ? parse_result::record : walk_record(bytes, record, &size);
     if (result == parse_result::record) {
+      if (see_date_ && exact) see_date_(record->fields.todays_date);
+      if (see_date_ && !exact) damage_dates_.feed(bytes.substr(0, size), true, see_date_);
       consume(size);
       break;
     }
@@ -120,22 +124,35 @@ parse_result record_reader::parse_at_front(stored_record* record) {
   return result == parse_result::record ? result : parse_result::damaged;
 }
 
+void record_reader::skip_damage(std::size_t count) {
+  if (see_date_) damage_dates_.feed(std::string_view(data(), count), false, see_date_);
+  consume(count);
+}
+
 void record_reader::skip_to_next_start() {
   const std::string_view start = record_layout::first_name_label;
-  consume(1);
+  skip_damage(1);
   for (;;) {
     const std::string_view unread_text(data(), unread());
     const std::size_t found = unread_text.find(start);
     if (found != std::string_view::npos) {
-      consume(found);
+      skip_damage(found);
       return;
     }
     // Keep a tail that may hold the beginning of a record start.
-    consume(unread() >= start.size() ? unread() - (start.size() - 1) : 0);
+    skip_damage(unread() >= start.size() ? unread() - (start.size() - 1) : 0);
     if (!fill()) {
-      consume(unread());
+      skip_damage(unread());
       return;
     }
+  }
+}
+
+void record_reader::end_damage(bool at_record) {
+  // A date cut off by the record that follows runs on into its first word.
+  if (see_date_) {
+    damage_dates_.feed(at_record ? record_layout::first_name_label : std::string_view(), true,
+                       see_date_);
   }
 }
 
@@ -183,6 +200,9 @@ read_result record_reader::next(stored_record* record, std::string* err) {
   for (;;) {
     skip_to_next_start();
     if (unread() == 0) break;
+    // Whether or not a record reads from here, a word cut off by it ends in
+    // the word it starts with.
+    end_damage(true);
     const std::uint64_t candidate = offset_;
     if (parse_at_front(&pending_) == parse_result::record) {
       pending_.number = ++count_;
@@ -194,6 +214,7 @@ read_result record_reader::next(stored_record* record, std::string* err) {
       return read_result::damaged;
     }
   }
+  end_damage(false);
   record->offset = offset;
   record->size = offset_ - offset;
   return read_result::damaged;
@@ -211,45 +232,31 @@ std::string_view bare_date_label() {
 
 }  // namespace
 
-bool scan_dates(std::FILE* file, const std::function<void(std::string_view)>& see,
-                std::string* err) {
+void date_label_scan::feed(std::string_view bytes, bool last, const see_date& see) {
   static const std::string_view label = bare_date_label();
-  // A label and its date cut off by the end of a block go on into the next
-  // one; a date longer than this is no date, and is skipped.
+  // A date longer than this is no date, and is dropped rather than kept.
   constexpr std::size_t max_kept = std::size_t{1} << 12;
-  std::vector<char> buffer(block_size + max_kept);
-  std::size_t kept = 0;
-  for (bool at_end = false; !at_end;) {
-    errno = 0;
-    const std::size_t got = std::fread(buffer.data() + kept, 1, block_size, file);
-    if (got < block_size && std::ferror(file)) {
-      *err = system_reason(errno != 0 ? errno : EIO);
-      return false;
+  carry_.append(bytes);
+  const std::string_view text = carry_;
+  std::size_t keep_from = text.size() - std::min(text.size(), label.size() - 1);
+  for (std::size_t at = 0;;) {
+    const std::size_t found = text.find(label, at);
+    if (found == std::string_view::npos) break;
+    std::size_t word = found + label.size();
+    while (word != text.size() && is_layout_blank(text[word])) ++word;
+    std::size_t word_end = word;
+    while (word_end != text.size() && !ends_word(text[word_end])) ++word_end;
+    if (word_end == text.size() && !last) {
+      keep_from = found;
+      break;
     }
-    at_end = got < block_size;
-    const char* const end = buffer.data() + kept + got;
-    const char* at = buffer.data();
-    const char* keep_from = end - std::min<std::size_t>(kept + got, label.size() - 1);
-    for (;;) {
-      const std::size_t offset =
-          std::string_view(at, static_cast<std::size_t>(end - at)).find(label);
-      if (offset == std::string_view::npos) break;
-      const char* found = at + offset;
-      const char* word = found + label.size();
-      while (word != end && is_layout_blank(*word)) ++word;
-      const char* word_end = word;
-      while (word_end != end && !ends_word(*word_end)) ++word_end;
-      if (word_end == end && !at_end) {
-        keep_from = found;
-        break;
-      }
-      see(std::string_view(word, static_cast<std::size_t>(word_end - word)));
-      at = word_end;
-      keep_from = std::max(keep_from, at);
-    }
-    kept = static_cast<std::size_t>(end - keep_from);
-    if (kept > max_kept) kept = 0;
-    std::memmove(buffer.data(), keep_from, kept);
+    see(text.substr(word, word_end - word));
+    at = word_end;
+    keep_from = std::max(keep_from, at);
   }
-  return true;
+  if (last || text.size() - keep_from > max_kept) {
+    carry_.clear();
+  } else {
+    carry_.erase(0, keep_from);
+  }
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "questionnaire/assessment.h"
@@ -46,13 +47,18 @@ enum class parse_result { record, damaged, needs_more };
 [[nodiscard]] parse_result walk_record(std::string_view bytes, stored_record* record,
                                        std::size_t* size);
 
-// Reads `file` from where it stands to its end and calls `see` with each date
-// that follows a date label, as a word, without reading the records around
-// them: enough to learn the order of day and month at a small part of the
-// cost of reading every record. A label that stands in damage counts too.
-// False, with the system's reason in `err`, when the file cannot be read.
-[[nodiscard]] bool scan_dates(std::FILE* file, const std::function<void(std::string_view)>& see,
-                              std::string* err);
+// Finds the word after each date label in bytes given piece by piece, as a
+// label and its date may be cut in two where one piece ends.
+class date_label_scan {
+ public:
+  using see_date = std::function<void(std::string_view)>;
+  // `bytes` follow those given before; `last`: nothing follows them, so a
+  // word that runs to their end ends there.
+  void feed(std::string_view bytes, bool last, const see_date& see);
+
+ private:
+  std::string carry_;  // the end of what was fed that may begin a label or its date
+};
 
 // Reads a file through parse_record: it reads the file in growing blocks,
 // waits for the append lock when a record is cut short at the end, and skips
@@ -76,12 +82,22 @@ class record_reader {
   // nothing of it is read. `failed` sets `err` to the system's reason.
   [[nodiscard]] read_result next(stored_record* record, std::string* err);
 
+  // From here on, calls `see` with the date of every record read and with
+  // the word after each date label in bytes read as damage: every date a
+  // scan of the file's bytes for date labels finds, in the order of the file,
+  // so that a report learns the order of day and month in the one reading.
+  void watch_dates(date_label_scan::see_date see) { see_date_ = std::move(see); }
+
  private:
   // Parses the record at the front of the unread data, reading more of the
   // file, or waiting for a writer, as it needs; a record is consumed, and a
   // record still cut short at the end of the file is damaged.
   parse_result parse_at_front(stored_record* record);
   void skip_to_next_start();
+  // Consumes `count` bytes of damage, looking in them for dates.
+  void skip_damage(std::size_t count);
+  // After a stretch of damage, before a record or at the end.
+  void end_damage(bool at_record);
   // Skips what may stand between records.
   void skip_blanks();
   // Reads more of the file behind the unread data; false at the end or on an error.
@@ -102,6 +118,8 @@ class record_reader {
   bool at_end_ = false;
   bool at_start_ = true;
   int error_ = 0;
+  date_label_scan::see_date see_date_;
+  date_label_scan damage_dates_;
 };
 
 #endif  // K10_RECORD_RECORD_READER_H_

@@ -290,22 +290,28 @@ TEST(RecordReader, ReportsAFileThatCannotBeRead) {
   EXPECT_EQ(err, "Is a directory");
 }
 
-// The dates that scan_dates finds in the file at `path`.
-std::vector<std::string> scanned_dates(const std::filesystem::path& path) {
+// The dates a reader that watches them sees as it reads the file at `path`.
+std::vector<std::string> watched_dates(const std::filesystem::path& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   std::vector<std::string> dates;
-  std::string err;
   EXPECT_NE(file, nullptr);
   if (file == nullptr) return dates;
-  EXPECT_TRUE(scan_dates(
-      file, [&dates](std::string_view date) { dates.emplace_back(date); }, &err));
+  record_reader reader(file);
+  reader.watch_dates([&dates](std::string_view date) { dates.emplace_back(date); });
+  stored_record record;
+  std::string err;
+  for (read_result r = reader.next(&record, &err);
+       r == read_result::record || r == read_result::damaged; r = reader.next(&record, &err)) {
+  }
   std::fclose(file);
   return dates;
 }
 
-// The dates of a file without its records, wherever its blocks of reading
-// cut a label or a date in two, and in a file an editor saved.
-TEST(DateScan, FindsEveryDateWhereverABlockEnds) {
+// Every date of a file, of its records and in its damage, as a scan of its
+// bytes for date labels finds them: wherever a block of reading cuts a label
+// or a date in two, in a file an editor saved, and where a date in damage runs
+// into the record that follows.
+TEST(DateWatch, SeesEveryDateWhereverABlockEnds) {
   const std::string record = fixture("record_ann_lee.txt");
   const std::size_t label_at = record.find("TODAYS DATE:");
   ASSERT_NE(label_at, std::string::npos);
@@ -315,7 +321,14 @@ TEST(DateScan, FindsEveryDateWhereverABlockEnds) {
     // The second record's label starts `before` bytes before the first block ends.
     const std::string padding(block - before - label_at - record.size(), '\n');
     write_file(dir / "k10.txt", record + padding + record + record);
-    EXPECT_EQ(scanned_dates(dir / "k10.txt"), std::vector<std::string>(3, "13/12/2026")) << before;
+    EXPECT_EQ(watched_dates(dir / "k10.txt"), std::vector<std::string>(3, "13/12/2026")) << before;
+    // The same in damage, which the reader skips in pieces of its own.
+    const std::string damage =
+        "x" + std::string(block - before - 20, 'y') + "\tTODAYS DATE:  1/2/2020 ";
+    write_file(dir / "k10.txt", record + damage + record);
+    EXPECT_EQ(watched_dates(dir / "k10.txt"),
+              (std::vector<std::string>{"13/12/2026", "1/2/2020", "13/12/2026"}))
+        << before;
   }
   scratch_dir dir;
   write_file(dir / "k10.txt", fixture("records_old_expanded.txt") + fixture("records_crlf.txt"));
@@ -324,7 +337,19 @@ TEST(DateScan, FindsEveryDateWhereverABlockEnds) {
   for (const read_back& r : read_all(dir / "k10.txt", &err)) {
     if (r.result == read_result::record) read.push_back(r.record.fields.todays_date);
   }
-  EXPECT_EQ(scanned_dates(dir / "k10.txt"), read);
+  EXPECT_EQ(watched_dates(dir / "k10.txt"), read);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      // A date that runs into the next record takes its first word.
+      {"junk TODAYS DATE:  2/3/2021" + record, {"2/3/2021FIRST", "13/12/2026"}},
+      {"junk TODAYS DATE:" + record, {"FIRST", "13/12/2026"}},
+      // At the end of the file, a date ends there.
+      {record + "TODAYS DATE:  4/5/2022", {"13/12/2026", "4/5/2022"}},
+      {record + "TODAYS DATE:", {"13/12/2026", ""}},
+  };
+  for (const auto& [text, dates] : cases) {
+    write_file(dir / "k10.txt", text);
+    EXPECT_EQ(watched_dates(dir / "k10.txt"), dates) << text;
+  }
 }
 
 }  // namespace

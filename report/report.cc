@@ -117,6 +117,25 @@ std::vector<report_file> expand_file_patterns(const std::vector<report_file>& fi
   return expanded;
 }
 
+namespace {
+
+// How the records go to `shown`: with `order` of the dates known before the
+// first of them, or to be learned as they go by when `learning`.
+record_pass pass_for(const view& shown, const period_filter& period,
+                     std::optional<date_order> order, bool learning) {
+  record_pass pass;
+  pass.order_ahead = order;
+  // Dates are weighed as they go by only where a view reads them and the order
+  // is neither given nor learned before the view sees them.
+  pass.weigh_dates = shown.reads_days() && learning;
+  pass.name_odd_dates = shown.reads_days() && order.has_value();
+  pass.read_days = shown.reads_days() || period.reads_days();
+  pass.days_as_learned = pass.weigh_dates && !shown.shows_days() && !period.given();
+  return pass;
+}
+
+}  // namespace
+
 bool run_report(const report_options& options, std::ostream& out,
                 const std::function<void(const std::string&)>& warn) {
   std::optional<pseudonyms> hidden;
@@ -129,7 +148,7 @@ bool run_report(const report_options& options, std::ostream& out,
     shown_options.last_name.clear();
   }
   std::vector<source_file> sources = list_sources(options);
-  // Filled once the first pass has found the files that can be read.
+  // Filled once the files that can be read are known.
   std::vector<std::string> names;
   std::string file_name;
 
@@ -141,32 +160,28 @@ bool run_report(const report_options& options, std::ostream& out,
     warn("this view cannot be shown in this format");
     return false;
   }
-  // A view that shows days, and a period, read the dates of every file once
-  // ahead, so that records stream in a known order and a date that is no day
-  // in it is named as it goes by; a pipe can be read only once.
-  const bool period_given = options.from || options.to;
-  const bool dates_first = (shown->shows_days() || period_given) && !options.dates;
-  const bool dates_learned =
-      dates_first && std::none_of(sources.begin(), sources.end(),
-                                  [](const source_file& source) { return source.read_once; });
-  if (!first_pass(options, &sources, dates_learned ? &dates : nullptr, warn)) return false;
+  keep_readable(options, &sources, warn);
   if (sources.empty()) return false;
   bool complete = sources.size() == options.files.size();
   for (const source_file& source : sources) names.push_back(source.name);
   file_name = joined_names(names);
 
+  // A view that shows days, and a period, need the order of the dates before
+  // the view sees the first record, so that records go to it in a known order
+  // and a date that is no day in it is named in its place: the records are
+  // logged as the files are read once, and go to the view when the order is
+  // known. A pipe is read as it comes: its dates are learned as they go by.
+  const bool period_given = options.from || options.to;
+  const bool dates_first = (shown->shows_days() || period_given) && !options.dates;
+  const bool logged =
+      dates_first && std::none_of(sources.begin(), sources.end(),
+                                  [](const source_file& source) { return source.read_once; });
   period_filter period(options);
-  record_pass pass;
-  pass.order_ahead = dates.order();
-  // Dates are weighed as they go by only where a view reads them and the order
-  // is neither given nor learned ahead.
-  pass.weigh_dates = shown->reads_days() && !options.dates && !dates_learned;
-  pass.name_odd_dates = shown->reads_days() && pass.order_ahead.has_value();
-  pass.read_days = shown->reads_days() || period.reads_days();
-  pass.days_as_learned = pass.weigh_dates && !shown->shows_days() && !period.given();
+  record_pass pass = pass_for(*shown, period, dates.order(), !options.dates && !logged);
   record_set set(names, bytes_ahead(sources));
   unnamed_records unnamed;
   report_voids voids;
+  record_log log;
   complete &= read_voids(options, sources, &voids, warn);
   report_pass r{*shown,
                 dates,
@@ -178,11 +193,16 @@ bool run_report(const report_options& options, std::ostream& out,
                 output,
                 false,
                 warn,
-                &voids};
+                &voids,
+                names,
+                logged ? &log : nullptr};
   for (std::size_t i = 0; i < sources.size() && !output.failed(); ++i) {
     complete &= read_source(&sources[i], i, &r);
-    if (const std::string line = set.duplicates_line(i); !line.empty()) warn(line);
-    if (const std::string line = unnamed.line(names[i]); !line.empty()) warn(line);
+  }
+  if (logged) {
+    log.tell_dates(&dates);
+    pass = pass_for(*shown, period, dates.order(), false);
+    show_logged(&r);
   }
   if (!output.failed()) voids.tell_unmatched(warn);
   tell_not_days(period, file_name, pass.order_ahead.has_value(), warn);
@@ -192,7 +212,7 @@ bool run_report(const report_options& options, std::ostream& out,
   }
   // Said once the report is out, and no failure: the dates are shown as typed.
   if (r.begun && !output.failed() && shown->shows_days()) {
-    tell_dates_as_typed(dates, file_name, dates_first && !dates_learned, warn);
+    tell_dates_as_typed(dates, file_name, dates_first && !logged, warn);
   }
   return complete;
 }

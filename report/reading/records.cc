@@ -24,34 +24,93 @@ std::string odd_date(std::string_view file_name, const stored_record& record, da
          "; shown as written";
 }
 
-// Hands every record of `source` in the period to the view, telling what
-// cannot be read: false when anything could not.
-bool show_records(const source_file& source, std::FILE* file, std::size_t number, report_pass* r) {
+// Says `line` now, or in its place among the records when they are logged.
+void say(report_pass* r, std::string line) {
+  if (r->log != nullptr) {
+    r->log->say(std::move(line));
+  } else {
+    r->warn(line);
+  }
+}
+
+// The view starts, now or when the log is gone over.
+void begin(report_pass* r) {
+  r->begun = true;
+  if (r->log != nullptr) {
+    r->log->start();
+  } else {
+    r->shown.start();
+  }
+}
+
+// Hands a record read for the first time to the view, when the period keeps
+// it: after its voids, its id under --pseudonyms, and its day.
+void show_record(stored_record& record, std::size_t number, report_pass* r) {
+  const record_pass& pass = r->pass;
+  const void_mark* voided =
+      r->voids->empty() ? nullptr
+                        : r->voids->void_of(identity_of(record.fields, record.band, &r->scratch));
+  const bool no_name = has_no_name(record.fields);
+  // A voided record counts for nothing, not even as a record with no name.
+  if (no_name && voided == nullptr && r->unnamed != nullptr) r->unnamed->add(record.number);
+  // A record with no name keeps it: an id would make it look like a client.
+  if (r->hidden != nullptr && !no_name) {
+    record.fields.first_name = r->hidden->id_of(record.fields.first_name, record.fields.last_name);
+    record.fields.last_name.clear();
+  }
+  const std::string_view date = record.fields.todays_date;
+  if (pass.weigh_dates) r->days.see(date, &r->dates);
+  // Read once here, for every use of it.
+  const std::optional<calendar_day> day = !pass.read_days ? std::nullopt
+                                          : pass.days_as_learned
+                                              ? r->days.day(date, r->dates.order())
+                                              : r->days.day(date, pass.order_ahead);
+  if (pass.name_odd_dates && !day) {
+    if (const std::string odd = odd_date(r->sources[number], record, *pass.order_ahead);
+        !odd.empty()) {
+      r->warn(odd);
+    }
+  }
+  if (const std::optional<view::outside> where = r->period.outside(day)) {
+    if (voided == nullptr) r->shown.add_outside(record, day, number, *where);
+    return;
+  }
+  if (voided != nullptr) {
+    r->shown.add_voided(record, day, number, *voided);
+    return;
+  }
+  r->shown.add(record, day, number);
+  r->output.flush_when_full();
+}
+
+// Reads every record of `source`, telling what cannot be read, and hands each
+// read for the first time on to the view or to the log: false when anything
+// could not be read.
+bool read_records(const source_file& source, std::FILE* file, std::size_t number, report_pass* r) {
   record_reader reader(file);
+  if (r->log != nullptr) {
+    reader.watch_dates([r](std::string_view date) { r->log->see_date(date); });
+  }
   stored_record record;
   std::string err;
   bool complete = true;
   const std::string& name = source.name;
-  const record_pass& pass = r->pass;
   while (!r->output.failed()) {
     const read_result result = reader.next(&record, &err);
     // Nothing is shown of a file that cannot be read at all.
-    if (!r->begun && result != read_result::failed && result != read_result::utf16) {
-      r->shown.start();
-      r->begun = true;
-    }
+    if (!r->begun && result != read_result::failed && result != read_result::utf16) begin(r);
     switch (result) {
       case read_result::end:
         return complete;
       case read_result::failed:
-        r->warn("cannot read " + name + ": " + err);
+        say(r, "cannot read " + name + ": " + err);
         return false;
       case read_result::utf16:
-        r->warn(name + ": this file is UTF-16; save it as UTF-8 and try again");
+        say(r, name + ": this file is UTF-16; save it as UTF-8 and try again");
         return false;
       case read_result::damaged:
-        r->warn(name + ": bytes " + std::to_string(record.offset) + " to " +
-                std::to_string(record.offset + record.size - 1) + " are damaged; skipped");
+        say(r, name + ": bytes " + std::to_string(record.offset) + " to " +
+                   std::to_string(record.offset + record.size - 1) + " are damaged; skipped");
         complete = false;
         continue;
       case read_result::record:
@@ -59,48 +118,28 @@ bool show_records(const source_file& source, std::FILE* file, std::size_t number
     }
     const std::string problem = record_problem(record);
     if (!problem.empty()) {
-      r->warn(at_record(name, record) + ": " + problem);
+      say(r, at_record(name, record) + ": " + problem);
       complete = false;
     }
     // Before the names give way to an id: both keys name the record as stored.
     if (r->set.seen_before(copies_key_of(record.fields, record.band, &r->scratch), number)) {
       continue;
     }
-    const void_mark* voided =
-        r->voids->empty() ? nullptr
-                          : r->voids->void_of(identity_of(record.fields, record.band, &r->scratch));
-    const bool no_name = has_no_name(record.fields);
-    // A voided record counts for nothing, not even as a record with no name.
-    if (no_name && voided == nullptr && r->unnamed != nullptr) r->unnamed->add(record.number);
-    // A record with no name keeps it: an id would make it look like a client.
-    if (r->hidden != nullptr && !no_name) {
-      record.fields.first_name =
-          r->hidden->id_of(record.fields.first_name, record.fields.last_name);
-      record.fields.last_name.clear();
+    if (r->log != nullptr) {
+      r->log->add(record, number);
+    } else {
+      show_record(record, number, r);
     }
-    if (pass.weigh_dates) r->dates.see(record.fields.todays_date);
-    // Read once here, for every use of it.
-    const std::optional<calendar_day> day =
-        !pass.read_days        ? std::nullopt
-        : pass.days_as_learned ? r->dates.day(record.fields.todays_date)
-                               : day_of(record.fields.todays_date, pass.order_ahead);
-    if (pass.name_odd_dates && !day) {
-      if (const std::string odd = odd_date(name, record, *pass.order_ahead); !odd.empty()) {
-        r->warn(odd);
-      }
-    }
-    if (const std::optional<view::outside> where = r->period.outside(day)) {
-      if (voided == nullptr) r->shown.add_outside(record, day, number, *where);
-      continue;
-    }
-    if (voided != nullptr) {
-      r->shown.add_voided(record, day, number, *voided);
-      continue;
-    }
-    r->shown.add(record, day, number);
-    r->output.flush_when_full();
   }
   return complete;
+}
+
+// The lines said of a source once it is read: its copies of records read
+// before, and its records with no name.
+void tell_source_read(std::size_t number, report_pass* r) {
+  if (const std::string line = r->set.duplicates_line(number); !line.empty()) r->warn(line);
+  if (r->unnamed == nullptr) return;
+  if (const std::string line = r->unnamed->line(r->sources[number]); !line.empty()) r->warn(line);
 }
 
 }  // namespace
@@ -112,15 +151,43 @@ bool read_source(source_file* source, std::size_t number, report_pass* r) {
     std::string reason;
     // Not a pipe when the first pass looked: one now is refused, not waited for.
     opened = open_source(*source, false, &reason);
-    if (!opened) {
-      r->warn(cannot_open(*source, reason));
-      return false;
+    if (opened) {
+      file = opened.get();
+    } else {
+      say(r, cannot_open(*source, reason));
     }
-    file = opened.get();
   }
-  const bool complete = show_records(*source, file, number, r);
+  const bool complete = file != nullptr && read_records(*source, file, number, r);
   source->held.reset();
+  if (r->log != nullptr) {
+    r->log->end_of_source(number);
+  } else {
+    tell_source_read(number, r);
+  }
   return complete;
+}
+
+void show_logged(report_pass* r) {
+  r->log->replay(
+      r->pass.order_ahead,
+      [r](stored_record& record, std::size_t source, const std::optional<calendar_day>&) {
+        show_record(record, source, r);
+        return !r->output.failed();
+      },
+      [r](record_log::mark_kind kind, std::size_t source, const std::string& line) {
+        switch (kind) {
+          case record_log::mark_kind::line:
+            r->warn(line);
+            break;
+          case record_log::mark_kind::start:
+            r->shown.start();
+            break;
+          case record_log::mark_kind::end_of_source:
+            tell_source_read(source, r);
+            break;
+        }
+        return !r->output.failed();
+      });
 }
 
 void tell_not_days(const period_filter& period, const std::string& file_name, bool order_known,

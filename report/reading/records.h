@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "report/reading/day_cache.h"
 #include "report/reading/pseudonyms.h"
+#include "report/reading/record_log.h"
 #include "report/reading/record_set.h"
 #include "report/reading/sources.h"
 #include "report/reading/voids.h"
@@ -87,8 +89,9 @@ class unnamed_records {
   std::uint64_t count_ = 0;
 };
 
-// How the records go by: the order of dates known before the first of them
-// (given, or scanned ahead), and what is done with each.
+// How the records go to the view: the order of dates known before the first
+// of them (given, or learned in the reading when they are logged), and what
+// is done with each.
 struct record_pass {
   std::optional<date_order> order_ahead;
   bool weigh_dates = false;      // learn the order from the records as they go by
@@ -110,13 +113,23 @@ struct report_pass {
   bool begun = false;
   const std::function<void(const std::string&)>& warn;
   report_voids* voids;
+  const std::vector<std::string>& sources;  // the names of the files
+  // With it, records and lines are kept here until the order of the dates is
+  // known, and the view sees them in show_logged.
+  record_log* log;
   std::string scratch = {};  // the bytes of a record's keys, when long
+  day_cache days = {};       // the days and evidence of the dates read
 };
 
-// The second pass: reads the records of one file, opened now unless it is
-// held open since the first, and closes it once read. A file that can no
+// Reads the records of one file, opened now unless it is held open since the
+// files were listed, and closes it once read; then tells its copies of
+// records read before and its records with no name. A file that can no
 // longer be opened is told, and the others are still read.
 bool read_source(source_file* source, std::size_t number, report_pass* r);
+
+// Hands what `r.log` kept to the view, in the order it was read, once
+// `r.pass` holds the order of the dates.
+void show_logged(report_pass* r);
 
 // The line for the records left out of the period as their dates are no days.
 void tell_not_days(const period_filter& period, const std::string& file_name, bool order_known,

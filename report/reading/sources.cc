@@ -1,14 +1,11 @@
 #include "report/reading/sources.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "platform/secret.h"
 #include "platform/system_io.h"
-#include "platform/system_reason.h"
-#include "record/record_reader.h"
 #include "record/void_file.h"
 
 namespace {
@@ -24,29 +21,6 @@ std::string name_of(const report_file& file, std::size_t number, std::size_t cou
   if (file.path == "-") return std::string(standard_input_name);
   if (hidden) return std::string(by_place) + place(number + 1, count);
   return file.path;
-}
-
-// Scans every date of `file` ahead of the report; standard input, which stays
-// open for the read, then goes back to where it stood: false, with the reason,
-// when it cannot.
-bool learn_dates(std::FILE* file, bool go_back, date_reading* dates, std::string* reason) {
-  std::fpos_t start;
-  if (go_back && std::fgetpos(file, &start) != 0) {
-    *reason = system_reason(errno != 0 ? errno : EIO);
-    return false;
-  }
-  std::string err;
-  // Should the file fail to read here, the report says so when it reads it.
-  static_cast<void>(scan_dates(
-      file, [dates](std::string_view date) { dates->see(date); }, &err));
-  if (!go_back) return true;
-  std::clearerr(file);
-  errno = 0;
-  if (std::fsetpos(file, &start) != 0) {
-    *reason = system_reason(errno != 0 ? errno : EIO);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -84,29 +58,22 @@ std::string cannot_open(const source_file& source, const std::string& reason) {
   return "cannot read " + source.name + ": " + with_owner(source.path, reason);
 }
 
-bool first_pass(const report_options& options, std::vector<source_file>* sources,
-                date_reading* dates, const std::function<void(const std::string&)>& warn) {
+void keep_readable(const report_options& options, std::vector<source_file>* sources,
+                   const std::function<void(const std::string&)>& warn) {
   std::vector<source_file> kept;
   for (source_file& source : *sources) {
-    std::string reason;
-    owned_stream opened;
     if (!source.from_input) {
-      opened = open_source(source, options.files_named && source.read_once, &reason);
+      std::string reason;
+      owned_stream opened = open_source(source, options.files_named && source.read_once, &reason);
       if (!opened) {
         warn(cannot_open(source, reason));
         continue;
       }
+      if (source.read_once) source.held = std::move(opened);
     }
-    std::FILE* file = source.from_input ? stdin : opened.get();
-    if (dates != nullptr && !learn_dates(file, source.from_input, dates, &reason)) {
-      warn("cannot read " + source.name + ": " + reason);
-      return false;
-    }
-    if (source.read_once) source.held = std::move(opened);
     kept.push_back(std::move(source));
   }
   sources->swap(kept);
-  return true;
 }
 
 std::uint64_t bytes_ahead(const std::vector<source_file>& sources) {

@@ -1,6 +1,6 @@
-// The files a report reads: named, opened one at a time in two passes (the
-// first scans their dates ahead where a view needs the order of day and month),
-// their voids and the key of --pseudonyms, and the names a report gives them.
+// The files a report reads: named, and opened one at a time, first to see
+// which can be read and then to read them once; their voids and the key of
+// --pseudonyms, and the names a report gives them.
 #ifndef K10_REPORT_READING_SOURCES_H_
 #define K10_REPORT_READING_SOURCES_H_
 
@@ -29,7 +29,7 @@ struct source_file {
   std::string name;  // as the report names it
   bool from_input = false;
   bool read_once = false;  // standard input or a pipe, which cannot be read twice
-  owned_stream held;       // a pipe, open from the first pass until it is read
+  owned_stream held;       // a pipe, open from keep_readable until it is read
 };
 
 // Opens a named file of the report, unbuffered as standard input is: a pipe
@@ -42,13 +42,12 @@ std::string cannot_open(const source_file& source, const std::string& reason);
 // The files named, with the names the report gives them; none is opened yet.
 std::vector<source_file> list_sources(const report_options& options);
 
-// The first pass over the files, one at a time: each that cannot be opened is
-// told and left out; with `dates`, every date of each is scanned ahead. A pipe
-// is opened here, once, and held until it is read; every other file is closed
-// again, so that no more than one is open however many there are. False, having
-// said why, when standard input cannot go back to be read after its scan.
-bool first_pass(const report_options& options, std::vector<source_file>* sources,
-                date_reading* dates, const std::function<void(const std::string&)>& warn);
+// Opens each file, one at a time, to see that it can be read: each that
+// cannot is told and left out. A pipe is opened here, once, and held until it
+// is read; every other file is closed again, so that no more than one is open
+// however many there are.
+void keep_readable(const report_options& options, std::vector<source_file>* sources,
+                   const std::function<void(const std::string&)>& warn);
 
 // The bytes of the files that can be measured ahead; a pipe cannot.
 std::uint64_t bytes_ahead(const std::vector<source_file>& sources);

@@ -95,6 +95,28 @@ bool sorts_before(std::string_view a, std::string_view b) {
   return a.size() - i < b.size() - j;
 }
 
+std::string ordering_key(std::string_view key) {
+  std::string bytes;
+  bytes.reserve(key.size() + 8);
+  for (std::size_t i = 0; i < key.size();) {
+    if (!is_digit(key[i])) {
+      bytes.push_back(key[i++]);
+      continue;
+    }
+    while (i < key.size() && key[i] == '0') ++i;
+    std::size_t end = i;
+    while (end < key.size() && is_digit(key[end])) ++end;
+    const std::size_t length = end - i;
+    bytes.push_back('0');
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      bytes.push_back(static_cast<char>((length >> shift) & 0xff));
+    }
+    bytes.append(key.substr(i, length));
+    i = end;
+  }
+  return bytes;
+}
+
 std::size_t display_spelling(const std::vector<std::uint64_t>& counts,
                              const std::vector<std::size_t>& latest) {
   std::size_t best = 0;

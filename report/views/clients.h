@@ -51,6 +51,11 @@ inline bool has_no_name(const assessment& fields) {
 // "P5" comes before "P49".
 bool sorts_before(std::string_view a_key, std::string_view b_key);
 
+// Bytes that compare as sorts_before compares the key they are made of, so
+// that a long list sorts by plain comparisons: each run of digits as a digit,
+// its length without leading zeros in four bytes, and those digits.
+std::string ordering_key(std::string_view key);
+
 // Most urgent first: the higher latest total, then the larger rise, then the
 // longer unseen.
 bool more_urgent(const client_row& a, const client_row& b);

@@ -32,10 +32,11 @@ class date_reading {
   explicit date_reading(std::optional<date_order> given) : given_(given) {}
 
   // Learns from one stored date of the file.
-  void see(std::string_view date) {
-    const order_evidence evidence = evidence_of(date);
-    day_first_ += evidence.day_first ? 1 : 0;
-    month_first_ += evidence.month_first ? 1 : 0;
+  void see(std::string_view date) { see(evidence_of(date)); }
+  // The same, from what evidence_of gave for it, for a date seen `times` times.
+  void see(const order_evidence& evidence, std::uint64_t times = 1) {
+    day_first_ += evidence.day_first ? times : 0;
+    month_first_ += evidence.month_first ? times : 0;
     needs_order_ |= evidence.needs_order;
   }
 

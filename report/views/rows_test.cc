@@ -71,6 +71,14 @@ TEST(CaseloadOrder, NamesSortByLettersThenByTheValueOfTheirNumbers) {
   EXPECT_TRUE(sorts_before("p5", "p5a"));
   EXPECT_FALSE(sorts_before("p05", "p5"));  // the same value: neither comes first by it
   EXPECT_FALSE(sorts_before("p5", "p05"));
+  // Ordering keys compare byte for byte as sorts_before compares the keys.
+  keys.insert(keys.end(), {"p5", "p5a", "p05", "p", "p0", "p00", "p-", "p:", "5", "10", "a1b2",
+                           "a01b2", "a1b10", "", "p5 ", std::string("p\0", 2)});
+  for (const std::string& a : keys) {
+    for (const std::string& b : keys) {
+      EXPECT_EQ(ordering_key(a) < ordering_key(b), sorts_before(a, b)) << a << " and " << b;
+    }
+  }
 }
 
 }  // namespace

@@ -219,26 +219,36 @@ class caseload_view : public view {
   // records with no name come last, in the order read.
   std::vector<std::size_t> by_name(const std::vector<client_row>& rows,
                                    const std::vector<std::size_t>& numbers) const {
+    // The keys of every row one after another, so that sorting moves no text.
+    std::string keys;
     struct sort_entry {
       bool unnamed;
-      std::string last;
-      std::string first;
+      std::size_t last;  // where the row's keys start in `keys`
+      std::size_t first;
+      std::size_t end;
       std::size_t number;
       std::size_t row;
     };
     std::vector<sort_entry> order;
     order.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      order.push_back({!rows[i].unnamed.empty(), sorting_key(rows[i].last_name),
-                       sorting_key(rows[i].first_name), numbers[i], i});
+      sort_entry entry{!rows[i].unnamed.empty(), keys.size(), 0, 0, numbers[i], i};
+      keys += ordering_key(sorting_key(rows[i].last_name));
+      entry.first = keys.size();
+      keys += ordering_key(sorting_key(rows[i].first_name));
+      entry.end = keys.size();
+      order.push_back(entry);
     }
-    std::sort(order.begin(), order.end(), [this](const sort_entry& a, const sort_entry& b) {
+    const std::string_view all = keys;
+    std::sort(order.begin(), order.end(), [this, all](const sort_entry& a, const sort_entry& b) {
       if (a.unnamed != b.unnamed) return b.unnamed;
       if (a.unnamed) return a.number < b.number;
-      if (sorts_before(a.last, b.last)) return true;
-      if (sorts_before(b.last, a.last)) return false;
-      if (sorts_before(a.first, b.first)) return true;
-      if (sorts_before(b.first, a.first)) return false;
+      const auto last = [all](const sort_entry& e) { return all.substr(e.last, e.first - e.last); };
+      const auto first = [all](const sort_entry& e) {
+        return all.substr(e.first, e.end - e.first);
+      };
+      if (const int by = last(a).compare(last(b)); by != 0) return by < 0;
+      if (const int by = first(a).compare(first(b)); by != 0) return by < 0;
       return index_.key(a.number) < index_.key(b.number);
     });
     std::vector<std::size_t> positions;
@@ -268,23 +278,26 @@ class caseload_view : public view {
   // The client's current episode: its first and latest assessment among those
   // that count for change (by date when any date reads as a day); every
   // earlier episode's outcome goes to the summary, as the current one's does.
-  client_row summed_up(client* c, caseload* rows) const {
+  client_row summed_up(client* c, caseload* rows) {
     std::vector<kept_assessment>& kept = c->assessments;
-    std::vector<std::optional<calendar_day>> days;
-    days.reserve(kept.size());
+    // Made again for each client, in memory kept from one to the next.
+    std::vector<std::optional<calendar_day>>& days = days_;
+    days.clear();
     for (const kept_assessment& a : kept) days.push_back(dates_.day(a.date));
     const bool by_date =
         std::any_of(days.begin(), days.end(), [](const auto& d) { return d.has_value(); });
     const std::vector<std::size_t> order = assessment_order(days);
-    std::vector<std::optional<calendar_day>> ordered;
-    ordered.reserve(order.size());
+    std::vector<std::optional<calendar_day>>& ordered = ordered_;
+    ordered.clear();
     for (const std::size_t i : order) ordered.push_back(days[i]);
     const std::vector<std::uint32_t> episodes =
         episode_numbers(ordered, by_date, options_.episode_gap);
     episode_walk current;
     std::uint32_t episode = 0;
-    std::vector<std::uint64_t> counts(c->spellings.size(), 0);
-    std::vector<std::size_t> latest_of(c->spellings.size(), 0);
+    std::vector<std::uint64_t>& counts = counts_;
+    counts.assign(c->spellings.size(), 0);
+    std::vector<std::size_t>& latest_of = latest_of_;
+    latest_of.assign(c->spellings.size(), 0);
     for (std::size_t k = 0; k < order.size(); ++k) {
       const std::size_t i = order[k];
       ++counts[kept[i].spelling];
@@ -365,6 +378,11 @@ class caseload_view : public view {
   // with no number in index_.
   std::vector<client> clients_;
   std::vector<std::size_t> positions_;  // each client number's place in clients_
+  // What summed_up works with for one client at a time.
+  std::vector<std::optional<calendar_day>> days_;
+  std::vector<std::optional<calendar_day>> ordered_;
+  std::vector<std::uint64_t> counts_;
+  std::vector<std::size_t> latest_of_;
 };
 
 }  // namespace
