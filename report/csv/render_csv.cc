@@ -18,7 +18,8 @@ constexpr std::string_view assessments_header =
     "source";
 // A history's rows add each change and its class.
 std::string history_columns() {
-  return ",change_from_previous,change_from_first,change_class," + std::string(episode_table.code);
+  return ",change_from_previous,change_from_first,change_class," + std::string(episode_table.code) +
+         ",days_since_previous";
 }
 // The void's columns, in the order of its words.
 std::string voided_header() {
@@ -60,6 +61,8 @@ class csv_renderer : public table_renderer, public history_renderer, public case
       if (row.class_from_first) text_.append(words_of(*row.class_from_first).code);
       text_.push_back(',');
       if (row.episode) append_number(*row.episode);
+      text_.push_back(',');
+      if (row.days_since_previous) append_number(*row.days_since_previous);
       text_.append(line_end);
       out_.flush_when_full();
     }

@@ -35,6 +35,7 @@ class json_renderer : public table_renderer, public history_renderer, public cas
       line["change_class"] =
           row.class_from_first ? json(words_of(*row.class_from_first).code) : json(nullptr);
       line[std::string(episode_table.code)] = row.episode ? json(*row.episode) : json(nullptr);
+      line["days_since_previous"] = optional(row.days_since_previous);
       append(line);
     }
   }

@@ -55,7 +55,10 @@ struct assessment_row {
   std::optional<int> k6;
   std::optional<std::int64_t> change_from_previous;  // the same client's previous assessment
   std::optional<std::int64_t> change_from_first;     // the same client's first assessment
-  std::optional<change_class> class_from_first;      // that change, classified
+  // Days since the same client's previous assessment whose date is a day, in
+  // any episode (a history's rows by date only): the gap a new episode begins after.
+  std::optional<std::int64_t> days_since_previous;
+  std::optional<change_class> class_from_first;  // that change, classified
   // The episode of care it belongs to, from 1; none when its date is no day
   // among days. Changes are taken within an episode.
   std::optional<std::uint32_t> episode;

@@ -10,9 +10,9 @@
 
 namespace {
 
-// Each row's episode, and its change since the previous row and since the
-// first of its episode, among the rows that count for change; the episodes'
-// spans, the last of them the current one.
+// Each row's episode, the days since the previous row, and its change since
+// the previous row and since the first of its episode, among the rows that
+// count for change; the episodes' spans, the last of them the current one.
 void take_changes(client_history* history) {
   std::vector<assessment_row>& rows = history->rows;
   std::vector<std::optional<calendar_day>> days;
@@ -21,9 +21,15 @@ void take_changes(client_history* history) {
   const std::vector<std::uint32_t> episodes =
       episode_numbers(days, history->by_date, history->episode_gap);
   std::optional<std::size_t> previous;
+  std::optional<calendar_day> previous_day;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (episodes[i] == 0) continue;
     rows[i].episode = episodes[i];
+    if (history->by_date && rows[i].day) {
+      if (previous_day)
+        rows[i].days_since_previous = rows[i].day->serial() - previous_day->serial();
+      previous_day = rows[i].day;
+    }
     if (episodes[i] > history->episodes.size()) {
       history->episodes.push_back({i, i, 0});
       previous.reset();

@@ -34,12 +34,13 @@ struct seen_row {
   std::optional<change_class> class_from_first;
   bool date_unread;
   bool entered_late;
+  std::optional<std::int64_t> days_since_previous;
 };
 
 seen_row seen(const assessment_row& row) {
   return {row.record->number,    row.day ? row.day->iso() : "", row.change_from_previous,
           row.change_from_first, row.class_from_first,          row.date_unread,
-          row.entered_late};
+          row.entered_late,      row.days_since_previous};
 }
 
 class recording_renderer : public table_renderer,
@@ -136,11 +137,12 @@ TEST(Views, AHistoryIsOneClientByDateWithItsChanges) {
   const std::unique_ptr<view> history = make_history_view(out, dates, file_name, one_file, options);
   feed(*history,
        {stored(1, "Ann", "Lee", "05/02/2026", 3), stored(2, "Bob", "Ray", "01/01/2026", 1),
-        stored(3, "Ann", "Lee", "01/02/2026", 2), stored(4, "Ann", "Lee", "09/02/2026", 4)});
+        stored(3, "Ann", "Lee", "01/02/2026", 2), stored(4, "Ann", "Lee", "09/02/2026", 4),
+        stored(5, "Ann", "Lee", "01/09/2026", 1)});
   EXPECT_EQ(out.names, "Ann Lee");  // as stored, not as asked
   EXPECT_TRUE(out.by_date);
   EXPECT_TRUE(out.order_differs);
-  ASSERT_EQ(out.rows.size(), 3u);
+  ASSERT_EQ(out.rows.size(), 4u);
   EXPECT_EQ(out.rows[0].number, 3u);
   EXPECT_EQ(out.rows[1].number, 1u);
   EXPECT_EQ(out.rows[2].number, 4u);
@@ -149,6 +151,10 @@ TEST(Views, AHistoryIsOneClientByDateWithItsChanges) {
   EXPECT_EQ(out.rows[2].change_from_first, 20);
 
   EXPECT_EQ(out.rows[1].class_from_first, change_class::deterioration);
+  // The days run across the gap that starts a new episode; the change does not.
+  const std::optional<std::int64_t> days[] = {std::nullopt, 4, 4, 204};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(out.rows[i].days_since_previous, days[i]) << i;
+  EXPECT_EQ(out.rows[3].change_from_previous, std::nullopt);
 
   recording_renderer nobody;
   options.first_name = "No";
@@ -183,6 +189,8 @@ TEST(Views, AnOddDateKeepsItsPlaceAndTakesNoChange) {
   EXPECT_EQ(out.rows[2].change_from_previous, -10);  // from record 3, over the odd one
   EXPECT_EQ(out.rows[2].class_from_first, change_class::improvement);
   EXPECT_EQ(out.rows[3].change_from_first, -20);
+  EXPECT_EQ(out.rows[1].days_since_previous, std::nullopt);
+  EXPECT_EQ(out.rows[2].days_since_previous, 32);  // from record 3, over the odd one
 }
 
 TEST(Views, TheCaseloadIsARowPerClientByName) {
