@@ -3,8 +3,11 @@
 // days since the latest; who needs attention, most urgent first, and who has
 // ended; and the outcomes of the service's episodes.
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,15 +17,78 @@
 
 namespace {
 
+constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+
 // What the caseload keeps of each assessment until the order of the dates is
-// known: no names, only which of the client's spellings it has.
+// known: no names and no text, only which of the client's spellings it has,
+// which of the dates seen is its date, and the client's next assessment.
 struct kept_assessment {
-  std::uint64_t number;
-  std::string date;
+  std::uint32_t date;      // in kept_dates
+  std::uint32_t spelling;  // in client_spellings
+  std::uint32_t next;      // the client's next assessment in file order, or none
   std::int32_t total;
   score_band band;
-  std::uint32_t spelling;
   bool in_period;  // false for one before --from, kept for its episode
+};
+
+// Each date text once, numbered in the order first seen.
+class kept_dates {
+ public:
+  std::uint32_t find_or_add(std::string_view date) {
+    const auto found = numbers_.find(date);
+    if (found != numbers_.end()) return found->second;
+    texts_.emplace_back(date);
+    const auto number = static_cast<std::uint32_t>(texts_.size() - 1);
+    numbers_.emplace(texts_.back(), number);
+    return number;
+  }
+  std::string_view text(std::uint32_t date) const { return texts_[date]; }
+  std::size_t size() const { return texts_.size(); }
+
+ private:
+  std::deque<std::string> texts_;  // a deque moves no text, which numbers_ points into
+  std::unordered_map<std::string_view, std::uint32_t> numbers_;
+};
+
+// Every client's spellings of its names, their text one after another; each
+// client's spellings linked from the latest added, numbered within the client.
+class client_spellings {
+ public:
+  struct spelling {
+    std::uint32_t first_at, first_size, last_at, last_size;
+    std::uint32_t next;   // the client's spelling added before, or none
+    std::uint32_t local;  // its number among the client's spellings, from 0
+  };
+
+  // The spelling of these names among those from `head` on, added before
+  // `head` when new.
+  std::uint32_t find_or_add(std::uint32_t* head, std::uint32_t* count, std::string_view first,
+                            std::string_view last) {
+    for (std::uint32_t s = *head; s != none; s = all_[s].next) {
+      if (same(s, first, last)) return s;
+    }
+    const auto at = static_cast<std::uint32_t>(text_.size());
+    text_.append(first).append(last);
+    all_.push_back({at, static_cast<std::uint32_t>(first.size()),
+                    static_cast<std::uint32_t>(at + first.size()),
+                    static_cast<std::uint32_t>(last.size()), *head, (*count)++});
+    *head = static_cast<std::uint32_t>(all_.size() - 1);
+    return *head;
+  }
+  bool same(std::uint32_t s, std::string_view first, std::string_view last) const {
+    return first_name(s) == first && last_name(s) == last;
+  }
+  const spelling& operator[](std::uint32_t s) const { return all_[s]; }
+  std::string_view first_name(std::uint32_t s) const {
+    return std::string_view(text_).substr(all_[s].first_at, all_[s].first_size);
+  }
+  std::string_view last_name(std::uint32_t s) const {
+    return std::string_view(text_).substr(all_[s].last_at, all_[s].last_size);
+  }
+
+ private:
+  std::string text_;
+  std::deque<spelling> all_;
 };
 
 void count_outcome(change_class outcome, service_summary* summary) {
@@ -54,12 +120,6 @@ void sort_rows(caseload_order sort, const std::vector<client_row>& rows,
       break;
   }
 }
-
-// A client's spellings of its names, and how many of its records have each.
-struct spelling {
-  std::string first_name;
-  std::string last_name;
-};
 
 // The days from the latest of `dates` to `as_of` in each order of day and
 // month, leaving out a reading that puts a date after `as_of`: when the two
@@ -111,24 +171,23 @@ class caseload_view : public view {
     caseload rows = heading();
     // The client number of each row; for a record with no name, its place.
     std::vector<std::size_t> numbers;
+    day_of_date_.clear();
+    day_of_date_.reserve(dates_seen_.size());
+    for (std::size_t date = 0; date < dates_seen_.size(); ++date) {
+      day_of_date_.push_back(dates_.day(dates_seen_.text(static_cast<std::uint32_t>(date))));
+    }
     for (std::size_t place = 0; place < clients_.size(); ++place) {
-      client& c = clients_[place];
-      if (std::none_of(c.assessments.begin(), c.assessments.end(),
-                       [](const kept_assessment& a) { return a.in_period; })) {
-        continue;
-      }
-      numbers.push_back(c.unnamed.empty() ? c.number : place);
-      rows.rows.push_back(summed_up(&c, &rows));
+      const client& c = clients_[place];
+      if (!c.in_period) continue;
+      numbers.push_back(c.unnamed == none ? c.number : place);
+      rows.rows.push_back(summed_up(c, &rows));
       tally(rows.rows.back(), &rows);
     }
-    clients_.clear();
+    release();
     std::vector<std::size_t> order = by_name(rows.rows, numbers);
     // Rows by name first: every other order falls back on it.
     sort_rows(options_.sort, rows.rows, &order);
-    std::vector<client_row> sorted;
-    sorted.reserve(order.size());
-    for (const std::size_t i : order) sorted.push_back(std::move(rows.rows[i]));
-    rows.rows.swap(sorted);
+    put_in_order(order, &rows.rows);
     for (std::size_t i = 0; i < rows.rows.size(); ++i) {
       if (rows.rows[i].attention != 0) rows.attention.push_back(i);
     }
@@ -140,11 +199,14 @@ class caseload_view : public view {
 
  private:
   struct client {
-    std::vector<spelling> spellings;
-    std::uint32_t last_spelling = 0;
-    std::size_t number = 0;                    // in index_
-    std::string unnamed;                       // for a record with no name
-    std::vector<kept_assessment> assessments;  // in file order
+    std::uint32_t first = none;      // its first assessment in file order
+    std::uint32_t last = none;       // and its last
+    std::uint32_t spellings = none;  // its latest new spelling, in spellings_
+    std::uint32_t spelling_count = 0;
+    std::uint32_t last_spelling = none;  // the spelling of its last record
+    std::uint32_t unnamed = none;        // for a record with no name: in unnamed_
+    std::size_t number = 0;              // in index_
+    bool in_period = false;              // some assessment is in the period
   };
 
   void keep(const stored_record& record, std::size_t source, bool in_period) {
@@ -154,7 +216,8 @@ class caseload_view : public view {
       // Never matched with another: a client of its own, named by its place.
       clients_.emplace_back();
       c = &clients_.back();
-      c->unnamed = unnamed_label(sources_[source], record.number);
+      c->unnamed = static_cast<std::uint32_t>(unnamed_.size());
+      unnamed_.push_back(unnamed_label(sources_[source], record.number));
     } else {
       bool added = false;
       const std::size_t number = index_.find_or_add(fields.first_name, fields.last_name, &added);
@@ -165,25 +228,52 @@ class caseload_view : public view {
       }
       c = &clients_[positions_[number]];
     }
-    c->assessments.push_back({record.number, fields.todays_date, fields.total, record.band,
-                              spelling_of(c, fields), in_period});
+    const auto kept = static_cast<std::uint32_t>(kept_.size());
+    kept_.push_back({dates_seen_.find_or_add(fields.todays_date), spelling_of(c, fields), none,
+                     fields.total, record.band, in_period});
+    if (c->last == none) {
+      c->first = kept;
+    } else {
+      kept_[c->last].next = kept;
+    }
+    c->last = kept;
+    c->in_period |= in_period;
   }
 
-  // The number of the client's spelling of these names, added when new; the
-  // last one found is tried first, as records of a client are mostly alike.
-  static std::uint32_t spelling_of(client* c, const assessment& fields) {
-    const auto same = [&fields](const spelling& s) {
-      return s.first_name == fields.first_name && s.last_name == fields.last_name;
-    };
-    if (!c->spellings.empty() && same(c->spellings[c->last_spelling])) return c->last_spelling;
-    const auto found = std::find_if(c->spellings.begin(), c->spellings.end(), same);
-    if (found == c->spellings.end()) {
-      c->spellings.push_back({fields.first_name, fields.last_name});
-      c->last_spelling = static_cast<std::uint32_t>(c->spellings.size() - 1);
-    } else {
-      c->last_spelling = static_cast<std::uint32_t>(found - c->spellings.begin());
+  // The client's spelling of these names, added when new; the last one found
+  // is tried first, as records of a client are mostly alike.
+  std::uint32_t spelling_of(client* c, const assessment& fields) {
+    if (c->last_spelling == none ||
+        !spellings_.same(c->last_spelling, fields.first_name, fields.last_name)) {
+      c->last_spelling = spellings_.find_or_add(&c->spellings, &c->spelling_count,
+                                                fields.first_name, fields.last_name);
     }
     return c->last_spelling;
+  }
+
+  // Gives back what the clients took once their rows are made.
+  void release() {
+    std::vector<client>().swap(clients_);
+    std::vector<std::size_t>().swap(positions_);
+    std::deque<kept_assessment>().swap(kept_);
+    std::vector<std::string>().swap(unnamed_);
+  }
+
+  // Puts row order[i] at i, moving each row once and copying none.
+  static void put_in_order(const std::vector<std::size_t>& order, std::vector<client_row>* rows) {
+    std::vector<bool> placed(order.size(), false);
+    for (std::size_t start = 0; start < order.size(); ++start) {
+      if (placed[start]) continue;
+      client_row held = std::move((*rows)[start]);
+      std::size_t at = start;
+      while (order[at] != start) {
+        (*rows)[at] = std::move((*rows)[order[at]]);
+        placed[at] = true;
+        at = order[at];
+      }
+      (*rows)[at] = std::move(held);
+      placed[at] = true;
+    }
   }
 
   caseload heading() const {
@@ -278,12 +368,14 @@ class caseload_view : public view {
   // The client's current episode: its first and latest assessment among those
   // that count for change (by date when any date reads as a day); every
   // earlier episode's outcome goes to the summary, as the current one's does.
-  client_row summed_up(client* c, caseload* rows) {
-    std::vector<kept_assessment>& kept = c->assessments;
+  client_row summed_up(const client& c, caseload* rows) {
     // Made again for each client, in memory kept from one to the next.
+    std::vector<kept_assessment>& kept = client_kept_;
+    kept.clear();
+    for (std::uint32_t a = c.first; a != none; a = kept_[a].next) kept.push_back(kept_[a]);
     std::vector<std::optional<calendar_day>>& days = days_;
     days.clear();
-    for (const kept_assessment& a : kept) days.push_back(dates_.day(a.date));
+    for (const kept_assessment& a : kept) days.push_back(day_of_date_[a.date]);
     const bool by_date =
         std::any_of(days.begin(), days.end(), [](const auto& d) { return d.has_value(); });
     const std::vector<std::size_t> order = assessment_order(days);
@@ -295,20 +387,20 @@ class caseload_view : public view {
     episode_walk current;
     std::uint32_t episode = 0;
     std::vector<std::uint64_t>& counts = counts_;
-    counts.assign(c->spellings.size(), 0);
+    counts.assign(c.spelling_count, 0);
     std::vector<std::size_t>& latest_of = latest_of_;
-    latest_of.assign(c->spellings.size(), 0);
+    latest_of.assign(c.spelling_count, 0);
     for (std::size_t k = 0; k < order.size(); ++k) {
       const std::size_t i = order[k];
-      ++counts[kept[i].spelling];
-      latest_of[kept[i].spelling] = k;
+      ++counts[spellings_[kept[i].spelling].local];
+      latest_of[spellings_[kept[i].spelling].local] = k;
       rows->dates_read += days[i] ? 1 : 0;
       if (episodes[k] == 0) {
         ++rows->dates_unread;
         continue;
       }
       if (episodes[k] != episode) {
-        if (c->unnamed.empty() && episode != 0) count_episode(current, kept, rows);
+        if (c.unnamed == none && episode != 0) count_episode(current, kept, rows);
         current = episode_walk{};
         episode = episodes[k];
       }
@@ -317,14 +409,17 @@ class caseload_view : public view {
       ++current.count;
       ++current.counted;
     }
-    if (c->unnamed.empty()) count_episode(current, kept, rows);
     client_row row;
-    if (c->unnamed.empty()) {
-      spelling& shown = c->spellings[display_spelling(counts, latest_of)];
-      row.first_name = std::move(shown.first_name);
-      row.last_name = std::move(shown.last_name);
+    if (c.unnamed == none) {
+      count_episode(current, kept, rows);
+      const std::size_t shown = display_spelling(counts, latest_of);
+      std::uint32_t s = c.spellings;
+      while (spellings_[s].local != shown) s = spellings_[s].next;
+      row.first_name = spellings_.first_name(s);
+      row.last_name = spellings_.last_name(s);
+    } else {
+      row.unnamed = std::move(unnamed_[c.unnamed]);
     }
-    row.unnamed = std::move(c->unnamed);
     row.episode = episode;
     row.count = current.count;
     fill_first_and_latest(kept, days, *current.first, current.latest, &row);
@@ -333,13 +428,13 @@ class caseload_view : public view {
     return row;
   }
 
-  static void fill_first_and_latest(std::vector<kept_assessment>& kept,
-                                    const std::vector<std::optional<calendar_day>>& days,
-                                    std::size_t first, std::size_t latest, client_row* row) {
-    row->first_date = kept[first].date;
+  void fill_first_and_latest(const std::vector<kept_assessment>& kept,
+                             const std::vector<std::optional<calendar_day>>& days,
+                             std::size_t first, std::size_t latest, client_row* row) const {
+    row->first_date = dates_seen_.text(kept[first].date);
     row->first_day = days[first];
     row->first_total = kept[first].total;
-    row->latest_date = kept[latest].date;
+    row->latest_date = dates_seen_.text(kept[latest].date);
     row->latest_day = days[latest];
     row->latest_total = kept[latest].total;
     row->latest_band = kept[latest].band;
@@ -353,7 +448,7 @@ class caseload_view : public view {
     if (dates_.told().undecided) {
       std::vector<std::string_view> dates;
       dates.reserve(kept.size());
-      for (const kept_assessment& a : kept) dates.push_back(a.date);
+      for (const kept_assessment& a : kept) dates.push_back(dates_seen_.text(a.date));
       row->days_since_latest = days_read_both_ways(dates, as_of_, &row->days_undecided);
     } else if (row->latest_day) {
       row->days_since_latest = as_of_.serial() - row->latest_day->serial();
@@ -378,7 +473,13 @@ class caseload_view : public view {
   // with no number in index_.
   std::vector<client> clients_;
   std::vector<std::size_t> positions_;  // each client number's place in clients_
+  std::deque<kept_assessment> kept_;    // in file order, each linked to its client's next
+  std::vector<std::string> unnamed_;    // the labels of records with no name
+  client_spellings spellings_;
+  kept_dates dates_seen_;
+  std::vector<std::optional<calendar_day>> day_of_date_;  // of each date seen, once known
   // What summed_up works with for one client at a time.
+  std::vector<kept_assessment> client_kept_;
   std::vector<std::optional<calendar_day>> days_;
   std::vector<std::optional<calendar_day>> ordered_;
   std::vector<std::uint64_t> counts_;
