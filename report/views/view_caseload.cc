@@ -27,8 +27,8 @@ struct kept_assessment {
   std::uint32_t spelling;  // in client_spellings
   std::uint32_t next;      // the client's next assessment in file order, or none
   std::int32_t total;
-  score_band band;
-  bool in_period;  // false for one before --from, kept for its episode
+  std::uint8_t band;  // a score_band
+  bool in_period;     // false for one before --from, kept for its episode
 };
 
 // Each date text once, numbered in the order first seen.
@@ -205,7 +205,7 @@ class caseload_view : public view {
     std::uint32_t spelling_count = 0;
     std::uint32_t last_spelling = none;  // the spelling of its last record
     std::uint32_t unnamed = none;        // for a record with no name: in unnamed_
-    std::size_t number = 0;              // in index_
+    std::uint32_t number = 0;            // in index_
     bool in_period = false;              // some assessment is in the period
   };
 
@@ -222,15 +222,15 @@ class caseload_view : public view {
       bool added = false;
       const std::size_t number = index_.find_or_add(fields.first_name, fields.last_name, &added);
       if (added) {
-        positions_.push_back(clients_.size());
+        positions_.push_back(static_cast<std::uint32_t>(clients_.size()));
         clients_.emplace_back();
-        clients_.back().number = number;
+        clients_.back().number = static_cast<std::uint32_t>(number);
       }
       c = &clients_[positions_[number]];
     }
     const auto kept = static_cast<std::uint32_t>(kept_.size());
     kept_.push_back({dates_seen_.find_or_add(fields.todays_date), spelling_of(c, fields), none,
-                     fields.total, record.band, in_period});
+                     fields.total, static_cast<std::uint8_t>(record.band), in_period});
     if (c->last == none) {
       c->first = kept;
     } else {
@@ -254,7 +254,7 @@ class caseload_view : public view {
   // Gives back what the clients took once their rows are made.
   void release() {
     std::vector<client>().swap(clients_);
-    std::vector<std::size_t>().swap(positions_);
+    std::vector<std::uint32_t>().swap(positions_);
     std::deque<kept_assessment>().swap(kept_);
     std::vector<std::string>().swap(unnamed_);
   }
@@ -313,20 +313,26 @@ class caseload_view : public view {
     std::string keys;
     struct sort_entry {
       bool unnamed;
-      std::size_t last;  // where the row's keys start in `keys`
-      std::size_t first;
-      std::size_t end;
-      std::size_t number;
-      std::size_t row;
+      // Numbers of four bytes, as the keys of a caseload are far from 4 GiB.
+      std::uint32_t last;  // where the row's keys start in `keys`
+      std::uint32_t first;
+      std::uint32_t end;
+      std::uint32_t number;
+      std::uint32_t row;
     };
     std::vector<sort_entry> order;
     order.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      sort_entry entry{!rows[i].unnamed.empty(), keys.size(), 0, 0, numbers[i], i};
+      sort_entry entry{!rows[i].unnamed.empty(),
+                       static_cast<std::uint32_t>(keys.size()),
+                       0,
+                       0,
+                       static_cast<std::uint32_t>(numbers[i]),
+                       static_cast<std::uint32_t>(i)};
       keys += ordering_key(sorting_key(rows[i].last_name));
-      entry.first = keys.size();
+      entry.first = static_cast<std::uint32_t>(keys.size());
       keys += ordering_key(sorting_key(rows[i].first_name));
-      entry.end = keys.size();
+      entry.end = static_cast<std::uint32_t>(keys.size());
       order.push_back(entry);
     }
     const std::string_view all = keys;
@@ -437,7 +443,7 @@ class caseload_view : public view {
     row->latest_date = dates_seen_.text(kept[latest].date);
     row->latest_day = days[latest];
     row->latest_total = kept[latest].total;
-    row->latest_band = kept[latest].band;
+    row->latest_band = static_cast<score_band>(kept[latest].band);
     row->change = total_change(row->first_total, row->latest_total);
   }
 
@@ -472,9 +478,9 @@ class caseload_view : public view {
   // In the order first read; a record with no name is a client of its own,
   // with no number in index_.
   std::vector<client> clients_;
-  std::vector<std::size_t> positions_;  // each client number's place in clients_
-  std::deque<kept_assessment> kept_;    // in file order, each linked to its client's next
-  std::vector<std::string> unnamed_;    // the labels of records with no name
+  std::vector<std::uint32_t> positions_;  // each client number's place in clients_
+  std::deque<kept_assessment> kept_;      // in file order, each linked to its client's next
+  std::vector<std::string> unnamed_;      // the labels of records with no name
   client_spellings spellings_;
   kept_dates dates_seen_;
   std::vector<std::optional<calendar_day>> day_of_date_;  // of each date seen, once known
