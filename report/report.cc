@@ -199,6 +199,8 @@ bool run_report(const report_options& options, std::ostream& out,
   for (std::size_t i = 0; i < sources.size() && !output.failed(); ++i) {
     complete &= read_source(&sources[i], i, &r);
   }
+  // Every file is read: the memory of the records read is free for the view.
+  set.forget_records();
   if (logged) {
     log.tell_dates(&dates);
     pass = pass_for(*shown, period, dates.order(), false);

@@ -32,6 +32,10 @@ class record_set {
   // where; empty when none were.
   std::string duplicates_line(std::size_t source) const;
 
+  // Lets go of the records read, once every file is read: the duplicates
+  // counted stay, and no record may be asked about again.
+  void forget_records() { std::vector<slot>().swap(slots_); }
+
  private:
   // An assessment read, kept in an open-addressing table of 16 bytes a slot,
   // as a report may read millions of records: its copies key, with the number

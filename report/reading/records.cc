@@ -188,6 +188,8 @@ void show_logged(report_pass* r) {
         }
         return !r->output.failed();
       });
+  // The view keeps what it needs: the log's memory is free for its end.
+  *r->log = record_log();
 }
 
 void tell_not_days(const period_filter& period, const std::string& file_name, bool order_known,

@@ -128,7 +128,7 @@ struct report_pass {
 bool read_source(source_file* source, std::size_t number, report_pass* r);
 
 // Hands what `r.log` kept to the view, in the order it was read, once
-// `r.pass` holds the order of the dates.
+// `r.pass` holds the order of the dates; the log is empty after.
 void show_logged(report_pass* r);
 
 // The line for the records left out of the period as their dates are no days.

@@ -3,27 +3,20 @@
 // days since the latest; who needs attention, most urgent first, and who has
 // ended; and the outcomes of the service's episodes.
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "report/views/attention.h"
+#include "report/views/caseload_kept.h"
 #include "report/views/view.h"
 #include "text/unicode.h"
 
 namespace {
-
-// What the caseload keeps of each assessment until the order of the dates is
-// known: no names, only which of the client's spellings it has.
-struct kept_assessment {
-  std::uint64_t number;
-  std::string date;
-  std::int32_t total;
-  score_band band;
-  std::uint32_t spelling;
-  bool in_period;  // false for one before --from, kept for its episode
-};
 
 void count_outcome(change_class outcome, service_summary* summary) {
   ++summary->followed;
@@ -54,12 +47,6 @@ void sort_rows(caseload_order sort, const std::vector<client_row>& rows,
       break;
   }
 }
-
-// A client's spellings of its names, and how many of its records have each.
-struct spelling {
-  std::string first_name;
-  std::string last_name;
-};
 
 // The days from the latest of `dates` to `as_of` in each order of day and
 // month, leaving out a reading that puts a date after `as_of`: when the two
@@ -111,24 +98,23 @@ class caseload_view : public view {
     caseload rows = heading();
     // The client number of each row; for a record with no name, its place.
     std::vector<std::size_t> numbers;
+    day_of_date_.clear();
+    day_of_date_.reserve(dates_seen_.size());
+    for (std::size_t date = 0; date < dates_seen_.size(); ++date) {
+      day_of_date_.push_back(dates_.day(dates_seen_.text(static_cast<std::uint32_t>(date))));
+    }
     for (std::size_t place = 0; place < clients_.size(); ++place) {
-      client& c = clients_[place];
-      if (std::none_of(c.assessments.begin(), c.assessments.end(),
-                       [](const kept_assessment& a) { return a.in_period; })) {
-        continue;
-      }
-      numbers.push_back(c.unnamed.empty() ? c.number : place);
-      rows.rows.push_back(summed_up(&c, &rows));
+      const client& c = clients_[place];
+      if (!c.in_period) continue;
+      numbers.push_back(c.unnamed == none ? c.number : place);
+      rows.rows.push_back(summed_up(c, &rows));
       tally(rows.rows.back(), &rows);
     }
-    clients_.clear();
+    release();
     std::vector<std::size_t> order = by_name(rows.rows, numbers);
     // Rows by name first: every other order falls back on it.
     sort_rows(options_.sort, rows.rows, &order);
-    std::vector<client_row> sorted;
-    sorted.reserve(order.size());
-    for (const std::size_t i : order) sorted.push_back(std::move(rows.rows[i]));
-    rows.rows.swap(sorted);
+    put_in_order(order, &rows.rows);
     for (std::size_t i = 0; i < rows.rows.size(); ++i) {
       if (rows.rows[i].attention != 0) rows.attention.push_back(i);
     }
@@ -140,11 +126,14 @@ class caseload_view : public view {
 
  private:
   struct client {
-    std::vector<spelling> spellings;
-    std::uint32_t last_spelling = 0;
-    std::size_t number = 0;                    // in index_
-    std::string unnamed;                       // for a record with no name
-    std::vector<kept_assessment> assessments;  // in file order
+    std::uint32_t first = none;      // its first assessment in file order
+    std::uint32_t last = none;       // and its last
+    std::uint32_t spellings = none;  // its latest new spelling, in spellings_
+    std::uint32_t spelling_count = 0;
+    std::uint32_t last_spelling = none;  // the spelling of its last record
+    std::uint32_t unnamed = none;        // for a record with no name: in unnamed_
+    std::uint32_t number = 0;            // in index_
+    bool in_period = false;              // some assessment is in the period
   };
 
   void keep(const stored_record& record, std::size_t source, bool in_period) {
@@ -154,36 +143,47 @@ class caseload_view : public view {
       // Never matched with another: a client of its own, named by its place.
       clients_.emplace_back();
       c = &clients_.back();
-      c->unnamed = unnamed_label(sources_[source], record.number);
+      c->unnamed = static_cast<std::uint32_t>(unnamed_.size());
+      unnamed_.push_back(unnamed_label(sources_[source], record.number));
     } else {
       bool added = false;
       const std::size_t number = index_.find_or_add(fields.first_name, fields.last_name, &added);
       if (added) {
-        positions_.push_back(clients_.size());
+        positions_.push_back(static_cast<std::uint32_t>(clients_.size()));
         clients_.emplace_back();
-        clients_.back().number = number;
+        clients_.back().number = static_cast<std::uint32_t>(number);
       }
       c = &clients_[positions_[number]];
     }
-    c->assessments.push_back({record.number, fields.todays_date, fields.total, record.band,
-                              spelling_of(c, fields), in_period});
+    const auto kept = static_cast<std::uint32_t>(kept_.size());
+    kept_.push_back({dates_seen_.find_or_add(fields.todays_date), spelling_of(c, fields), none,
+                     fields.total, static_cast<std::uint8_t>(record.band), in_period});
+    if (c->last == none) {
+      c->first = kept;
+    } else {
+      kept_[c->last].next = kept;
+    }
+    c->last = kept;
+    c->in_period |= in_period;
   }
 
-  // The number of the client's spelling of these names, added when new; the
-  // last one found is tried first, as records of a client are mostly alike.
-  static std::uint32_t spelling_of(client* c, const assessment& fields) {
-    const auto same = [&fields](const spelling& s) {
-      return s.first_name == fields.first_name && s.last_name == fields.last_name;
-    };
-    if (!c->spellings.empty() && same(c->spellings[c->last_spelling])) return c->last_spelling;
-    const auto found = std::find_if(c->spellings.begin(), c->spellings.end(), same);
-    if (found == c->spellings.end()) {
-      c->spellings.push_back({fields.first_name, fields.last_name});
-      c->last_spelling = static_cast<std::uint32_t>(c->spellings.size() - 1);
-    } else {
-      c->last_spelling = static_cast<std::uint32_t>(found - c->spellings.begin());
+  // The client's spelling of these names, added when new; the last one found
+  // is tried first, as records of a client are mostly alike.
+  std::uint32_t spelling_of(client* c, const assessment& fields) {
+    if (c->last_spelling == none ||
+        !spellings_.same(c->last_spelling, fields.first_name, fields.last_name)) {
+      c->last_spelling = spellings_.find_or_add(&c->spellings, &c->spelling_count,
+                                                fields.first_name, fields.last_name);
     }
     return c->last_spelling;
+  }
+
+  // Gives back what the clients took once their rows are made.
+  void release() {
+    std::vector<client>().swap(clients_);
+    std::vector<std::uint32_t>().swap(positions_);
+    std::deque<kept_assessment>().swap(kept_);
+    std::vector<std::string>().swap(unnamed_);
   }
 
   caseload heading() const {
@@ -223,20 +223,26 @@ class caseload_view : public view {
     std::string keys;
     struct sort_entry {
       bool unnamed;
-      std::size_t last;  // where the row's keys start in `keys`
-      std::size_t first;
-      std::size_t end;
-      std::size_t number;
-      std::size_t row;
+      // Numbers of four bytes, as the keys of a caseload are far from 4 GiB.
+      std::uint32_t last;  // where the row's keys start in `keys`
+      std::uint32_t first;
+      std::uint32_t end;
+      std::uint32_t number;
+      std::uint32_t row;
     };
     std::vector<sort_entry> order;
     order.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      sort_entry entry{!rows[i].unnamed.empty(), keys.size(), 0, 0, numbers[i], i};
+      sort_entry entry{!rows[i].unnamed.empty(),
+                       static_cast<std::uint32_t>(keys.size()),
+                       0,
+                       0,
+                       static_cast<std::uint32_t>(numbers[i]),
+                       static_cast<std::uint32_t>(i)};
       keys += ordering_key(sorting_key(rows[i].last_name));
-      entry.first = keys.size();
+      entry.first = static_cast<std::uint32_t>(keys.size());
       keys += ordering_key(sorting_key(rows[i].first_name));
-      entry.end = keys.size();
+      entry.end = static_cast<std::uint32_t>(keys.size());
       order.push_back(entry);
     }
     const std::string_view all = keys;
@@ -278,12 +284,14 @@ class caseload_view : public view {
   // The client's current episode: its first and latest assessment among those
   // that count for change (by date when any date reads as a day); every
   // earlier episode's outcome goes to the summary, as the current one's does.
-  client_row summed_up(client* c, caseload* rows) {
-    std::vector<kept_assessment>& kept = c->assessments;
+  client_row summed_up(const client& c, caseload* rows) {
     // Made again for each client, in memory kept from one to the next.
+    std::vector<kept_assessment>& kept = client_kept_;
+    kept.clear();
+    for (std::uint32_t a = c.first; a != none; a = kept_[a].next) kept.push_back(kept_[a]);
     std::vector<std::optional<calendar_day>>& days = days_;
     days.clear();
-    for (const kept_assessment& a : kept) days.push_back(dates_.day(a.date));
+    for (const kept_assessment& a : kept) days.push_back(day_of_date_[a.date]);
     const bool by_date =
         std::any_of(days.begin(), days.end(), [](const auto& d) { return d.has_value(); });
     const std::vector<std::size_t> order = assessment_order(days);
@@ -295,20 +303,20 @@ class caseload_view : public view {
     episode_walk current;
     std::uint32_t episode = 0;
     std::vector<std::uint64_t>& counts = counts_;
-    counts.assign(c->spellings.size(), 0);
+    counts.assign(c.spelling_count, 0);
     std::vector<std::size_t>& latest_of = latest_of_;
-    latest_of.assign(c->spellings.size(), 0);
+    latest_of.assign(c.spelling_count, 0);
     for (std::size_t k = 0; k < order.size(); ++k) {
       const std::size_t i = order[k];
-      ++counts[kept[i].spelling];
-      latest_of[kept[i].spelling] = k;
+      ++counts[spellings_[kept[i].spelling].local];
+      latest_of[spellings_[kept[i].spelling].local] = k;
       rows->dates_read += days[i] ? 1 : 0;
       if (episodes[k] == 0) {
         ++rows->dates_unread;
         continue;
       }
       if (episodes[k] != episode) {
-        if (c->unnamed.empty() && episode != 0) count_episode(current, kept, rows);
+        if (c.unnamed == none && episode != 0) count_episode(current, kept, rows);
         current = episode_walk{};
         episode = episodes[k];
       }
@@ -317,14 +325,17 @@ class caseload_view : public view {
       ++current.count;
       ++current.counted;
     }
-    if (c->unnamed.empty()) count_episode(current, kept, rows);
     client_row row;
-    if (c->unnamed.empty()) {
-      spelling& shown = c->spellings[display_spelling(counts, latest_of)];
-      row.first_name = std::move(shown.first_name);
-      row.last_name = std::move(shown.last_name);
+    if (c.unnamed == none) {
+      count_episode(current, kept, rows);
+      const std::size_t shown = display_spelling(counts, latest_of);
+      std::uint32_t s = c.spellings;
+      while (spellings_[s].local != shown) s = spellings_[s].next;
+      row.first_name = spellings_.first_name(s);
+      row.last_name = spellings_.last_name(s);
+    } else {
+      row.unnamed = std::move(unnamed_[c.unnamed]);
     }
-    row.unnamed = std::move(c->unnamed);
     row.episode = episode;
     row.count = current.count;
     fill_first_and_latest(kept, days, *current.first, current.latest, &row);
@@ -333,16 +344,16 @@ class caseload_view : public view {
     return row;
   }
 
-  static void fill_first_and_latest(std::vector<kept_assessment>& kept,
-                                    const std::vector<std::optional<calendar_day>>& days,
-                                    std::size_t first, std::size_t latest, client_row* row) {
-    row->first_date = kept[first].date;
+  void fill_first_and_latest(const std::vector<kept_assessment>& kept,
+                             const std::vector<std::optional<calendar_day>>& days,
+                             std::size_t first, std::size_t latest, client_row* row) const {
+    row->first_date = dates_seen_.text(kept[first].date);
     row->first_day = days[first];
     row->first_total = kept[first].total;
-    row->latest_date = kept[latest].date;
+    row->latest_date = dates_seen_.text(kept[latest].date);
     row->latest_day = days[latest];
     row->latest_total = kept[latest].total;
-    row->latest_band = kept[latest].band;
+    row->latest_band = static_cast<score_band>(kept[latest].band);
     row->change = total_change(row->first_total, row->latest_total);
   }
 
@@ -353,7 +364,7 @@ class caseload_view : public view {
     if (dates_.told().undecided) {
       std::vector<std::string_view> dates;
       dates.reserve(kept.size());
-      for (const kept_assessment& a : kept) dates.push_back(a.date);
+      for (const kept_assessment& a : kept) dates.push_back(dates_seen_.text(a.date));
       row->days_since_latest = days_read_both_ways(dates, as_of_, &row->days_undecided);
     } else if (row->latest_day) {
       row->days_since_latest = as_of_.serial() - row->latest_day->serial();
@@ -377,8 +388,14 @@ class caseload_view : public view {
   // In the order first read; a record with no name is a client of its own,
   // with no number in index_.
   std::vector<client> clients_;
-  std::vector<std::size_t> positions_;  // each client number's place in clients_
+  std::vector<std::uint32_t> positions_;  // each client number's place in clients_
+  std::deque<kept_assessment> kept_;      // in file order, each linked to its client's next
+  std::vector<std::string> unnamed_;      // the labels of records with no name
+  client_spellings spellings_;
+  kept_dates dates_seen_;
+  std::vector<std::optional<calendar_day>> day_of_date_;  // of each date seen, once known
   // What summed_up works with for one client at a time.
+  std::vector<kept_assessment> client_kept_;
   std::vector<std::optional<calendar_day>> days_;
   std::vector<std::optional<calendar_day>> ordered_;
   std::vector<std::uint64_t> counts_;
