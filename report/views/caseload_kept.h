@@ -14,7 +14,8 @@
 #include <utility>
 #include <vector>
 
-constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+// No entry: the end of a chain of entries, or a client with none.
+constexpr std::uint32_t no_entry = std::numeric_limits<std::uint32_t>::max();
 
 // What the caseload keeps of each assessment until the order of the dates is
 // known: no names and no text, only which of the client's spellings it has,
@@ -61,7 +62,7 @@ class client_spellings {
   // `head` when new.
   std::uint32_t find_or_add(std::uint32_t* head, std::uint32_t* count, std::string_view first,
                             std::string_view last) {
-    for (std::uint32_t s = *head; s != none; s = all_[s].next) {
+    for (std::uint32_t s = *head; s != no_entry; s = all_[s].next) {
       if (same(s, first, last)) return s;
     }
     const auto at = static_cast<std::uint32_t>(text_.size());

@@ -13,6 +13,7 @@
 
 #include "report/views/attention.h"
 #include "report/views/caseload_kept.h"
+#include "report/views/caseload_rules.h"
 #include "report/views/view.h"
 #include "text/unicode.h"
 
@@ -21,53 +22,6 @@ namespace {
 void count_outcome(change_class outcome, service_summary* summary) {
   ++summary->followed;
   ++summary->by_class[class_index(outcome)];
-}
-
-// `order`: positions in `rows`, by name; sorted as asked, by name within ties.
-void sort_rows(caseload_order sort, const std::vector<client_row>& rows,
-               std::vector<std::size_t>* order) {
-  const auto by = [&rows, order](auto key) {
-    std::stable_sort(order->begin(), order->end(),
-                     [&](std::size_t a, std::size_t b) { return key(rows[a]) > key(rows[b]); });
-  };
-  switch (sort) {
-    case caseload_order::name:
-      break;
-    case caseload_order::latest:
-      by([](const client_row& row) { return std::int64_t{row.latest_total}; });
-      break;
-    case caseload_order::change:
-      by([](const client_row& row) { return row.change; });
-      break;
-    case caseload_order::seen:
-      // Clients whose latest date is no day last.
-      by([](const client_row& row) {
-        return row.days_since_latest.value_or(std::numeric_limits<std::int64_t>::min());
-      });
-      break;
-  }
-}
-
-// The days from the latest of `dates` to `as_of` in each order of day and
-// month, leaving out a reading that puts a date after `as_of`: when the two
-// differ, from the later reading, and `undecided` is set.
-std::optional<std::int64_t> days_read_both_ways(const std::vector<std::string_view>& dates,
-                                                const calendar_day& as_of, bool* undecided) {
-  std::optional<long> latest[2];
-  const date_order orders[2] = {date_order::day_first, date_order::month_first};
-  for (const std::string_view date : dates) {
-    for (int k = 0; k < 2; ++k) {
-      const std::optional<calendar_day> day = day_of(date, orders[k]);
-      if (!day || as_of.serial() < day->serial()) continue;
-      if (!latest[k] || *latest[k] < day->serial()) latest[k] = day->serial();
-    }
-  }
-  if (!latest[0] && !latest[1]) return std::nullopt;
-  *undecided = latest[0] != latest[1];
-  const long later = latest[0] && latest[1] ? std::max(*latest[0], *latest[1])
-                     : latest[0]            ? *latest[0]
-                                            : *latest[1];
-  return as_of.serial() - later;
 }
 
 class caseload_view : public view {
@@ -106,7 +60,7 @@ class caseload_view : public view {
     for (std::size_t place = 0; place < clients_.size(); ++place) {
       const client& c = clients_[place];
       if (!c.in_period) continue;
-      numbers.push_back(c.unnamed == none ? c.number : place);
+      numbers.push_back(c.unnamed == no_entry ? c.number : place);
       rows.rows.push_back(summed_up(c, &rows));
       tally(rows.rows.back(), &rows);
     }
@@ -126,14 +80,14 @@ class caseload_view : public view {
 
  private:
   struct client {
-    std::uint32_t first = none;      // its first assessment in file order
-    std::uint32_t last = none;       // and its last
-    std::uint32_t spellings = none;  // its latest new spelling, in spellings_
+    std::uint32_t first = no_entry;      // its first assessment in file order
+    std::uint32_t last = no_entry;       // and its last
+    std::uint32_t spellings = no_entry;  // its latest new spelling, in spellings_
     std::uint32_t spelling_count = 0;
-    std::uint32_t last_spelling = none;  // the spelling of its last record
-    std::uint32_t unnamed = none;        // for a record with no name: in unnamed_
-    std::uint32_t number = 0;            // in index_
-    bool in_period = false;              // some assessment is in the period
+    std::uint32_t last_spelling = no_entry;  // the spelling of its last record
+    std::uint32_t unnamed = no_entry;        // for a record with no name: in unnamed_
+    std::uint32_t number = 0;                // in index_
+    bool in_period = false;                  // some assessment is in the period
   };
 
   void keep(const stored_record& record, std::size_t source, bool in_period) {
@@ -156,9 +110,9 @@ class caseload_view : public view {
       c = &clients_[positions_[number]];
     }
     const auto kept = static_cast<std::uint32_t>(kept_.size());
-    kept_.push_back({dates_seen_.find_or_add(fields.todays_date), spelling_of(c, fields), none,
+    kept_.push_back({dates_seen_.find_or_add(fields.todays_date), spelling_of(c, fields), no_entry,
                      fields.total, static_cast<std::uint8_t>(record.band), in_period});
-    if (c->last == none) {
+    if (c->last == no_entry) {
       c->first = kept;
     } else {
       kept_[c->last].next = kept;
@@ -170,7 +124,7 @@ class caseload_view : public view {
   // The client's spelling of these names, added when new; the last one found
   // is tried first, as records of a client are mostly alike.
   std::uint32_t spelling_of(client* c, const assessment& fields) {
-    if (c->last_spelling == none ||
+    if (c->last_spelling == no_entry ||
         !spellings_.same(c->last_spelling, fields.first_name, fields.last_name)) {
       c->last_spelling = spellings_.find_or_add(&c->spellings, &c->spelling_count,
                                                 fields.first_name, fields.last_name);
@@ -288,7 +242,7 @@ class caseload_view : public view {
     // Made again for each client, in memory kept from one to the next.
     std::vector<kept_assessment>& kept = client_kept_;
     kept.clear();
-    for (std::uint32_t a = c.first; a != none; a = kept_[a].next) kept.push_back(kept_[a]);
+    for (std::uint32_t a = c.first; a != no_entry; a = kept_[a].next) kept.push_back(kept_[a]);
     std::vector<std::optional<calendar_day>>& days = days_;
     days.clear();
     for (const kept_assessment& a : kept) days.push_back(day_of_date_[a.date]);
@@ -316,7 +270,7 @@ class caseload_view : public view {
         continue;
       }
       if (episodes[k] != episode) {
-        if (c.unnamed == none && episode != 0) count_episode(current, kept, rows);
+        if (c.unnamed == no_entry && episode != 0) count_episode(current, kept, rows);
         current = episode_walk{};
         episode = episodes[k];
       }
@@ -326,7 +280,7 @@ class caseload_view : public view {
       ++current.counted;
     }
     client_row row;
-    if (c.unnamed == none) {
+    if (c.unnamed == no_entry) {
       count_episode(current, kept, rows);
       const std::size_t shown = display_spelling(counts, latest_of);
       std::uint32_t s = c.spellings;

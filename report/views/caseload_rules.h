@@ -1,0 +1,25 @@
+// Two rules of the caseload: the order of its list of every client, and the
+// days since a client's latest assessment when its dates read both ways.
+#ifndef K10_REPORT_VIEWS_CASELOAD_RULES_H_
+#define K10_REPORT_VIEWS_CASELOAD_RULES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "questionnaire/calendar.h"
+#include "report/views/rows.h"
+
+// `order`: positions in `rows`, by name; sorted as asked, by name within ties.
+void sort_rows(caseload_order sort, const std::vector<client_row>& rows,
+               std::vector<std::size_t>* order);
+
+// The days from the latest of `dates` to `as_of` in each order of day and
+// month, leaving out a reading that puts a date after `as_of`: when the two
+// differ, from the later reading, and `undecided` is set.
+std::optional<std::int64_t> days_read_both_ways(const std::vector<std::string_view>& dates,
+                                                const calendar_day& as_of, bool* undecided);
+
+#endif  // K10_REPORT_VIEWS_CASELOAD_RULES_H_
