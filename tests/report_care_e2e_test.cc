@@ -10,6 +10,7 @@
 
 #include "record/record_file.h"
 #include "tests/k10_process.h"
+#include "tests/report_e2e_support.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -36,16 +37,6 @@ k10_result report_on(const std::vector<std::pair<std::string, std::string>>& fil
 
 k10_result report_on(const std::string& records, std::vector<std::string> args) {
   return report_on({{"k10.txt", records}}, std::move(args));
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 std::string one_line(std::string text) {
