@@ -53,9 +53,7 @@ char* put_number_field(char* out, std::int32_t number) {
 }
 
 // The most bytes the fields other than the names and the date take: eleven
-// numbers ("11:-2147483648"), the band and three length prefixes; more than
-// the copies key's take (eleven numbers of four bytes, the band and four
-// lengths of eight).
+// numbers ("11:-2147483648"), the band and three length prefixes.
 constexpr std::size_t most_fixed_bytes = 11 * 14 + 15 + 3 * 21;
 
 std::uint64_t little_endian_64(const char* at) {
@@ -73,23 +71,6 @@ struct decimal_fields {
   void text(std::string_view field) { out = put_field(out, field); }
   void number(std::int32_t number) { out = put_number_field(out, number); }
 };
-
-// The copies key's bytes: no digits to work out, each field at most two copies.
-struct binary_fields {
-  char* out;
-  void text(std::string_view field) {
-    const std::uint64_t size = field.size();
-    std::memcpy(out, &size, sizeof size);
-    out += sizeof size;
-    std::memcpy(out, field.data(), field.size());
-    out += field.size();
-  }
-  void number(std::int32_t number) {
-    std::memcpy(out, &number, sizeof number);
-    out += sizeof number;
-  }
-};
-static_assert(11 * 4 + 4 * 8 + 12 <= most_fixed_bytes, "the copies key's bytes fit too");
 
 // Writes the fields through `Fields` where they fit on the stack, as nearly
 // every record's do, and hands their bytes to `hash`: a report asks this of
@@ -165,13 +146,6 @@ std::uint64_t murmur_hash_64a(std::string_view bytes, std::uint64_t seed) {
 record_identity identity_of(const assessment& fields, score_band band, std::string* scratch) {
   return hash_fields<decimal_fields>(fields, band, scratch, [](std::string_view bytes) {
     return record_identity{fnv1a_64(bytes), murmur_hash_64a(bytes, 0)};
-  });
-}
-
-copies_key copies_key_of(const assessment& fields, score_band band, std::string* scratch) {
-  return hash_fields<binary_fields>(fields, band, scratch, [](std::string_view bytes) {
-    return copies_key{murmur_hash_64a(bytes, 0x9e3779b97f4a7c15ULL),
-                      murmur_hash_64a(bytes, 0xc2b2ae3d27d4eb4fULL)};
   });
 }
 

@@ -1,8 +1,6 @@
 // What identifies an assessment wherever it is stored: two 64-bit hashes of
 // its fields, defined here byte for byte, so that the identity a voids file
-// keeps names the same record on every platform, compiler and version; and a
-// cheaper key of the same fields by which a report tells copies of a record
-// to be one.
+// keeps names the same record on every platform, compiler and version.
 #ifndef K10_RECORD_RECORD_IDENTITY_H_
 #define K10_RECORD_RECORD_IDENTITY_H_
 
@@ -17,8 +15,8 @@
 // The fields that make two assessments the same one, handed to `sink` in
 // this order: the first name, the last name and the date as stored
 // (`sink.text`), the ten answers and the total (`sink.number`), and the
-// band's name (`sink.text`). Both the identity and the copies key are made
-// of what this hands over, so that they cannot differ in what they cover.
+// band's name (`sink.text`). A report's copies key covers the same fields
+// (report/reading/record_set.h).
 template <typename Sink>
 void identity_fields(const assessment& fields, score_band band, Sink& sink) {
   sink.text(fields.first_name);
@@ -61,22 +59,6 @@ struct record_identity_hash {
 // for it, and a caller that asks often passes one to reuse.
 record_identity identity_of(const assessment& fields, score_band band,
                             std::string* scratch = nullptr);
-
-// What tells the copies of an assessment apart from other assessments within
-// one run of the program: the same fields, each text as its length (8 bytes)
-// and its bytes and each number as its 4 bytes, in this machine's byte
-// order, hashed with MurmurHash64A under two seeds. Cheaper than the
-// identity, and never stored: it may change from one version to the next.
-struct copies_key {
-  std::uint64_t a = 0;
-  std::uint64_t b = 0;
-
-  bool operator==(const copies_key& other) const { return a == other.a && b == other.b; }
-  bool operator!=(const copies_key& other) const { return !(*this == other); }
-};
-
-// As `identity_of`, `scratch` holds the bytes of a record too long for the stack.
-copies_key copies_key_of(const assessment& fields, score_band band, std::string* scratch = nullptr);
 
 std::uint64_t fnv1a_64(std::string_view bytes);
 std::uint64_t murmur_hash_64a(std::string_view bytes, std::uint64_t seed);

@@ -73,45 +73,6 @@ TEST(RecordIdentity, EveryFieldCounts) {
   EXPECT_EQ(identity_of(ann_lee(), score_band::severe), original);
 }
 
-// The copies key covers what the identity covers: a change to any one field
-// changes it, and records alike, however they were made, share it.
-TEST(CopiesKey, EveryFieldCountsAndEqualRecordsShareIt) {
-  struct change {
-    const char* field;
-    std::function<void(assessment&, score_band&)> apply;
-  };
-  std::vector<change> changes = {
-      {"first name", [](assessment& a, score_band&) { a.first_name = "Anne"; }},
-      {"last name", [](assessment& a, score_band&) { a.last_name = "Le"; }},
-      {"date", [](assessment& a, score_band&) { a.todays_date = "01/10/26"; }},
-      {"total", [](assessment& a, score_band&) { a.total = 35; }},
-      {"band", [](assessment&, score_band& band) { band = score_band::moderate; }},
-      {"names run together",
-       [](assessment& a, score_band&) {
-         a.first_name = "AnnL";
-         a.last_name = "ee";
-       }},
-      {"long first name", [](assessment& a, score_band&) { a.first_name = std::string(600, 'A'); }},
-  };
-  for (int item = 0; item < item_count; ++item) {
-    changes.push_back({"an answer", [item](assessment& a, score_band&) { a.answers[item] = 5; }});
-  }
-  const copies_key original = copies_key_of(ann_lee(), score_band::severe);
-  std::string scratch;
-  for (std::size_t n = 0; n < changes.size(); ++n) {
-    assessment a = ann_lee();
-    score_band band = score_band::severe;
-    changes[n].apply(a, band);
-    const copies_key changed = copies_key_of(a, band);
-    EXPECT_NE(changed, original) << changes[n].field << " (case " << n << ")";
-    // The same record made again, its bytes kept elsewhere: the same key.
-    assessment again = a;
-    again.first_name = std::string(a.first_name.data(), a.first_name.size());
-    EXPECT_EQ(copies_key_of(again, band, &scratch), changed) << changes[n].field;
-  }
-  EXPECT_EQ(copies_key_of(ann_lee(), score_band::severe), original);
-}
-
 // The identity as its definition reads, built the plain way: the bytes in a
 // string, each number through std::to_string. The program's own form must
 // give the same for every record.

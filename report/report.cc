@@ -181,7 +181,7 @@ bool run_report(const report_options& options, std::ostream& out,
   record_set set(names, bytes_ahead(sources));
   unnamed_records unnamed;
   report_voids voids;
-  record_log log;
+  record_log log(logged ? records_in(bytes_ahead(sources)) : 0);
   complete &= read_voids(options, sources, &voids, warn);
   report_pass r{*shown,
                 dates,
@@ -202,7 +202,7 @@ bool run_report(const report_options& options, std::ostream& out,
   // Every file is read: the memory of the records read is free for the view.
   set.forget_records();
   if (logged) {
-    log.tell_dates(&dates);
+    log.tell_dates(r.date_texts, &dates);
     pass = pass_for(*shown, period, dates.order(), false);
     show_logged(&r);
   }

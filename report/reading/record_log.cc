@@ -1,121 +1,116 @@
 #include "report/reading/record_log.h"
 
-#include <functional>
+#include <algorithm>
 
 namespace {
 
-// A detail or a date is kept once; past this many, texts are kept again each time.
-constexpr std::uint32_t max_words = std::uint32_t{1} << 31;
+// The bytes a record takes in the log, about: enough that a log made for the
+// records expected need not grow.
+constexpr std::uint64_t bytes_a_record = 24;
+// Made ahead at most: for the records of about 1 GB of files.
+constexpr std::uint64_t most_bytes_ahead = std::uint64_t{12} << 20;
 
-bool fits_a_byte(std::int32_t answer) { return answer >= 0 && answer <= 255; }
+// A signed difference as an unsigned number that stays small when the
+// difference is small either way.
+std::uint64_t zigzag(std::uint64_t to, std::uint64_t from) {
+  const std::uint64_t difference = to - from;
+  return difference >> 63 != 0 ? ~(difference << 1) : difference << 1;
+}
+
+std::uint64_t unzigzag(std::uint64_t value, std::uint64_t from) {
+  const std::uint64_t difference = (value & 1) != 0 ? ~(value >> 1) : value >> 1;
+  return from + difference;
+}
+
+// Ten answers of 0 to 7, three bits each; none when one is outside.
+bool pack_answers(const answer_list& answers, std::uint64_t* packed) {
+  std::uint64_t bits = 0;
+  for (std::size_t k = answers.size(); k-- > 0;) {
+    if (answers[k] < 0 || answers[k] > 7) return false;
+    bits = bits << 3 | static_cast<std::uint64_t>(answers[k]);
+  }
+  *packed = bits;
+  return true;
+}
 
 }  // namespace
 
-void record_log::add(const stored_record& record, std::size_t source) {
-  static_assert(record_reader::default_max_record_size <= UINT32_MAX);
+record_log::record_log(std::uint64_t records) {
+  bytes_.reserve(static_cast<std::size_t>(std::min(records * bytes_a_record, most_bytes_ahead)));
+}
+
+void record_log::put(std::uint64_t value) {
+  while (value >= 0x80) {
+    bytes_.push_back(static_cast<std::uint8_t>(value | 0x80));
+    value >>= 7;
+  }
+  bytes_.push_back(static_cast<std::uint8_t>(value));
+}
+
+std::uint64_t record_log::take(std::size_t* at) const {
+  std::uint64_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    const std::uint8_t byte = bytes_[(*at)++];
+    value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+    if (byte < 0x80) return value;
+  }
+}
+
+void record_log::add(const stored_record& record, const record_texts& texts, std::size_t source) {
   const assessment& fields = record.fields;
-  logged_record kept{record.number,
-                     record.offset,
-                     static_cast<std::uint32_t>(record.size),
-                     word_of(fields.first_name),
-                     word_of(fields.last_name),
-                     !seen_.empty() && word(last_seen_) == fields.todays_date
-                         ? last_seen_
-                         : word_of(fields.todays_date),
-                     fields.total,
-                     static_cast<std::uint32_t>(source),
-                     0,
-                     record.band};
-  bool small = true;
-  for (const std::int32_t answer : fields.answers) small &= fits_a_byte(answer);
-  for (const std::int32_t answer : fields.answers) {
-    small_answers_.push_back(small ? static_cast<std::uint8_t>(answer) : 0);
-  }
-  if (!small) {
+  put(zigzag(record.number, last_number_));
+  put(zigzag(record.offset, last_offset_));
+  last_number_ = record.number;
+  last_offset_ = record.offset;
+  put(record.size);
+  put(texts.first_name);
+  put(texts.last_name);
+  put(texts.date);
+  put(source);
+  put(zigzag(static_cast<std::uint64_t>(std::int64_t{fields.total}), 0));
+  bytes_.push_back(static_cast<std::uint8_t>(record.band));
+  std::uint64_t packed = 0;
+  if (pack_answers(fields.answers, &packed)) {
+    put(packed << 1);
+  } else {
+    put(std::uint64_t{wide_answers_.size()} << 1 | 1);
     wide_answers_.push_back(fields.answers);
-    kept.wide = static_cast<std::uint32_t>(wide_answers_.size());
   }
-  records_.push_back(kept);
+  ++count_;
 }
 
-void record_log::see_date(std::string_view date) {
-  last_seen_ = word_of(date);
-  if (last_seen_ >= seen_.size()) seen_.resize(word_ends_.size(), 0);
-  ++seen_[last_seen_];
+void record_log::see_date(std::uint32_t date) {
+  if (date >= seen_.size()) seen_.resize(std::size_t{date} + 1, 0);
+  ++seen_[date];
 }
 
-void record_log::tell_dates(date_reading* dates) const {
-  for (std::uint32_t number = 0; number < seen_.size(); ++number) {
-    if (seen_[number] != 0) dates->see(evidence_of(word(number)), seen_[number]);
+void record_log::tell_dates(const text_numbers& texts, date_reading* dates) const {
+  for (std::uint32_t date = 0; date < seen_.size(); ++date) {
+    if (seen_[date] != 0) dates->see(evidence_of(texts.text(date)), seen_[date]);
   }
 }
 
-const std::optional<calendar_day>& record_log::day(std::uint32_t date,
-                                                   std::optional<date_order> order) {
-  if (date >= days_.size()) {
-    days_.resize(word_ends_.size());
-    day_known_.resize(word_ends_.size(), false);
-  }
-  if (!day_known_[date]) {
-    days_[date] = day_of(word(date), order);
-    day_known_[date] = true;
-  }
-  return days_[date];
-}
-
-std::uint32_t record_log::word_of(std::string_view text) {
-  const std::size_t hash = std::hash<std::string_view>{}(text);
-  if (word_slots_.empty()) grow();
-  const std::size_t mask = word_slots_.size() - 1;
-  std::size_t slot = hash & mask;
-  for (; word_slots_[slot] != 0; slot = (slot + 1) & mask) {
-    const std::uint32_t number = word_slots_[slot] - 1;
-    if (word(number) == text) return number;
-  }
-  const auto number = static_cast<std::uint32_t>(word_ends_.size());
-  words_.append(text);
-  word_ends_.push_back(words_.size());
-  if (number + 1 < max_words) {
-    word_slots_[slot] = number + 1;
-    // At most half full, so that a search meets an empty slot soon.
-    if (word_ends_.size() * 2 > word_slots_.size()) grow();
-  }
-  return number;
-}
-
-std::string_view record_log::word(std::uint32_t number) const {
-  const std::size_t begin = number == 0 ? 0 : word_ends_[number - 1];
-  return std::string_view(words_).substr(begin, word_ends_[number] - begin);
-}
-
-void record_log::grow() {
-  std::vector<std::uint32_t> slots(word_slots_.empty() ? 1024 : word_slots_.size() * 2, 0);
-  const std::size_t mask = slots.size() - 1;
-  for (std::uint32_t number = 0; number < word_ends_.size() && number + 1 < max_words; ++number) {
-    std::size_t slot = std::hash<std::string_view>{}(word(number)) & mask;
-    while (slots[slot] != 0) slot = (slot + 1) & mask;
-    slots[slot] = number + 1;
-  }
-  word_slots_.swap(slots);
-}
-
-stored_record& record_log::restore(std::size_t i, stored_record* shown) const {
-  const logged_record& kept = records_[i];
-  shown->number = kept.number;
-  shown->offset = kept.offset;
-  shown->size = kept.size;
-  shown->band = kept.band;
+void record_log::restore(reading* at, const text_numbers& names, const text_numbers& dates,
+                         stored_record* shown, record_texts* texts, std::size_t* source) const {
+  shown->number = at->number = unzigzag(take(&at->at), at->number);
+  shown->offset = at->offset = unzigzag(take(&at->at), at->offset);
+  shown->size = take(&at->at);
+  texts->first_name = static_cast<std::uint32_t>(take(&at->at));
+  texts->last_name = static_cast<std::uint32_t>(take(&at->at));
+  texts->date = static_cast<std::uint32_t>(take(&at->at));
+  *source = static_cast<std::size_t>(take(&at->at));
   assessment& fields = shown->fields;
-  fields.first_name.assign(word(kept.first_name));
-  fields.last_name.assign(word(kept.last_name));
-  fields.todays_date.assign(word(kept.date));
-  fields.total = kept.total;
-  if (kept.wide != 0) {
-    fields.answers = wide_answers_[kept.wide - 1];
+  fields.total = static_cast<std::int32_t>(unzigzag(take(&at->at), 0));
+  shown->band = static_cast<score_band>(bytes_[at->at++]);
+  const std::uint64_t answers = take(&at->at);
+  if ((answers & 1) != 0) {
+    fields.answers = wide_answers_[static_cast<std::size_t>(answers >> 1)];
   } else {
     for (std::size_t k = 0; k < fields.answers.size(); ++k) {
-      fields.answers[k] = small_answers_[i * item_count + k];
+      fields.answers[k] = static_cast<std::int32_t>(answers >> (1 + 3 * k) & 7);
     }
   }
-  return *shown;
+  fields.first_name.assign(names.text(texts->first_name));
+  fields.last_name.assign(names.text(texts->last_name));
+  fields.todays_date.assign(dates.text(texts->date));
 }

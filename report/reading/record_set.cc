@@ -1,10 +1,12 @@
 #include "report/reading/record_set.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "record/record_file.h"
+#include "record/record_identity.h"
 
 namespace {
 
@@ -30,9 +32,32 @@ std::size_t first_slot(std::uint64_t a, std::size_t size) {
 
 }  // namespace
 
+copies_key copies_key_of(const stored_record& record, const record_texts& texts) {
+  // The fields one after another, each number four bytes.
+  constexpr std::size_t size = 4 * (3 + item_count + 1) + 1;
+  char bytes[size];
+  char* out = bytes;
+  const auto put = [&out](auto number) {
+    const auto value = static_cast<std::uint32_t>(number);
+    std::memcpy(out, &value, sizeof value);
+    out += sizeof value;
+  };
+  put(texts.first_name);
+  put(texts.last_name);
+  put(texts.date);
+  for (const std::int32_t answer : record.fields.answers) put(answer);
+  put(record.fields.total);
+  *out = static_cast<char>(record.band);
+  const std::string_view fields(bytes, size);
+  return {murmur_hash_64a(fields, 0x9e3779b97f4a7c15ULL),
+          murmur_hash_64a(fields, 0xc2b2ae3d27d4eb4fULL)};
+}
+
+std::uint64_t records_in(std::uint64_t bytes) { return bytes / smallest_record_bytes(); }
+
 record_set::record_set(const std::vector<std::string>& sources, std::uint64_t bytes)
     : sources_(sources) {
-  const std::uint64_t records = bytes / smallest_record_bytes();
+  const std::uint64_t records = records_in(bytes);
   // At most three quarters full once the records expected are in.
   const std::uint64_t slots = std::min<std::uint64_t>(records * 4 / 3 + 1, most_slots_ahead);
   slots_.assign(std::max<std::size_t>(static_cast<std::size_t>(slots), fewest_slots), slot{0, 0});

@@ -2,9 +2,7 @@
 // same assessment as one read before (the same names, date, answers, total
 // and band, whatever the line ends or byte-order mark of its file), in
 // another file or earlier in the same one, is counted once, and each file
-// tells how many of its records were already read. Copies are told by the
-// copies key of record/record_identity.h, made of the same fields as the
-// identity a voids file stores but cheaper to work out.
+// tells how many of its records were already read.
 #ifndef K10_REPORT_READING_RECORD_SET_H_
 #define K10_REPORT_READING_RECORD_SET_H_
 
@@ -13,8 +11,28 @@
 #include <string>
 #include <vector>
 
-#include "record/record_identity.h"
 #include "record/record_reader.h"
+#include "report/reading/text_numbers.h"
+
+// What tells the copies of an assessment apart from other assessments within
+// one report: its fields, the texts by their numbers, hashed with
+// MurmurHash64A under two seeds. Two assessments share it by chance about
+// once in 2^108; it is never stored, and may change from one version to the
+// next.
+struct copies_key {
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+
+  bool operator==(const copies_key& other) const { return a == other.a && b == other.b; }
+  bool operator!=(const copies_key& other) const { return !(*this == other); }
+};
+
+// The key of `record`, whose texts are numbered `texts`.
+copies_key copies_key_of(const stored_record& record, const record_texts& texts);
+
+// About how many records `bytes` of record files hold, at most: their size
+// over that of the smallest record this program writes.
+std::uint64_t records_in(std::uint64_t bytes);
 
 class record_set {
  public:

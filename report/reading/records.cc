@@ -45,7 +45,8 @@ void begin(report_pass* r) {
 
 // Hands a record read for the first time to the view, when the period keeps
 // it: after its voids, its id under --pseudonyms, and its day.
-void show_record(stored_record& record, std::size_t number, report_pass* r) {
+void show_record(stored_record& record, const record_texts& texts, std::size_t number,
+                 report_pass* r) {
   const record_pass& pass = r->pass;
   const void_mark* voided =
       r->voids->empty() ? nullptr
@@ -59,12 +60,12 @@ void show_record(stored_record& record, std::size_t number, report_pass* r) {
     record.fields.last_name.clear();
   }
   const std::string_view date = record.fields.todays_date;
-  if (pass.weigh_dates) r->days.see(date, &r->dates);
+  if (pass.weigh_dates) r->days.see(texts.date, date, &r->dates);
   // Read once here, for every use of it.
   const std::optional<calendar_day> day = !pass.read_days ? std::nullopt
                                           : pass.days_as_learned
-                                              ? r->days.day(date, r->dates.order())
-                                              : r->days.day(date, pass.order_ahead);
+                                              ? r->days.day(texts.date, date, r->dates.order())
+                                              : r->days.day(texts.date, date, pass.order_ahead);
   if (pass.name_odd_dates && !day) {
     if (const std::string odd = odd_date(r->sources[number], record, *pass.order_ahead);
         !odd.empty()) {
@@ -88,8 +89,14 @@ void show_record(stored_record& record, std::size_t number, report_pass* r) {
 // could not be read.
 bool read_records(const source_file& source, std::FILE* file, std::size_t number, report_pass* r) {
   record_reader reader(file);
+  // The date the reader saw last, which is nearly always the date of the
+  // record it reads next: numbered once for both.
+  std::optional<std::uint32_t> last_seen;
   if (r->log != nullptr) {
-    reader.watch_dates([r](std::string_view date) { r->log->see_date(date); });
+    reader.watch_dates([r, &last_seen](std::string_view date) {
+      last_seen = r->date_texts.number_of(date);
+      r->log->see_date(*last_seen);
+    });
   }
   stored_record record;
   std::string err;
@@ -121,14 +128,18 @@ bool read_records(const source_file& source, std::FILE* file, std::size_t number
       say(r, at_record(name, record) + ": " + problem);
       complete = false;
     }
+    const assessment& fields = record.fields;
+    const std::string_view date = fields.todays_date;
+    const record_texts texts{
+        r->names.number_of(fields.first_name), r->names.number_of(fields.last_name),
+        last_seen && r->date_texts.text(*last_seen) == date ? *last_seen
+                                                            : r->date_texts.number_of(date)};
     // Before the names give way to an id: both keys name the record as stored.
-    if (r->set.seen_before(copies_key_of(record.fields, record.band, &r->scratch), number)) {
-      continue;
-    }
+    if (r->set.seen_before(copies_key_of(record, texts), number)) continue;
     if (r->log != nullptr) {
-      r->log->add(record, number);
+      r->log->add(record, texts, number);
     } else {
-      show_record(record, number, r);
+      show_record(record, texts, number, r);
     }
   }
   return complete;
@@ -169,9 +180,9 @@ bool read_source(source_file* source, std::size_t number, report_pass* r) {
 
 void show_logged(report_pass* r) {
   r->log->replay(
-      r->pass.order_ahead,
-      [r](stored_record& record, std::size_t source, const std::optional<calendar_day>&) {
-        show_record(record, source, r);
+      r->names, r->date_texts,
+      [r](stored_record& record, const record_texts& texts, std::size_t source) {
+        show_record(record, texts, source, r);
         return !r->output.failed();
       },
       [r](record_log::mark_kind kind, std::size_t source, const std::string& line) {
@@ -190,6 +201,7 @@ void show_logged(report_pass* r) {
       });
   // The view keeps what it needs: the log's memory is free for its end.
   *r->log = record_log();
+  r->names = text_numbers();
 }
 
 void tell_not_days(const period_filter& period, const std::string& file_name, bool order_known,

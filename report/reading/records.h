@@ -17,6 +17,7 @@
 #include "report/reading/record_log.h"
 #include "report/reading/record_set.h"
 #include "report/reading/sources.h"
+#include "report/reading/text_numbers.h"
 #include "report/reading/voids.h"
 #include "report/views/dates.h"
 #include "report/views/renderer.h"
@@ -117,8 +118,10 @@ struct report_pass {
   // With it, records and lines are kept here until the order of the dates is
   // known, and the view sees them in show_logged.
   record_log* log;
-  std::string scratch = {};  // the bytes of a record's keys, when long
-  day_cache days = {};       // the days and evidence of the dates read
+  std::string scratch = {};      // the bytes of a record's identity, when long
+  text_numbers names = {};       // the names read, numbered
+  text_numbers date_texts = {};  // the dates read, numbered
+  day_cache days = {};           // the days and evidence of the dates read
 };
 
 // Reads the records of one file, opened now unless it is held open since the
