@@ -22,14 +22,6 @@ std::size_t smallest_record_bytes() {
   return bytes;
 }
 
-// Where the search for `a` starts in a table of `size` slots: the top half of
-// `a` scaled to the table, which then needs no size a power of two and so
-// asks no more memory of the system than the records expected need.
-std::size_t first_slot(std::uint64_t a, std::size_t size) {
-  if (size > std::size_t{0xffffffff}) return static_cast<std::size_t>(a % size);
-  return static_cast<std::size_t>(((a >> 32) * size) >> 32);
-}
-
 }  // namespace
 
 copies_key copies_key_of(const stored_record& record, const record_texts& texts) {

@@ -45,6 +45,11 @@ class record_set {
   // True when the record whose copies key is `key`, read now from `source`,
   // was read before; it is then counted among the source's duplicates.
   bool seen_before(const copies_key& key, std::size_t source);
+  // Asks the memory for where seen_before(key) will look, without waiting for
+  // it: a caller that does other work in between finds it at hand.
+  void fetch_ahead(const copies_key& key) const {
+    __builtin_prefetch(&slots_[first_slot(key.a | 1, slots_.size())]);
+  }
 
   // The line that tells how many of `source`'s records were read before, and
   // where; empty when none were.
@@ -64,6 +69,13 @@ class record_set {
     std::uint64_t b;
   };
   static constexpr int source_bits = 20;
+  // Where the search for `a` starts in a table of `size` slots: the top half
+  // of `a` scaled to the table, which then needs no size a power of two and
+  // so asks no more memory of the system than the records expected need.
+  static std::size_t first_slot(std::uint64_t a, std::size_t size) {
+    if (size > std::size_t{0xffffffff}) return static_cast<std::size_t>(a % size);
+    return static_cast<std::size_t>(((a >> 32) * size) >> 32);
+  }
   void grow();
 
   const std::vector<std::string>& sources_;

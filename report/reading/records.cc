@@ -84,6 +84,29 @@ void show_record(stored_record& record, const record_texts& texts, std::size_t n
   r->output.flush_when_full();
 }
 
+// A record read, with its texts numbered and its copies key worked out, that
+// waits to be handed on until the next record is read: the part of the set
+// that its key needs is fetched meanwhile, and the set then costs no wait.
+struct waiting_record {
+  stored_record record;
+  record_texts texts;
+  copies_key key;
+  bool waiting = false;
+};
+
+// Hands `w` on to the view or the log when it is read for the first time.
+void hand_on(waiting_record* w, std::size_t number, report_pass* r) {
+  if (!w->waiting) return;
+  w->waiting = false;
+  // Before the names give way to an id: the key names the record as stored.
+  if (r->set.seen_before(w->key, number)) return;
+  if (r->log != nullptr) {
+    r->log->add(w->record, w->texts, number);
+  } else {
+    show_record(w->record, w->texts, number, r);
+  }
+}
+
 // Reads every record of `source`, telling what cannot be read, and hands each
 // read for the first time on to the view or to the log: false when anything
 // could not be read.
@@ -98,14 +121,19 @@ bool read_records(const source_file& source, std::FILE* file, std::size_t number
       r->log->see_date(*last_seen);
     });
   }
-  stored_record record;
+  waiting_record ahead[2];
+  int at = 0;
   std::string err;
   bool complete = true;
   const std::string& name = source.name;
   while (!r->output.failed()) {
+    waiting_record& current = ahead[at];
+    stored_record& record = current.record;
     const read_result result = reader.next(&record, &err);
     // Nothing is shown of a file that cannot be read at all.
     if (!r->begun && result != read_result::failed && result != read_result::utf16) begin(r);
+    // The record before goes first, before anything is said of this one.
+    hand_on(&ahead[at ^ 1], number, r);
     switch (result) {
       case read_result::end:
         return complete;
@@ -130,17 +158,14 @@ bool read_records(const source_file& source, std::FILE* file, std::size_t number
     }
     const assessment& fields = record.fields;
     const std::string_view date = fields.todays_date;
-    const record_texts texts{
-        r->names.number_of(fields.first_name), r->names.number_of(fields.last_name),
-        last_seen && r->date_texts.text(*last_seen) == date ? *last_seen
-                                                            : r->date_texts.number_of(date)};
-    // Before the names give way to an id: both keys name the record as stored.
-    if (r->set.seen_before(copies_key_of(record, texts), number)) continue;
-    if (r->log != nullptr) {
-      r->log->add(record, texts, number);
-    } else {
-      show_record(record, texts, number, r);
-    }
+    current.texts = {r->names.number_of(fields.first_name), r->names.number_of(fields.last_name),
+                     last_seen && r->date_texts.text(*last_seen) == date
+                         ? *last_seen
+                         : r->date_texts.number_of(date)};
+    current.key = copies_key_of(record, current.texts);
+    r->set.fetch_ahead(current.key);
+    current.waiting = true;
+    at ^= 1;
   }
   return complete;
 }
