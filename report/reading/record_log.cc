@@ -39,12 +39,13 @@ record_log::record_log(std::uint64_t records) {
   bytes_.reserve(static_cast<std::size_t>(std::min(records * bytes_a_record, most_bytes_ahead)));
 }
 
-void record_log::put(std::uint64_t value) {
+std::uint8_t* record_log::put(std::uint8_t* out, std::uint64_t value) {
   while (value >= 0x80) {
-    bytes_.push_back(static_cast<std::uint8_t>(value | 0x80));
+    *out++ = static_cast<std::uint8_t>(value | 0x80);
     value >>= 7;
   }
-  bytes_.push_back(static_cast<std::uint8_t>(value));
+  *out++ = static_cast<std::uint8_t>(value);
+  return out;
 }
 
 std::uint64_t record_log::take(std::size_t* at) const {
@@ -58,24 +59,28 @@ std::uint64_t record_log::take(std::size_t* at) const {
 
 void record_log::add(const stored_record& record, const record_texts& texts, std::size_t source) {
   const assessment& fields = record.fields;
-  put(zigzag(record.number, last_number_));
-  put(zigzag(record.offset, last_offset_));
+  // Ten numbers of at most ten bytes each, and the band.
+  std::uint8_t entry[11 * 10];
+  std::uint8_t* out = entry;
+  out = put(out, zigzag(record.number, last_number_));
+  out = put(out, zigzag(record.offset, last_offset_));
   last_number_ = record.number;
   last_offset_ = record.offset;
-  put(record.size);
-  put(texts.first_name);
-  put(texts.last_name);
-  put(texts.date);
-  put(source);
-  put(zigzag(static_cast<std::uint64_t>(std::int64_t{fields.total}), 0));
-  bytes_.push_back(static_cast<std::uint8_t>(record.band));
+  out = put(out, record.size);
+  out = put(out, texts.first_name);
+  out = put(out, texts.last_name);
+  out = put(out, texts.date);
+  out = put(out, source);
+  out = put(out, zigzag(static_cast<std::uint64_t>(std::int64_t{fields.total}), 0));
+  *out++ = static_cast<std::uint8_t>(record.band);
   std::uint64_t packed = 0;
   if (pack_answers(fields.answers, &packed)) {
-    put(packed << 1);
+    out = put(out, packed << 1);
   } else {
-    put(std::uint64_t{wide_answers_.size()} << 1 | 1);
+    out = put(out, std::uint64_t{wide_answers_.size()} << 1 | 1);
     wide_answers_.push_back(fields.answers);
   }
+  bytes_.insert(bytes_.end(), entry, out);
   ++count_;
 }
 

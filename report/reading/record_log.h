@@ -80,7 +80,8 @@ class record_log {
     std::uint64_t offset = 0;
   };
 
-  void put(std::uint64_t value);
+  // Puts `value` in a few bytes at `out`: the end.
+  static std::uint8_t* put(std::uint8_t* out, std::uint64_t value);
   std::uint64_t take(std::size_t* at) const;
   void restore(reading* at, const text_numbers& names, const text_numbers& dates,
                stored_record* shown, record_texts* texts, std::size_t* source) const;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "record/record_file.h"
-#include "record/record_identity.h"
 
 namespace {
 
@@ -25,24 +24,43 @@ std::size_t smallest_record_bytes() {
 }  // namespace
 
 copies_key copies_key_of(const stored_record& record, const record_texts& texts) {
-  // The fields one after another, each number four bytes.
-  constexpr std::size_t size = 4 * (3 + item_count + 1) + 1;
-  char bytes[size];
-  char* out = bytes;
-  const auto put = [&out](auto number) {
-    const auto value = static_cast<std::uint32_t>(number);
-    std::memcpy(out, &value, sizeof value);
-    out += sizeof value;
+  // The fields two to a word, hashed as MurmurHash64A hashes blocks, in two
+  // lanes of different seeds at once.
+  const assessment& fields = record.fields;
+  const auto two = [](std::uint64_t low, std::int32_t high) {
+    return low | std::uint64_t{static_cast<std::uint32_t>(high)} << 32;
   };
-  put(texts.first_name);
-  put(texts.last_name);
-  put(texts.date);
-  for (const std::int32_t answer : record.fields.answers) put(answer);
-  put(record.fields.total);
-  *out = static_cast<char>(record.band);
-  const std::string_view fields(bytes, size);
-  return {murmur_hash_64a(fields, 0x9e3779b97f4a7c15ULL),
-          murmur_hash_64a(fields, 0xc2b2ae3d27d4eb4fULL)};
+  const auto answer = [&fields](std::size_t k) {
+    return static_cast<std::uint32_t>(fields.answers[k]);
+  };
+  const std::uint64_t words[] = {
+      two(texts.first_name, static_cast<std::int32_t>(texts.last_name)),
+      two(texts.date, fields.total),
+      two(answer(0), fields.answers[1]),
+      two(answer(2), fields.answers[3]),
+      two(answer(4), fields.answers[5]),
+      two(answer(6), fields.answers[7]),
+      two(answer(8), fields.answers[9]),
+      static_cast<std::uint64_t>(record.band),
+  };
+  static_assert(item_count == 10, "two answers to a word");
+  constexpr std::uint64_t m = 0xc6a4a7935bd1e995ULL;
+  constexpr std::uint64_t size = sizeof words;
+  std::uint64_t a = 0x9e3779b97f4a7c15ULL ^ (size * m);
+  std::uint64_t b = 0xc2b2ae3d27d4eb4fULL ^ (size * m);
+  for (std::uint64_t word : words) {
+    word *= m;
+    word ^= word >> 47;
+    word *= m;
+    a = (a ^ word) * m;
+    b = (b ^ word) * m;
+  }
+  const auto finish = [](std::uint64_t hash) {
+    hash ^= hash >> 47;
+    hash *= m;
+    return hash ^ (hash >> 47);
+  };
+  return {finish(a), finish(b)};
 }
 
 std::uint64_t records_in(std::uint64_t bytes) { return bytes / smallest_record_bytes(); }

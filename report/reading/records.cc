@@ -84,27 +84,105 @@ void show_record(stored_record& record, const record_texts& texts, std::size_t n
   r->output.flush_when_full();
 }
 
-// A record read, with its texts numbered and its copies key worked out, that
-// waits to be handed on until the next record is read: the part of the set
-// that its key needs is fetched meanwhile, and the set then costs no wait.
-struct waiting_record {
-  stored_record record;
-  record_texts texts;
-  copies_key key;
-  bool waiting = false;
+// The records read and not yet handed on, at most three, each a step further
+// on: a record just read has the hashes of its texts worked out, the one
+// before has its texts numbered and its copies key made, and the one before
+// that goes to the view or the log. Each step asks the memory for what the
+// next needs, so that the tables of texts and of copies, too large to stay
+// at hand, cost the reading no waits.
+class records_ahead {
+ public:
+  records_ahead(const std::string& name, std::size_t source, report_pass* r)
+      : name_(name), source_(source), r_(r) {}
+
+  // Where the reader puts the next record.
+  stored_record& next() { return ring_[(oldest_ + count_) % size].record; }
+  // The record put at next() is read; `date` is its date's number, when the
+  // reader numbered it as it passed.
+  void read(std::optional<std::uint32_t> date);
+  // Hands on every record waiting: false when one of them is not as written.
+  bool finish();
+
+ private:
+  struct waiting {
+    stored_record record;
+    std::uint32_t hashes[3];
+    std::optional<std::uint32_t> date;  // numbered already
+    record_texts texts;
+    copies_key key;
+  };
+  static constexpr std::size_t size = 3;
+
+  void number_texts(waiting* w);
+  bool hand_on(waiting* w);
+
+  waiting ring_[size];
+  std::size_t oldest_ = 0;
+  std::size_t count_ = 0;
+  std::size_t keyed_ = 0;  // of the oldest records, how many have their keys
+  const std::string& name_;
+  std::size_t source_;
+  report_pass* r_;
+  bool complete_ = true;
 };
 
-// Hands `w` on to the view or the log when it is read for the first time.
-void hand_on(waiting_record* w, std::size_t number, report_pass* r) {
-  if (!w->waiting) return;
-  w->waiting = false;
-  // Before the names give way to an id: the key names the record as stored.
-  if (r->set.seen_before(w->key, number)) return;
-  if (r->log != nullptr) {
-    r->log->add(w->record, w->texts, number);
-  } else {
-    show_record(w->record, w->texts, number, r);
+void records_ahead::read(std::optional<std::uint32_t> date) {
+  waiting& w = ring_[(oldest_ + count_) % size];
+  const assessment& fields = w.record.fields;
+  w.date = date;
+  w.hashes[0] = text_numbers::hash_of(fields.first_name);
+  w.hashes[1] = text_numbers::hash_of(fields.last_name);
+  r_->names.fetch_ahead(w.hashes[0]);
+  r_->names.fetch_ahead(w.hashes[1]);
+  if (!date) w.hashes[2] = text_numbers::hash_of(fields.todays_date);
+  ++count_;
+  if (count_ == size) {
+    hand_on(&ring_[oldest_]);
+    oldest_ = (oldest_ + 1) % size;
+    --count_;
+    --keyed_;
   }
+  if (keyed_ < count_ - 1) number_texts(&ring_[(oldest_ + keyed_++) % size]);
+}
+
+void records_ahead::number_texts(waiting* w) {
+  const assessment& fields = w->record.fields;
+  w->texts = {r_->names.number_of(fields.first_name, w->hashes[0]),
+              r_->names.number_of(fields.last_name, w->hashes[1]),
+              w->date ? *w->date : r_->date_texts.number_of(fields.todays_date, w->hashes[2])};
+  w->key = copies_key_of(w->record, w->texts);
+  r_->set.fetch_ahead(w->key);
+}
+
+bool records_ahead::hand_on(waiting* w) {
+  stored_record& record = w->record;
+  const std::string problem = record_problem(record);
+  if (!problem.empty()) {
+    say(r_, at_record(name_, record) + ": " + problem);
+    complete_ = false;
+  }
+  // Before the names give way to an id: the key names the record as stored.
+  if (r_->set.seen_before(w->key, source_)) return true;
+  if (r_->log != nullptr) {
+    r_->log->add(record, w->texts, source_);
+  } else {
+    show_record(record, w->texts, source_, r_);
+  }
+  return true;
+}
+
+bool records_ahead::finish() {
+  for (; count_ > 0; --count_, oldest_ = (oldest_ + 1) % size) {
+    if (keyed_ == 0) {
+      number_texts(&ring_[oldest_]);
+    } else {
+      --keyed_;
+    }
+    hand_on(&ring_[oldest_]);
+  }
+  const bool complete = complete_;
+  complete_ = true;
+  return complete;
 }
 
 // Reads every record of `source`, telling what cannot be read, and hands each
@@ -121,19 +199,22 @@ bool read_records(const source_file& source, std::FILE* file, std::size_t number
       r->log->see_date(*last_seen);
     });
   }
-  waiting_record ahead[2];
-  int at = 0;
+  const std::string& name = source.name;
+  records_ahead ahead(name, number, r);
   std::string err;
   bool complete = true;
-  const std::string& name = source.name;
   while (!r->output.failed()) {
-    waiting_record& current = ahead[at];
-    stored_record& record = current.record;
+    stored_record& record = ahead.next();
     const read_result result = reader.next(&record, &err);
     // Nothing is shown of a file that cannot be read at all.
     if (!r->begun && result != read_result::failed && result != read_result::utf16) begin(r);
-    // The record before goes first, before anything is said of this one.
-    hand_on(&ahead[at ^ 1], number, r);
+    if (result == read_result::record) {
+      const std::string_view date = record.fields.todays_date;
+      ahead.read(last_seen && r->date_texts.text(*last_seen) == date ? last_seen : std::nullopt);
+      continue;
+    }
+    // The records before go first, before anything is said of this.
+    complete &= ahead.finish();
     switch (result) {
       case read_result::end:
         return complete;
@@ -151,21 +232,6 @@ bool read_records(const source_file& source, std::FILE* file, std::size_t number
       case read_result::record:
         break;
     }
-    const std::string problem = record_problem(record);
-    if (!problem.empty()) {
-      say(r, at_record(name, record) + ": " + problem);
-      complete = false;
-    }
-    const assessment& fields = record.fields;
-    const std::string_view date = fields.todays_date;
-    current.texts = {r->names.number_of(fields.first_name), r->names.number_of(fields.last_name),
-                     last_seen && r->date_texts.text(*last_seen) == date
-                         ? *last_seen
-                         : r->date_texts.number_of(date)};
-    current.key = copies_key_of(record, current.texts);
-    r->set.fetch_ahead(current.key);
-    current.waiting = true;
-    at ^= 1;
   }
   return complete;
 }

@@ -14,7 +14,16 @@
 class text_numbers {
  public:
   // The number of `text`, kept now when it is new.
-  std::uint32_t number_of(std::string_view text);
+  std::uint32_t number_of(std::string_view text) { return number_of(text, hash_of(text)); }
+  // The same, `hash` being hash_of(text).
+  std::uint32_t number_of(std::string_view text, std::uint32_t hash);
+  static std::uint32_t hash_of(std::string_view text);
+  // Asks the memory for where number_of will look for a text of `hash`,
+  // without waiting for it: a caller that does other work in between finds
+  // it at hand.
+  void fetch_ahead(std::uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
   std::string_view text(std::uint32_t number) const {
     const std::size_t begin = number == 0 ? 0 : ends_[number - 1];
     return std::string_view(texts_).substr(begin, ends_[number] - begin);
@@ -27,8 +36,9 @@ class text_numbers {
 
   std::string texts_;                // every text, one after another
   std::vector<std::uint64_t> ends_;  // where each ends in texts_
-  std::vector<std::uint32_t> hashes_;
-  std::vector<std::uint32_t> slots_;  // open addressing: a text's number + 1, or 0
+  // Open addressing: a text's hash in the high half and its number + 1 in
+  // the low half, or 0.
+  std::vector<std::uint64_t> slots_;
 };
 
 // The numbers of a record's names, among the names, and of its date, among
