@@ -17,10 +17,60 @@ struct exact_step {
   int item;
 };
 
+// The answers one digit each, as nearly every record has them: the record
+// from the text before the first answer to the text before the step after
+// the last, one text with a hole for each answer, read in one comparison.
+struct exact_answers {
+  std::size_t first_step = 0;  // the first answer's step
+  std::size_t next_step = 0;   // the step after the last answer, its text read here
+  std::string text;            // with '0' in every hole
+  std::vector<std::size_t> holes;
+  std::vector<int> items;  // the item of each hole
+};
+
 struct exact_form {
   std::vector<exact_step> steps;
   std::string_view last_text;  // after the last step
+  exact_answers answers;
 };
+
+exact_answers answers_of(const std::vector<exact_step>& steps) {
+  exact_answers answers;
+  std::size_t i = 0;
+  while (i < steps.size() && steps[i].kind != piece_kind::answer) ++i;
+  answers.first_step = i;
+  for (; i < steps.size() && steps[i].kind == piece_kind::answer; ++i) {
+    answers.text.append(steps[i].before);
+    answers.holes.push_back(answers.text.size());
+    answers.items.push_back(steps[i].item);
+    answers.text.push_back('0');
+  }
+  answers.next_step = i;
+  if (i < steps.size()) answers.text.append(steps[i].before);
+  return answers;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads the answers at `at` as `form` has them, one digit each, into
+// `answers`: false when the bytes differ from it anywhere but in a digit.
+bool read_exact_answers(const exact_answers& form, const char* at, const char* end,
+                        answer_list* answers) {
+  const std::size_t size = form.text.size();
+  if (static_cast<std::size_t>(end - at) < size || form.holes.empty()) return false;
+  // The form with this record's digits in its holes, then one comparison.
+  thread_local std::string filled;
+  if (filled.size() != size) filled = form.text;
+  for (const std::size_t hole : form.holes) {
+    if (!is_digit(at[hole])) return false;
+    filled[hole] = at[hole];
+  }
+  if (std::memcmp(at, filled.data(), size) != 0) return false;
+  for (std::size_t k = 0; k < form.holes.size(); ++k) {
+    (*answers)[static_cast<std::size_t>(form.items[k] - 1)] = at[form.holes[k]] - '0';
+  }
+  return true;
+}
 
 const exact_form& exact_record_form() {
   static const exact_form form = [] {
@@ -35,6 +85,7 @@ const exact_form& exact_record_form() {
       }
     }
     built.last_text = before;
+    built.answers = answers_of(built.steps);
     return built;
   }();
   return form;
@@ -75,8 +126,16 @@ bool parse_exact_record(std::string_view bytes, stored_record* record, std::size
   };
   assessment& fields = record->fields;
   const exact_form& form = exact_record_form();
-  for (const exact_step& step : form.steps) {
-    if (!exact(step.before)) return false;
+  for (std::size_t i = 0; i < form.steps.size(); ++i) {
+    if (i == form.answers.first_step &&
+        read_exact_answers(form.answers, at, end, &fields.answers)) {
+      at += form.answers.text.size();
+      i = form.answers.next_step;
+      if (i == form.steps.size()) break;
+    } else if (!exact(form.steps[i].before)) {
+      return false;
+    }
+    const exact_step& step = form.steps[i];
     bool read = false;
     switch (step.kind) {
       case piece_kind::text:  // never a step: every text stands before one

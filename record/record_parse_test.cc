@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "record/record_cursor.h"
 #include "record/record_reader.h"
 #include "record/record_test_support.h"
 #include "tests/test_support.h"
@@ -73,6 +74,12 @@ TEST(RecordParser, ExactRecordsReadAsThePieceByPieceWalkReadsThem) {
   const std::string record = fixture("record_ann_lee.txt");
   const std::size_t answer = record.find("Answer:     3") + 12;
   const std::size_t total = record.find("...20") + 3;
+  const std::size_t last_answer = record.find("Q10 Answer:   ") + 14;
+  // As written, the record takes the fast path.
+  stored_record exact;
+  std::size_t exact_size = 0;
+  ASSERT_TRUE(parse_exact_record(record, &exact, &exact_size));
+  EXPECT_EQ(exact_size, record.size());
   const std::string cases[] = {
       record,
       std::string(record).replace(answer, 1, "12"),
@@ -81,8 +88,16 @@ TEST(RecordParser, ExactRecordsReadAsThePieceByPieceWalkReadsThem) {
       std::string(record).replace(answer, 1, "2147483648"),
       std::string(record).replace(answer, 1, "-3"),
       std::string(record).replace(answer, 1, "03"),
+      std::string(record).replace(answer, 1, "x"),
+      std::string(record).replace(answer, 1, " "),
+      std::string(record).replace(answer + 1, 1, "\r\n"),
+      std::string(record).replace(answer + 1, 1, "7"),
+      std::string(record).replace(last_answer, 1, "12"),
+      std::string(record).replace(last_answer, 1, "9"),
+      std::string(record).replace(last_answer + 1, 1, "!"),
       std::string(record).replace(total, 2, "999999999"),
       std::string(record).replace(total, 2, ""),
+      std::string(record).replace(total - 1, 1, ","),
       std::string(record).replace(record.find("Ann"), 3, ""),
       std::string(record).replace(record.find("Ann"), 3, "Ann\v"),
       std::string(record).replace(record.find("MILD"), 4, "mild"),
