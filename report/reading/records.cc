@@ -114,7 +114,7 @@ class records_ahead {
   static constexpr std::size_t size = 3;
 
   void number_texts(waiting* w);
-  bool hand_on(waiting* w);
+  void hand_on(waiting* w);
 
   waiting ring_[size];
   std::size_t oldest_ = 0;
@@ -154,7 +154,7 @@ void records_ahead::number_texts(waiting* w) {
   r_->set.fetch_ahead(w->key);
 }
 
-bool records_ahead::hand_on(waiting* w) {
+void records_ahead::hand_on(waiting* w) {
   stored_record& record = w->record;
   const std::string problem = record_problem(record);
   if (!problem.empty()) {
@@ -162,13 +162,12 @@ bool records_ahead::hand_on(waiting* w) {
     complete_ = false;
   }
   // Before the names give way to an id: the key names the record as stored.
-  if (r_->set.seen_before(w->key, source_)) return true;
+  if (r_->set.seen_before(w->key, source_)) return;
   if (r_->log != nullptr) {
     r_->log->add(record, w->texts, source_);
   } else {
     show_record(record, w->texts, source_, r_);
   }
-  return true;
 }
 
 bool records_ahead::finish() {
