@@ -91,12 +91,13 @@ const exact_form& exact_record_form() {
   return form;
 }
 
-}  // namespace
+// The bytes of a record as the fast path reads them: each piece exactly as
+// written, `at` moved past it; false, and `at` where it was, when it is not.
+struct exact_bytes {
+  const char* at;
+  const char* end;
 
-bool parse_exact_record(std::string_view bytes, stored_record* record, std::size_t* size) {
-  const char* at = bytes.data();
-  const char* const end = at + bytes.size();
-  const auto exact = [&at, end](std::string_view text) {
+  bool text(std::string_view text) {
     if (text.empty()) return true;
     if (static_cast<std::size_t>(end - at) < text.size() ||
         std::memcmp(at, text.data(), text.size()) != 0) {
@@ -104,75 +105,81 @@ bool parse_exact_record(std::string_view bytes, stored_record* record, std::size
     }
     at += text.size();
     return true;
-  };
+  }
+
   // A number of at most nine digits cannot overflow, and a longer one is
   // left to the general walk.
-  const auto number = [&at, end](std::int32_t* out) {
+  bool number(std::int32_t* out) {
     std::int32_t value = 0;
     const char* p = at;
-    while (p != end && *p >= '0' && *p <= '9' && p - at < 9) value = value * 10 + (*p++ - '0');
-    if (p == at || p == end || (*p >= '0' && *p <= '9')) return false;
+    while (p != end && is_digit(*p) && p - at < 9) value = value * 10 + (*p++ - '0');
+    if (p == at || p == end || is_digit(*p)) return false;
     *out = value;
     at = p;
     return true;
-  };
-  const auto word = [&at, end](std::string* out) {
+  }
+
+  bool word(std::string* out) {
     const char* p = at;
     while (p != end && !ends_word(*p)) ++p;
     if (p == end) return false;
     out->assign(at, static_cast<std::size_t>(p - at));
     at = p;
     return true;
-  };
-  assessment& fields = record->fields;
-  const exact_form& form = exact_record_form();
-  for (std::size_t i = 0; i < form.steps.size(); ++i) {
-    if (i == form.answers.first_step &&
-        read_exact_answers(form.answers, at, end, &fields.answers)) {
-      at += form.answers.text.size();
-      i = form.answers.next_step;
-      if (i == form.steps.size()) break;
-    } else if (!exact(form.steps[i].before)) {
-      return false;
-    }
-    const exact_step& step = form.steps[i];
-    bool read = false;
+  }
+
+  // The detail that `step` reads, into `record`.
+  bool detail(const exact_step& step, stored_record* record) {
+    assessment& fields = record->fields;
     switch (step.kind) {
       case piece_kind::text:  // never a step: every text stands before one
-        break;
+        return false;
       case piece_kind::first_name:
-        read = word(&fields.first_name);
-        break;
+        return word(&fields.first_name);
       case piece_kind::last_name:
-        read = word(&fields.last_name);
-        break;
+        return word(&fields.last_name);
       case piece_kind::todays_date:
-        read = word(&fields.todays_date);
-        break;
+        return word(&fields.todays_date);
       case piece_kind::answer:
-        read = number(&fields.answers[static_cast<std::size_t>(step.item - 1)]);
-        break;
+        return number(&fields.answers[static_cast<std::size_t>(step.item - 1)]);
       case piece_kind::total:
-        read = number(&fields.total);
-        break;
+        return number(&fields.total);
       case piece_kind::band_message:
         if (const stored_band_message* stored = exact_band_message(at, end)) {
           at += stored->message.size();
           record->band = stored->band;
-          read = true;
+          return true;
         }
-        break;
+        return false;
       case piece_kind::credit: {
         record_cursor rest(at, end);
-        read = rest.credit() == record_cursor::step::ok;
+        if (rest.credit() != record_cursor::step::ok) return false;
         at += rest.consumed();
-        break;
+        return true;
       }
     }
-    if (!read) return false;
+    return false;
   }
-  if (!exact(form.last_text)) return false;
-  *size = static_cast<std::size_t>(at - bytes.data());
+};
+
+}  // namespace
+
+bool parse_exact_record(std::string_view bytes, stored_record* record, std::size_t* size) {
+  exact_bytes in{bytes.data(), bytes.data() + bytes.size()};
+  const exact_form& form = exact_record_form();
+  for (std::size_t i = 0; i < form.steps.size(); ++i) {
+    if (i == form.answers.first_step &&
+        read_exact_answers(form.answers, in.at, in.end, &record->fields.answers)) {
+      in.at += form.answers.text.size();
+      i = form.answers.next_step;
+      if (i == form.steps.size()) break;
+    } else if (!in.text(form.steps[i].before)) {
+      return false;
+    }
+    if (!in.detail(form.steps[i], record)) return false;
+  }
+  if (!in.text(form.last_text)) return false;
+  *size = static_cast<std::size_t>(in.at - bytes.data());
   return true;
 }
 
