@@ -84,12 +84,12 @@ void show_record(stored_record& record, const record_texts& texts, std::size_t n
   r->output.flush_when_full();
 }
 
-// The records read and not yet handed on, at most three, each a step further
-// on: a record just read has the hashes of its texts worked out, the one
-// before has its texts numbered and its copies key made, and the one before
-// that goes to the view or the log. Each step asks the memory for what the
-// next needs, so that the tables of texts and of copies, too large to stay
-// at hand, cost the reading no waits.
+// The records read and not yet handed on, at most four, each a step further
+// on than the one after it: the hashes of its texts worked out, then their
+// entries in the table of texts fetched, then its texts numbered and its
+// copies key made, and then it goes to the view or the log. Each step asks
+// the memory for what the next needs, so that the tables of texts and of
+// copies, too large to stay at hand, cost the reading no waits.
 class records_ahead {
  public:
   records_ahead(const std::string& name, std::size_t source, report_pass* r)
@@ -98,7 +98,7 @@ class records_ahead {
   // Where the reader puts the next record.
   stored_record& next() { return ring_[(oldest_ + count_) % size].record; }
   // The record put at next() is read; `date` is its date's number, when the
-  // reader numbered it as it passed.
+  // reader numbered it as it passed. Every record waiting moves a step on.
   void read(std::optional<std::uint32_t> date);
   // Hands on every record waiting: false when one of them is not as written.
   bool finish();
@@ -106,20 +106,20 @@ class records_ahead {
  private:
   struct waiting {
     stored_record record;
-    std::uint32_t hashes[3];
+    std::uint64_t hashes[3];
     std::optional<std::uint32_t> date;  // numbered already
     record_texts texts;
     copies_key key;
   };
-  static constexpr std::size_t size = 3;
+  static constexpr std::size_t size = 4;
 
-  void number_texts(waiting* w);
+  // Step `step` (0 to 3) of `w`.
+  void take_step(waiting* w, std::size_t step);
   void hand_on(waiting* w);
 
   waiting ring_[size];
   std::size_t oldest_ = 0;
   std::size_t count_ = 0;
-  std::size_t keyed_ = 0;  // of the oldest records, how many have their keys
   const std::string& name_;
   std::size_t source_;
   report_pass* r_;
@@ -127,33 +127,45 @@ class records_ahead {
 };
 
 void records_ahead::read(std::optional<std::uint32_t> date) {
-  waiting& w = ring_[(oldest_ + count_) % size];
-  const assessment& fields = w.record.fields;
-  w.date = date;
-  w.hashes[0] = text_numbers::hash_of(fields.first_name);
-  w.hashes[1] = text_numbers::hash_of(fields.last_name);
-  r_->names.fetch_ahead(w.hashes[0]);
-  r_->names.fetch_ahead(w.hashes[1]);
-  if (!date) w.hashes[2] = text_numbers::hash_of(fields.todays_date);
+  ring_[(oldest_ + count_) % size].date = date;
   ++count_;
+  // The newest takes the first step, the one before it the second, and so on.
+  for (std::size_t step = 0; step < count_; ++step) {
+    take_step(&ring_[(oldest_ + count_ - 1 - step) % size], step);
+  }
   if (count_ == size) {
-    hand_on(&ring_[oldest_]);
     oldest_ = (oldest_ + 1) % size;
     --count_;
-    --keyed_;
   }
-  if (keyed_ < count_ - 1) number_texts(&ring_[(oldest_ + keyed_++) % size]);
 }
 
-void records_ahead::number_texts(waiting* w) {
+void records_ahead::take_step(waiting* w, std::size_t step) {
   const assessment& fields = w->record.fields;
-  w->texts = {r_->names.number_of(fields.first_name, w->hashes[0]),
-              r_->names.number_of(fields.last_name, w->hashes[1]),
-              w->date ? *w->date : r_->date_texts.number_of(fields.todays_date, w->hashes[2])};
-  w->key = copies_key_of(w->record, w->texts);
-  r_->set.fetch_ahead(w->key);
+  text_numbers& names = r_->names;
+  switch (step) {
+    case 0:
+      w->hashes[0] = text_numbers::hash_of(fields.first_name);
+      w->hashes[1] = text_numbers::hash_of(fields.last_name);
+      names.fetch_slot(w->hashes[0]);
+      names.fetch_slot(w->hashes[1]);
+      if (!w->date) w->hashes[2] = text_numbers::hash_of(fields.todays_date);
+      break;
+    case 1:
+      names.fetch_text(w->hashes[0]);
+      names.fetch_text(w->hashes[1]);
+      break;
+    case 2:
+      w->texts = {names.number_of(fields.first_name, w->hashes[0]),
+                  names.number_of(fields.last_name, w->hashes[1]),
+                  w->date ? *w->date : r_->date_texts.number_of(fields.todays_date, w->hashes[2])};
+      w->key = copies_key_of(w->record, w->texts);
+      r_->set.fetch_ahead(w->key);
+      break;
+    default:
+      hand_on(w);
+      break;
+  }
 }
-
 void records_ahead::hand_on(waiting* w) {
   stored_record& record = w->record;
   const std::string problem = record_problem(record);
@@ -171,13 +183,9 @@ void records_ahead::hand_on(waiting* w) {
 }
 
 bool records_ahead::finish() {
+  // The oldest first, each through every step it has still to take.
   for (; count_ > 0; --count_, oldest_ = (oldest_ + 1) % size) {
-    if (keyed_ == 0) {
-      number_texts(&ring_[oldest_]);
-    } else {
-      --keyed_;
-    }
-    hand_on(&ring_[oldest_]);
+    for (std::size_t step = count_; step < size; ++step) take_step(&ring_[oldest_], step);
   }
   const bool complete = complete_;
   complete_ = true;

@@ -7,6 +7,7 @@
 #define K10_REPORT_READING_TEXT_NUMBERS_H_
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,29 +17,46 @@ class text_numbers {
   // The number of `text`, kept now when it is new.
   std::uint32_t number_of(std::string_view text) { return number_of(text, hash_of(text)); }
   // The same, `hash` being hash_of(text).
-  std::uint32_t number_of(std::string_view text, std::uint32_t hash);
-  static std::uint32_t hash_of(std::string_view text);
-  // Asks the memory for where number_of will look for a text of `hash`,
-  // without waiting for it: a caller that does other work in between finds
-  // it at hand.
-  void fetch_ahead(std::uint32_t hash) const {
+  std::uint32_t number_of(std::string_view text, std::uint64_t hash);
+  static std::uint64_t hash_of(std::string_view text);
+
+  // Ask the memory for what number_of will read for a text of `hash`,
+  // without waiting for it, so that a caller doing other work in between
+  // finds it at hand: first the slot it starts at, then, once that is at
+  // hand, the text the slot holds.
+  void fetch_slot(std::uint64_t hash) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
   }
-  std::string_view text(std::uint32_t number) const {
-    const std::size_t begin = number == 0 ? 0 : ends_[number - 1];
-    return std::string_view(texts_).substr(begin, ends_[number] - begin);
+  void fetch_text(std::uint64_t hash) const {
+    if (slots_.empty()) return;
+    const std::uint64_t slot = slots_[hash & (slots_.size() - 1)];
+    if (slot != 0 && slot >> start_bits == hash >> start_bits) {
+      __builtin_prefetch(texts_.data() + (slot & start_mask) - 1);
+    }
   }
+
+  std::string_view text(std::uint32_t number) const { return entry_at(starts_[number]); }
   // How many texts are numbered: each number is below it.
-  std::uint32_t size() const { return static_cast<std::uint32_t>(ends_.size()); }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(starts_.size()); }
 
  private:
+  // A slot holds the top bits of its text's hash over where the text's
+  // entry starts in texts_, plus 1; 0 when empty.
+  static constexpr int start_bits = 40;
+  static constexpr std::uint64_t start_mask = (std::uint64_t{1} << start_bits) - 1;
+  // An entry: the text's number and size, four bytes each, then its bytes.
+  static constexpr std::size_t header = 8;
+
+  std::string_view entry_at(std::uint64_t start) const {
+    std::uint32_t size;
+    std::memcpy(&size, texts_.data() + start + 4, sizeof size);
+    return std::string_view(texts_.data() + start + header, size);
+  }
   void grow();
 
-  std::string texts_;                // every text, one after another
-  std::vector<std::uint64_t> ends_;  // where each ends in texts_
-  // Open addressing: a text's hash in the high half and its number + 1 in
-  // the low half, or 0.
-  std::vector<std::uint64_t> slots_;
+  std::string texts_;                  // every text's entry, one after another
+  std::vector<std::uint64_t> starts_;  // by number: where its entry starts
+  std::vector<std::uint64_t> slots_;   // open addressing, at most half full
 };
 
 // The numbers of a record's names, among the names, and of its date, among
