@@ -14,6 +14,7 @@ set(k10_msi_stage "${CMAKE_BINARY_DIR}/msi-stage")
 # The same for every version and both builds, for ever: Windows Installer
 # knows k10's packages by it, and each replaces the one installed.
 set(k10_upgrade_code "{DBF44F22-461E-4FE0-84F3-BD3A675C7235}")
+list(TRANSFORM K10_WINDOWS_GUIDES PREPEND "${CMAKE_SOURCE_DIR}/docs/" OUTPUT_VARIABLE k10_msi_guides)
 
 if(K10_WIXL AND K10_MSIBUILD)
   add_custom_command(OUTPUT "${k10_msi}"
@@ -29,7 +30,7 @@ if(K10_WIXL AND K10_MSIBUILD)
             -q "DELETE FROM Upgrade WHERE ActionProperty = 'K10_REPLACED'"
             -q "INSERT INTO Upgrade (UpgradeCode, VersionMin, VersionMax, Attributes, ActionProperty) VALUES ('${k10_upgrade_code}', '0.0.0', '${PROJECT_VERSION}', 769, 'K10_REPLACED')"
     DEPENDS k10 "${CMAKE_SOURCE_DIR}/packaging/k10.wxs" "${CMAKE_SOURCE_DIR}/README.md"
-            "${K10_UTF8PROC_SOURCE}/LICENSE.md"
+            "${K10_UTF8PROC_SOURCE}/LICENSE.md" ${k10_msi_guides}
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     COMMENT "Building the installer ${k10_msi}"
     VERBATIM)

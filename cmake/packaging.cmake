@@ -1,4 +1,5 @@
-# Packages: a Debian package on Linux, a zip of k10.exe and the README on Windows.
+# Packages: a Debian package on Linux, a zip of k10.exe, the README and its
+# guides on Windows.
 set(CPACK_PACKAGE_NAME k10)
 set(CPACK_PACKAGE_VENDOR "the k10 developers")
 set(CPACK_PACKAGE_CONTACT "k10 developers <k10-developers@example.org>")

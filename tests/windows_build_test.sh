@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds k10.exe for Windows with MinGW-w64, with utf8proc from Debian's
 # source package, checks that it needs no DLL beyond those every Windows has
-# and that its zip holds k10.exe, the README and utf8proc's licence, then runs
-# it under Wine (tests/windows_test.sh).
+# and that its zip holds k10.exe, the README, the pages under docs/ that the
+# README links to and utf8proc's licence, with no link of theirs leading
+# outside the zip, then runs it under Wine (tests/windows_test.sh).
 #   windows_build_test.sh ARCH SOURCE NATIVE_BUILD
 # ARCH is x86_64 or i686. Exits 77 (skipped) when the cross-compiler or Wine
 # is not installed, or when this machine runs no 32-bit program: then the
@@ -44,10 +45,29 @@ if ! (cd "$build" && rm -f ./*.zip && cpack -G ZIP) >>"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi
+# The zip's files, and every relative link of README.txt and of the pages
+# beside it leads to one of them (or to docs/, their folder).
 python3 - "$build"/k10-*.zip <<'PY'
-import sys, zipfile
-names = sorted(zipfile.ZipFile(sys.argv[1]).namelist())
-assert names == ["README.txt", "k10.exe", "utf8proc-LICENSE.txt"], names
+import posixpath, re, sys, zipfile
+archive = zipfile.ZipFile(sys.argv[1])
+names = sorted(name for name in archive.namelist() if not name.endswith("/"))
+guides = ["design.md", "development.md", "interview.md", "k10.1", "record-format.md",
+          "report-client.png", "report-long-history.png", "reports.md",
+          "spreadsheets-and-databases.md", "voids-format.md", "windows.md"]
+expected = sorted(["README.txt", "k10.exe", "utf8proc-LICENSE.txt"] + ["docs/" + g for g in guides])
+assert names == expected, f"the zip holds {names}, not {expected}"
+folders = {posixpath.dirname(name) + "/" for name in names}
+broken = []
+for page in (name for name in names if name.endswith((".txt", ".md")) and name != "utf8proc-LICENSE.txt"):
+    text = archive.read(page).decode("utf-8")
+    for target in re.findall(r"\]\(([^)\s]+)", text):
+        path = target.split("#")[0]
+        if not path or re.match(r"[a-z]+:", path):
+            continue
+        path = posixpath.normpath(posixpath.join(posixpath.dirname(page), path))
+        if path not in names and path + "/" not in folders:
+            broken.append(f"{page}: {target}")
+assert not broken, "links to files the zip does not hold: " + ", ".join(broken)
 PY
 
 export WINEPREFIX="$native/wine-$arch"

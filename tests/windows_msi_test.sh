@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Windows Installer package of k10 (the msi target) and installs it
 # under Wine as a desk would, in a Wine prefix and home of the test's own:
-# `msiexec /i ... /qn` puts k10.exe in the user's programs folder and the two
-# Start-menu shortcuts, which must start it with the right arguments in the
-# records folder, Documents\K10, that the installer made; k10.exe run there
+# `msiexec /i ... /qn` puts the zip's files, k10.exe, the README and its pages
+# in docs/, in the user's programs folder and the two Start-menu shortcuts,
+# which must start it with the right arguments in the records folder,
+# Documents\K10, that the installer made; k10.exe run there
 # saves its record there; a package of the same version built again, or of a
 # newer one, replaces the installed one, and an older one is refused;
-# `msiexec /x ... /qn` takes the program and the shortcuts away and leaves the
-# records; and the records folder can be given when installing.
+# `msiexec /x ... /qn` takes the program, its files and folders and the
+# shortcuts away and leaves the records; and the records folder can be given
+# when installing.
 #   windows_msi_test.sh ARCH SOURCE NATIVE_BUILD
 # ARCH is x86_64 or i686. Exits 77 (skipped) when the cross-compiler, Wine or
 # wixl is not installed, or when this machine runs no 32-bit program: then the
@@ -127,13 +129,16 @@ records=$(unix_path "$records_folder")
 echo "== msiexec /i: the program, its shortcuts and the records folder"
 msiexec /i "$msi" install
 wait_for "no k10.exe in $program_folder" test -f "$program/k10.exe"
-installed=$(cd "$program" && ls)
-[ "$installed" = "$(printf 'README.txt\nk10.exe\nutf8proc-LICENSE.txt')" ] ||
-  fail "the program folder holds: $installed"
-# The zip of the same build, for the files it carries.
+# The zip of the same build: the installer puts the files it carries, the
+# README's pages in docs/ among them, and no other, in the program folder.
 (cd "$build" && rm -f ./*.zip && cpack -G ZIP >"$work/cpack.out" 2>&1) || { cat "$work/cpack.out" >&2; stop "no zip"; }
 mkdir "$work/zip"
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$build"/k10-*.zip "$work/zip"
+carried=$(cd "$work/zip" && find . -type f | LC_ALL=C sort)
+[ "$(grep -c '^\./docs/' <<<"$carried")" -gt 0 ] || fail "the zip carries no docs/"
+installed=$(cd "$program" && find . -type f | LC_ALL=C sort)
+[ "$installed" = "$carried" ] ||
+  fail "the program folder holds other files than the zip: $(diff <(echo "$carried") <(echo "$installed") | grep '^[<>]')"
 # Each strip stamps the time and a new checksum in a program's PE header.
 same_file() {
   python3 - "$1" "$2" <<'PY'
@@ -148,9 +153,9 @@ def body(name):
 sys.exit(body(sys.argv[1]) != body(sys.argv[2]))
 PY
 }
-for file in README.txt k10.exe utf8proc-LICENSE.txt; do
+while read -r file; do
   same_file "$work/zip/$file" "$program/$file" || fail "$file is not the file the zip carries"
-done
+done <<<"$carried"
 [ -d "$records" ] && [ -z "$(ls -A "$records")" ] || fail "no empty records folder $records_folder"
 (cd "$work" && "$loader" "$program/k10.exe" --version | tr -d '\r' >"$work/version")
 [ "$(cat "$work/version")" = "k10 $version" ] || fail "the installed k10.exe says $(cat "$work/version")"
@@ -228,7 +233,8 @@ CASES
 echo "== msiexec /x: the program and its shortcuts go, the records stay"
 msiexec /x "$work/newer.msi" uninstall
 wait_for "k10.exe is still in $program_folder" test ! -e "$program/k10.exe"
-wait_for "$program_folder is still there" test ! -e "$program"
+wait_for "$program_folder is still there" test ! -e "$program" ||
+  echo "  it holds: $(cd "$program" && find . -mindepth 1 | tr '\n' ' ')" >&2
 for name in "K10 questionnaire" "K10 caseload"; do
   wait_for "the shortcut \"$name\" is still there" test ! -e "$menu/$name.lnk"
 done
@@ -244,6 +250,7 @@ grep -qxF 'working folder=C:\Records\' <<<"$link" ||
 [ -d "$(unix_path 'C:\Records')" ] || fail "a records folder given: it was not made"
 msiexec /x "$msi" chosen-uninstall
 wait_for "k10.exe is still installed" test ! -e "$program/k10.exe"
+wait_for "$program_folder is still there" test ! -e "$program"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures installer checks failed" >&2
