@@ -135,7 +135,7 @@ bool more_urgent(const client_row& a, const client_row& b) {
 }
 
 std::string client_label(const client_row& client) {
-  if (!client.unnamed.empty()) return "no name: " + client.unnamed;
+  if (!client.unnamed.empty()) return "no name: " + std::string(client.unnamed);
   return full_name(client.first_name, client.last_name);
 }
 

@@ -113,18 +113,20 @@ struct client_history {
 // first and latest assessment, and the change from one to the other. When
 // any of the client's dates reads as a day, first and latest are by date,
 // among the assessments whose dates do; otherwise in file order.
+// Its texts are views into what the caseload view keeps, which outlives the
+// rows it hands to a renderer.
 struct client_row {
-  std::string first_name;
-  std::string last_name;
+  std::string_view first_name;
+  std::string_view last_name;
   // A record with no name is a client of its own, named by its place: its
   // file and number ("k10.txt record 3"); empty for every other client.
-  std::string unnamed;
+  std::string_view unnamed;
   std::uint64_t count = 0;    // assessments in the current episode
   std::uint32_t episode = 1;  // the current episode's number, from 1
-  std::string first_date;
+  std::string_view first_date;
   std::optional<calendar_day> first_day;
   std::int32_t first_total = 0;
-  std::string latest_date;
+  std::string_view latest_date;
   std::optional<calendar_day> latest_day;
   std::int32_t latest_total = 0;
   score_band latest_band = score_band::well;

@@ -137,7 +137,6 @@ class caseload_view : public view {
     std::vector<client>().swap(clients_);
     std::vector<std::uint32_t>().swap(positions_);
     std::deque<kept_assessment>().swap(kept_);
-    std::vector<std::string>().swap(unnamed_);
   }
 
   caseload heading() const {
@@ -288,7 +287,7 @@ class caseload_view : public view {
       row.first_name = spellings_.first_name(s);
       row.last_name = spellings_.last_name(s);
     } else {
-      row.unnamed = std::move(unnamed_[c.unnamed]);
+      row.unnamed = unnamed_[c.unnamed];
     }
     row.episode = episode;
     row.count = current.count;
@@ -344,7 +343,7 @@ class caseload_view : public view {
   std::vector<client> clients_;
   std::vector<std::uint32_t> positions_;  // each client number's place in clients_
   std::deque<kept_assessment> kept_;      // in file order, each linked to its client's next
-  std::vector<std::string> unnamed_;      // the labels of records with no name
+  std::deque<std::string> unnamed_;       // the labels of records with no name, which rows view
   client_spellings spellings_;
   kept_dates dates_seen_;
   std::vector<std::optional<calendar_day>> day_of_date_;  // of each date seen, once known
