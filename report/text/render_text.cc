@@ -252,9 +252,11 @@ class text_renderer : public table_renderer, public history_renderer, public cas
       for (const std::size_t i : caseload.attention) {
         const client_row& client = caseload.rows[i];
         append_row<4>(&text_, attention_columns,
-                      {client_name(client), std::to_string(client.latest_total),
-                       signed_change(client.change), days_text(client.days_since_latest)});
-        text_.append("  ").append(attention_text(client)).append("\n");
+                      {client_name(client), number_text(client.latest_total),
+                       number_text(client.change, true), number_text(client.days_since_latest)});
+        text_.append("  ");
+        append_attention_text(&text_, client);
+        text_.push_back('\n');
         out_.flush_when_full();
       }
     }
@@ -270,18 +272,21 @@ class text_renderer : public table_renderer, public history_renderer, public cas
     for (const client_row& client : caseload.rows) {
       append_row<9>(
           &text_, caseload_columns,
-          {client_name(client), std::to_string(client.count), std::to_string(client.first_total),
-           std::to_string(client.latest_total), shown_band(client.latest_band),
-           signed_change(client.change), client.outcome ? words_of(*client.outcome).column : "",
-           printable(client.latest_date), days_text(client.days_since_latest)});
+          {client_name(client), number_text(client.count), number_text(client.first_total),
+           number_text(client.latest_total), shown_band(client.latest_band),
+           number_text(client.change, true), client.outcome ? words_of(*client.outcome).column : "",
+           printable_in(client.latest_date, &date_room_), number_text(client.days_since_latest)});
       out_.flush_when_full();
     }
     append_outcomes(caseload);
   }
 
  private:
-  static std::string client_name(const client_row& client) {
-    return printable(client_label(client));
+  // Made in memory kept from one row to the next.
+  std::string_view client_name(const client_row& client) {
+    name_room_.clear();
+    append_client_label(&name_room_, client);
+    return printable_in(name_room_, &printable_room_);
   }
 
   // The clients who stopped coming while well: listed, not flagged.
@@ -294,15 +299,12 @@ class text_renderer : public table_renderer, public history_renderer, public cas
                   {hidden_ ? "client id" : "client", "latest", "last seen", "days"});
     for (const client_row& client : caseload.rows) {
       if (!client.ended) continue;
-      append_row<4>(&text_, ended_columns,
-                    {client_name(client), std::to_string(client.latest_total),
-                     printable(client.latest_date), days_text(client.days_since_latest)});
+      append_row<4>(
+          &text_, ended_columns,
+          {client_name(client), number_text(client.latest_total),
+           printable_in(client.latest_date, &date_room_), number_text(client.days_since_latest)});
       out_.flush_when_full();
     }
-  }
-
-  static std::string days_text(const std::optional<std::int64_t>& days) {
-    return days ? std::to_string(*days) : std::string();
   }
 
   // The bars of the totals, one a line under its date, on the scale of the
@@ -386,6 +388,7 @@ class text_renderer : public table_renderer, public history_renderer, public cas
   std::string& text_;
   const bool hidden_;
   bool any_late_ = false;
+  std::string name_room_, printable_room_, date_room_;
 };
 
 }  // namespace

@@ -2,8 +2,75 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "report/views/dates.h"
+#include "text/unicode.h"
+#include "text/utf8.h"
+
+namespace {
+
+// The ordering key of a name's sorting key; `folded` is room to make it in.
+void append_name_key(std::string* out, std::string_view name, std::string* folded) {
+  folded->clear();
+  if (is_ascii(name)) {
+    append_ascii_lowercase(folded, name);
+  } else {
+    *folded = sorting_key(name);
+  }
+  append_ordering_key(out, *folded);
+}
+
+// A row's keys as words of eight bytes, the first byte highest, so that the
+// keys of two rows compare a word at a time.
+struct name_entry {
+  std::uint32_t at;     // its first word
+  std::uint32_t words;  // how many
+  std::uint32_t row;
+};
+
+}  // namespace
+
+std::vector<std::size_t> by_name(const std::vector<client_row>& rows,
+                                 const std::vector<std::string_view>& client_keys) {
+  std::vector<std::uint64_t> words;
+  std::vector<name_entry> named;
+  named.reserve(rows.size());
+  std::vector<std::size_t> order;
+  order.reserve(rows.size());
+  std::string key;
+  std::string folded;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!rows[i].unnamed.empty()) continue;
+    key.clear();
+    append_name_key(&key, rows[i].last_name, &folded);
+    append_name_key(&key, rows[i].first_name, &folded);
+    key.resize((key.size() + 7) / 8 * 8, '\0');
+    const auto at = static_cast<std::uint32_t>(words.size());
+    for (std::size_t w = 0; w < key.size(); w += 8) {
+      std::uint64_t word = 0;
+      for (std::size_t b = 0; b < 8; ++b) word = word << 8 | static_cast<unsigned char>(key[w + b]);
+      words.push_back(word);
+    }
+    named.push_back(
+        {at, static_cast<std::uint32_t>(key.size() / 8), static_cast<std::uint32_t>(i)});
+  }
+  // Every key ends in two zero bytes and holds no others side by side, so
+  // the zeros that fill its last word decide nothing, and two keys the same
+  // in every word they both have are the same.
+  std::sort(named.begin(), named.end(), [&](const name_entry& a, const name_entry& b) {
+    const std::uint32_t common = std::min(a.words, b.words);
+    for (std::uint32_t w = 0; w < common; ++w) {
+      if (words[a.at + w] != words[b.at + w]) return words[a.at + w] < words[b.at + w];
+    }
+    return client_keys[a.row] < client_keys[b.row];
+  });
+  for (const name_entry& entry : named) order.push_back(entry.row);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!rows[i].unnamed.empty()) order.push_back(i);
+  }
+  return order;
+}
 
 void sort_rows(caseload_order sort, const std::vector<client_row>& rows,
                std::vector<std::size_t>* order) {

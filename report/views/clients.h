@@ -53,7 +53,10 @@ bool sorts_before(std::string_view a_key, std::string_view b_key);
 
 // Bytes that compare as sorts_before compares the key they are made of, so
 // that a long list sorts by plain comparisons: each run of digits as a digit,
-// its length without leading zeros in four bytes, and those digits.
+// its length without leading zeros and those digits. A key ends in two zero
+// bytes, and a zero byte inside it is written as 0 1, so that keys one after
+// another compare as they would one by one, the first deciding.
+void append_ordering_key(std::string* out, std::string_view key);
 std::string ordering_key(std::string_view key);
 
 // Most urgent first: the higher latest total, then the larger rise, then the
@@ -68,9 +71,11 @@ std::size_t display_spelling(const std::vector<std::uint64_t>& counts,
 
 // A client's names as one, a blank between; a client id alone.
 std::string full_name(std::string_view first_name, std::string_view last_name);
+void append_full_name(std::string* out, std::string_view first_name, std::string_view last_name);
 
 // How a client is named in a list: the names, or a record with no name by its place.
 std::string client_label(const client_row& client);
+void append_client_label(std::string* out, const client_row& client);
 
 // The name given to a record with no name: "k10.txt record 3".
 std::string unnamed_label(std::string_view source, std::uint64_t number);

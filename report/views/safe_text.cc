@@ -1,10 +1,20 @@
 #include "report/views/safe_text.h"
 
+#include <charconv>
 #include <cstdint>
+#include <iterator>
 
 #include "text/unicode.h"
 
 std::size_t display_width(std::string_view printable_text) { return cell_width(printable_text); }
+
+std::string_view printable_in(std::string_view text, std::string* room) {
+  bool plain = true;
+  for (const char c : text) plain &= c >= 0x20 && c < 0x7f;
+  if (plain) return text;
+  *room = printable(text);
+  return *room;
+}
 
 std::string html_escaped(std::string_view text) {
   std::string escaped;
@@ -66,4 +76,11 @@ std::string k6_text(std::optional<int> k6) { return k6 ? std::to_string(*k6) : "
 
 std::string signed_change(std::int64_t change) {
   return (change > 0 ? "+" : "") + std::to_string(change);
+}
+
+number_text::number_text(std::int64_t value, bool plus) {
+  char* at = digits_;
+  if (plus && value > 0) *at++ = '+';
+  at = std::to_chars(at, std::end(digits_), value).ptr;
+  size_ = static_cast<std::size_t>(at - digits_);
 }

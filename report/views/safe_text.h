@@ -14,6 +14,10 @@
 // Columns that printable text takes on a terminal: one a character.
 std::size_t display_width(std::string_view printable_text);
 
+// `text` as printable() shows it: itself when that changes nothing, or else
+// made in `room`.
+std::string_view printable_in(std::string_view text, std::string* room);
+
 // Printable text with &, <, >, " and ' written as HTML references.
 std::string html_escaped(std::string_view text);
 
@@ -27,5 +31,22 @@ std::string k6_text(std::optional<int> k6);
 
 // Plain decimal, with a "+" before a rise.
 std::string signed_change(std::int64_t change);
+
+// A number in plain decimal, held in place: a cell made without allocating.
+// `plus`: with a "+" before a rise, as signed_change writes it. Made of no
+// number, it is empty.
+class number_text {
+ public:
+  number_text() = default;
+  explicit number_text(std::int64_t value, bool plus = false);
+  explicit number_text(const std::optional<std::int64_t>& value)
+      : number_text(value ? number_text(*value) : number_text()) {}
+  std::string_view view() const { return std::string_view(digits_, size_); }
+  operator std::string_view() const { return view(); }
+
+ private:
+  char digits_[24] = {};
+  std::size_t size_ = 0;
+};
 
 #endif  // K10_REPORT_VIEWS_SAFE_TEXT_H_

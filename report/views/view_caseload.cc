@@ -50,8 +50,8 @@ class caseload_view : public view {
 
   void end() override {
     caseload rows = heading();
-    // The client number of each row; for a record with no name, its place.
-    std::vector<std::size_t> numbers;
+    // The client key of each row; none for a record with no name.
+    std::vector<std::string_view> client_keys;
     day_of_date_.clear();
     day_of_date_.reserve(dates_seen_.size());
     for (std::size_t date = 0; date < dates_seen_.size(); ++date) {
@@ -60,12 +60,12 @@ class caseload_view : public view {
     for (std::size_t place = 0; place < clients_.size(); ++place) {
       const client& c = clients_[place];
       if (!c.in_period) continue;
-      numbers.push_back(c.unnamed == no_entry ? c.number : place);
+      client_keys.push_back(c.unnamed == no_entry ? index_.key(c.number) : std::string_view());
       rows.rows.push_back(summed_up(c, &rows));
       tally(rows.rows.back(), &rows);
     }
     release();
-    std::vector<std::size_t> order = by_name(rows.rows, numbers);
+    std::vector<std::size_t> order = by_name(rows.rows, client_keys);
     // Rows by name first: every other order falls back on it.
     sort_rows(options_.sort, rows.rows, &order);
     put_in_order(order, &rows.rows);
@@ -165,55 +165,6 @@ class caseload_view : public view {
     rows->ended += row.ended ? 1 : 0;
     rows->days_undecided += row.days_undecided ? 1 : 0;
     rows->not_judged += row.days_since_latest ? 0 : 1;
-  }
-
-  // Positions in `rows` by last name, then first name, as sorting keys;
-  // clients whose names sort alike keep one order by their own keys, and the
-  // records with no name come last, in the order read.
-  std::vector<std::size_t> by_name(const std::vector<client_row>& rows,
-                                   const std::vector<std::size_t>& numbers) const {
-    // The keys of every row one after another, so that sorting moves no text.
-    std::string keys;
-    struct sort_entry {
-      bool unnamed;
-      // Numbers of four bytes, as the keys of a caseload are far from 4 GiB.
-      std::uint32_t last;  // where the row's keys start in `keys`
-      std::uint32_t first;
-      std::uint32_t end;
-      std::uint32_t number;
-      std::uint32_t row;
-    };
-    std::vector<sort_entry> order;
-    order.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      sort_entry entry{!rows[i].unnamed.empty(),
-                       static_cast<std::uint32_t>(keys.size()),
-                       0,
-                       0,
-                       static_cast<std::uint32_t>(numbers[i]),
-                       static_cast<std::uint32_t>(i)};
-      keys += ordering_key(sorting_key(rows[i].last_name));
-      entry.first = static_cast<std::uint32_t>(keys.size());
-      keys += ordering_key(sorting_key(rows[i].first_name));
-      entry.end = static_cast<std::uint32_t>(keys.size());
-      order.push_back(entry);
-    }
-    const std::string_view all = keys;
-    std::sort(order.begin(), order.end(), [this, all](const sort_entry& a, const sort_entry& b) {
-      if (a.unnamed != b.unnamed) return b.unnamed;
-      if (a.unnamed) return a.number < b.number;
-      const auto last = [all](const sort_entry& e) { return all.substr(e.last, e.first - e.last); };
-      const auto first = [all](const sort_entry& e) {
-        return all.substr(e.first, e.end - e.first);
-      };
-      if (const int by = last(a).compare(last(b)); by != 0) return by < 0;
-      if (const int by = first(a).compare(first(b)); by != 0) return by < 0;
-      return index_.key(a.number) < index_.key(b.number);
-    });
-    std::vector<std::size_t> positions;
-    positions.reserve(order.size());
-    for (const sort_entry& entry : order) positions.push_back(entry.row);
-    return positions;
   }
 
   // One episode as the walk over a client's assessments finds it.
