@@ -5,21 +5,8 @@
 #include <string>
 
 #include "report/views/dates.h"
-#include "text/unicode.h"
-#include "text/utf8.h"
 
 namespace {
-
-// The ordering key of a name's sorting key; `folded` is room to make it in.
-void append_name_key(std::string* out, std::string_view name, std::string* folded) {
-  folded->clear();
-  if (is_ascii(name)) {
-    append_ascii_lowercase(folded, name);
-  } else {
-    *folded = sorting_key(name);
-  }
-  append_ordering_key(out, *folded);
-}
 
 // A row's keys as words of eight bytes, the first byte highest, so that the
 // keys of two rows compare a word at a time.
@@ -39,12 +26,11 @@ std::vector<std::size_t> by_name(const std::vector<client_row>& rows,
   std::vector<std::size_t> order;
   order.reserve(rows.size());
   std::string key;
-  std::string folded;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (!rows[i].unnamed.empty()) continue;
     key.clear();
-    append_name_key(&key, rows[i].last_name, &folded);
-    append_name_key(&key, rows[i].first_name, &folded);
+    append_name_ordering_key(&key, rows[i].last_name);
+    append_name_ordering_key(&key, rows[i].first_name);
     key.resize((key.size() + 7) / 8 * 8, '\0');
     const auto at = static_cast<std::uint32_t>(words.size());
     for (std::size_t w = 0; w < key.size(); w += 8) {

@@ -7,6 +7,7 @@
 #include "questionnaire/decimal.h"
 #include "report/views/rows.h"
 #include "text/unicode.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -106,16 +107,13 @@ char* put_key_byte(char* at, char byte) {
   return at;
 }
 
-}  // namespace
-
-void append_ordering_key(std::string* out, std::string_view key) {
-  // At most three bytes for each of the key's, and the two that end it.
-  const std::size_t start = out->size();
-  out->resize(start + 3 * key.size() + 2);
-  char* at = out->data() + start;
+// The ordering key of `key` from `at`, `fold` applied to each byte; there is
+// room for three bytes for each of the key's, and two more.
+template <typename byte_fold>
+char* put_ordering_key(char* at, std::string_view key, byte_fold fold) {
   for (std::size_t i = 0; i < key.size();) {
     if (!is_digit(key[i])) {
-      at = put_key_byte(at, key[i++]);
+      at = put_key_byte(at, fold(key[i++]));
       continue;
     }
     while (i < key.size() && key[i] == '0') ++i;
@@ -139,7 +137,30 @@ void append_ordering_key(std::string* out, std::string_view key) {
   }
   *at++ = '\0';
   *at++ = '\0';
-  out->resize(static_cast<std::size_t>(at - out->data()));
+  return at;
+}
+
+}  // namespace
+
+void append_ordering_key(std::string* out, std::string_view key) {
+  const std::size_t start = out->size();
+  out->resize(start + 3 * key.size() + 2);
+  char* const end = put_ordering_key(out->data() + start, key, [](char c) { return c; });
+  out->resize(static_cast<std::size_t>(end - out->data()));
+}
+
+void append_name_ordering_key(std::string* out, std::string_view name) {
+  if (!is_ascii(name)) {
+    append_ordering_key(out, sorting_key(name));
+    return;
+  }
+  // The sorting key of ASCII is its letters made small, done on the way.
+  const std::size_t start = out->size();
+  out->resize(start + 3 * name.size() + 2);
+  char* const end = put_ordering_key(out->data() + start, name, [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  out->resize(static_cast<std::size_t>(end - out->data()));
 }
 
 std::string ordering_key(std::string_view key) {

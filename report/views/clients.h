@@ -58,6 +58,8 @@ bool sorts_before(std::string_view a_key, std::string_view b_key);
 // another compare as they would one by one, the first deciding.
 void append_ordering_key(std::string* out, std::string_view key);
 std::string ordering_key(std::string_view key);
+// The ordering key of a name's sorting_key.
+void append_name_ordering_key(std::string* out, std::string_view name);
 
 // Most urgent first: the higher latest total, then the larger rise, then the
 // longer unseen.

@@ -29,6 +29,10 @@ std::int64_t total_change(std::int32_t earlier, std::int32_t later);
 // day), in the places the file gives them; one whose date does not read as a
 // day keeps its own place. Positions in `days`.
 std::vector<std::size_t> assessment_order(const std::vector<std::optional<calendar_day>>& days);
+// The same into `order`, with `room` to work in, for a caller that orders
+// client after client in the same memory.
+void assessment_order(const std::vector<std::optional<calendar_day>>& days,
+                      std::vector<std::size_t>* order, std::vector<std::size_t>* room);
 
 // Whether an assessment counts for a client's first, latest and changes: when
 // any of the client's dates reads as a day, only those that do; otherwise all,
@@ -45,6 +49,8 @@ inline bool counts_for_change(bool by_date, const std::optional<calendar_day>& d
 // day has one episode.
 std::vector<std::uint32_t> episode_numbers(const std::vector<std::optional<calendar_day>>& days,
                                            bool by_date, std::int32_t gap);
+void episode_numbers(const std::vector<std::optional<calendar_day>>& days, bool by_date,
+                     std::int32_t gap, std::vector<std::uint32_t>* numbers);
 
 // One assessment as a view shows it. `record` holds the number, the details,
 // the answers, the total and the band as stored; it outlives the row.

@@ -6,8 +6,6 @@
 
 #include "text/unicode.h"
 
-std::size_t display_width(std::string_view printable_text) { return cell_width(printable_text); }
-
 std::string_view printable_in(std::string_view text, std::string* room) {
   bool plain = true;
   for (const char c : text) plain &= c >= 0x20 && c < 0x7f;

@@ -10,9 +10,16 @@
 #include <string_view>
 
 #include "text/printable.h"
+#include "text/unicode.h"
 
-// Columns that printable text takes on a terminal: one a character.
-std::size_t display_width(std::string_view printable_text);
+// Columns that printable text takes on a terminal: one a character. ASCII,
+// the usual case, is told here, one column a byte.
+inline std::size_t display_width(std::string_view printable_text) {
+  for (const char c : printable_text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return cell_width(printable_text);
+  }
+  return printable_text.size();
+}
 
 // `text` as printable() shows it: itself when that changes nothing, or else
 // made in `room`.

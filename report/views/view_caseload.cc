@@ -198,12 +198,13 @@ class caseload_view : public view {
     for (const kept_assessment& a : kept) days.push_back(day_of_date_[a.date]);
     const bool by_date =
         std::any_of(days.begin(), days.end(), [](const auto& d) { return d.has_value(); });
-    const std::vector<std::size_t> order = assessment_order(days);
+    std::vector<std::size_t>& order = order_;
+    assessment_order(days, &order, &order_room_);
     std::vector<std::optional<calendar_day>>& ordered = ordered_;
     ordered.clear();
     for (const std::size_t i : order) ordered.push_back(days[i]);
-    const std::vector<std::uint32_t> episodes =
-        episode_numbers(ordered, by_date, options_.episode_gap);
+    std::vector<std::uint32_t>& episodes = episodes_;
+    episode_numbers(ordered, by_date, options_.episode_gap, &episodes);
     episode_walk current;
     std::uint32_t episode = 0;
     std::vector<std::uint64_t>& counts = counts_;
@@ -302,6 +303,8 @@ class caseload_view : public view {
   std::vector<kept_assessment> client_kept_;
   std::vector<std::optional<calendar_day>> days_;
   std::vector<std::optional<calendar_day>> ordered_;
+  std::vector<std::size_t> order_, order_room_;
+  std::vector<std::uint32_t> episodes_;
   std::vector<std::uint64_t> counts_;
   std::vector<std::size_t> latest_of_;
 };
