@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,23 +29,67 @@ struct kept_assessment {
   bool in_period;     // false for one before --from, kept for its episode
 };
 
+// Numbers found by a hash and a test of what they number: open addressing,
+// at most half full, so that a search meets an empty slot soon.
+class hashed_numbers {
+ public:
+  // The number of hash `hash` that `same` takes for the one sought, or none.
+  template <typename test>
+  std::uint32_t find(std::size_t hash, test same) const {
+    if (slots_.empty()) return no_entry;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask; slots_[at].number != no_entry; at = (at + 1) & mask) {
+      if (slots_[at].hash == hash && same(slots_[at].number)) return slots_[at].number;
+    }
+    return no_entry;
+  }
+  void add(std::size_t hash, std::uint32_t number) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    place(hash, number);
+    ++count_;
+  }
+
+ private:
+  struct slot {
+    std::size_t hash = 0;
+    std::uint32_t number = no_entry;
+  };
+  void place(std::size_t hash, std::uint32_t number) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots_[at].number != no_entry) at = (at + 1) & mask;
+    slots_[at] = {hash, number};
+  }
+  void grow() {
+    std::vector<slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    for (const slot& s : old) {
+      if (s.number != no_entry) place(s.hash, s.number);
+    }
+  }
+
+  std::vector<slot> slots_;
+  std::size_t count_ = 0;
+};
+
 // Each date text once, numbered in the order first seen.
 class kept_dates {
  public:
   std::uint32_t find_or_add(std::string_view date) {
-    const auto found = numbers_.find(date);
-    if (found != numbers_.end()) return found->second;
+    const std::size_t hash = std::hash<std::string_view>{}(date);
+    std::uint32_t number = numbers_.find(hash, [&](std::uint32_t n) { return texts_[n] == date; });
+    if (number != no_entry) return number;
     texts_.emplace_back(date);
-    const auto number = static_cast<std::uint32_t>(texts_.size() - 1);
-    numbers_.emplace(texts_.back(), number);
+    number = static_cast<std::uint32_t>(texts_.size() - 1);
+    numbers_.add(hash, number);
     return number;
   }
   std::string_view text(std::uint32_t date) const { return texts_[date]; }
   std::size_t size() const { return texts_.size(); }
 
  private:
-  std::deque<std::string> texts_;  // a deque moves no text, which numbers_ points into
-  std::unordered_map<std::string_view, std::uint32_t> numbers_;
+  std::deque<std::string> texts_;
+  hashed_numbers numbers_;
 };
 
 // Every client's spellings of its names, their text one after another; each
@@ -54,14 +98,15 @@ class client_spellings {
  public:
   struct spelling {
     std::uint32_t first_at, first_size, last_at, last_size;
-    std::uint32_t next;   // the client's spelling added before, or none
-    std::uint32_t local;  // its number among the client's spellings, from 0
+    std::uint32_t next;    // the client's spelling added before, or none
+    std::uint32_t local;   // its number among the client's spellings, from 0
+    std::uint32_t client;  // its client, as the caller numbers them
   };
 
   // The spelling of these names among those from `head` on, added before
-  // `head` when new.
+  // `head`, as one of `client`'s, when new.
   std::uint32_t find_or_add(std::uint32_t* head, std::uint32_t* count, std::string_view first,
-                            std::string_view last) {
+                            std::string_view last, std::uint32_t client) {
     for (std::uint32_t s = *head; s != no_entry; s = all_[s].next) {
       if (same(s, first, last)) return s;
     }
@@ -69,7 +114,7 @@ class client_spellings {
     text_.append(first).append(last);
     all_.push_back({at, static_cast<std::uint32_t>(first.size()),
                     static_cast<std::uint32_t>(at + first.size()),
-                    static_cast<std::uint32_t>(last.size()), *head, (*count)++});
+                    static_cast<std::uint32_t>(last.size()), *head, (*count)++, client});
     *head = static_cast<std::uint32_t>(all_.size() - 1);
     return *head;
   }
