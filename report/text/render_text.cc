@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,20 +27,21 @@ template <std::size_t count>
 void append_row(std::string* out, const std::array<column, count>& columns,
                 const std::array<std::string_view, count>& cells) {
   const std::size_t line_start = out->size();
-  // Room for the longest the line can be, written in place.
+  // Room for the longest the line can be, blank, written in place.
   std::size_t room = 1;
   for (std::size_t i = 0; i < count; ++i) room += 1 + columns[i].width + cells[i].size();
-  out->resize(line_start + room);
+  out->resize(line_start + room, ' ');
   char* const begin = out->data() + line_start;
   char* at = begin;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view cell = cells[i];
-    if (at != begin) *at++ = ' ';
+    if (at != begin) ++at;
     const std::size_t width = display_width(cell);
     const std::size_t pad = width < columns[i].width ? columns[i].width - width : 0;
-    if (columns[i].side == align::right) at = std::fill_n(at, pad, ' ');
-    at = std::copy(cell.begin(), cell.end(), at);
-    if (columns[i].side == align::left) at = std::fill_n(at, pad, ' ');
+    if (columns[i].side == align::right) at += pad;
+    if (!cell.empty()) std::memcpy(at, cell.data(), cell.size());
+    at += cell.size();
+    if (columns[i].side == align::left) at += pad;
   }
   while (at != begin && at[-1] == ' ') --at;
   *at++ = '\n';
@@ -165,11 +167,16 @@ class text_renderer : public table_renderer, public history_renderer, public cas
   void table_row(const assessment_row& row) override {
     const stored_record& record = *row.record;
     const assessment& fields = record.fields;
-    append_row<8>(
-        &text_, table_columns,
-        {std::to_string(record.number), printable(fields.todays_date), printable(fields.first_name),
-         printable(fields.last_name), std::to_string(fields.total), shown_band(record.band),
-         k6_text(row.k6), row.entered_late ? "late" : change_text(row.change_from_previous)});
+    const number_text change =
+        row.change_from_previous ? number_text(*row.change_from_previous, true) : number_text();
+    const number_text k6 = row.k6 ? number_text(*row.k6) : number_text();
+    append_row<8>(&text_, table_columns,
+                  {number_text(static_cast<std::int64_t>(record.number)),
+                   printable_in(fields.todays_date, &date_room_),
+                   printable_in(fields.first_name, &name_room_),
+                   printable_in(fields.last_name, &printable_room_), number_text(fields.total),
+                   shown_band(record.band), row.k6 ? k6.view() : no_k6,
+                   row.entered_late ? "late" : change.view()});
     any_late_ |= row.entered_late;
     out_.flush_when_full();
   }

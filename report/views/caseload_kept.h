@@ -14,8 +14,7 @@
 #include <utility>
 #include <vector>
 
-// No entry: the end of a chain of entries, or a client with none.
-constexpr std::uint32_t no_entry = std::numeric_limits<std::uint32_t>::max();
+#include "report/views/clients.h"
 
 // What the caseload keeps of each assessment until the order of the dates is
 // known: no names and no text, only which of the client's spellings it has,
@@ -27,49 +26,6 @@ struct kept_assessment {
   std::int32_t total;
   std::uint8_t band;  // a score_band
   bool in_period;     // false for one before --from, kept for its episode
-};
-
-// Numbers found by a hash and a test of what they number: open addressing,
-// at most half full, so that a search meets an empty slot soon.
-class hashed_numbers {
- public:
-  // The number of hash `hash` that `same` takes for the one sought, or none.
-  template <typename test>
-  std::uint32_t find(std::size_t hash, test same) const {
-    if (slots_.empty()) return no_entry;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask; slots_[at].number != no_entry; at = (at + 1) & mask) {
-      if (slots_[at].hash == hash && same(slots_[at].number)) return slots_[at].number;
-    }
-    return no_entry;
-  }
-  void add(std::size_t hash, std::uint32_t number) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();
-    place(hash, number);
-    ++count_;
-  }
-
- private:
-  struct slot {
-    std::size_t hash = 0;
-    std::uint32_t number = no_entry;
-  };
-  void place(std::size_t hash, std::uint32_t number) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t at = hash & mask;
-    while (slots_[at].number != no_entry) at = (at + 1) & mask;
-    slots_[at] = {hash, number};
-  }
-  void grow() {
-    std::vector<slot> old(slots_.empty() ? 64 : slots_.size() * 2);
-    old.swap(slots_);
-    for (const slot& s : old) {
-      if (s.number != no_entry) place(s.hash, s.number);
-    }
-  }
-
-  std::vector<slot> slots_;
-  std::size_t count_ = 0;
 };
 
 // Each date text once, numbered in the order first seen.

@@ -2,14 +2,35 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "text/unicode.h"
 
+namespace {
+
+// True when every byte of `text` is printable ASCII, 0x20 to 0x7e: eight at
+// a time, looking for a high bit, a byte under 0x20 or a DEL.
+bool is_printable_ascii(std::string_view text) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t high = 0x8080808080808080u;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    const std::uint64_t del = word ^ (0x7f * ones);
+    if (((word | ((word - 0x20 * ones) & ~word) | ((del - ones) & ~del)) & high) != 0) return false;
+  }
+  for (; at < text.size(); ++at) {
+    if (text[at] < 0x20 || text[at] >= 0x7f) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string_view printable_in(std::string_view text, std::string* room) {
-  bool plain = true;
-  for (const char c : text) plain &= c >= 0x20 && c < 0x7f;
-  if (plain) return text;
+  if (is_printable_ascii(text)) return text;
   *room = printable(text);
   return *room;
 }
@@ -70,7 +91,7 @@ void append_csv_text(std::string* out, std::string_view text) {
   if (quoted) out->push_back('"');
 }
 
-std::string k6_text(std::optional<int> k6) { return k6 ? std::to_string(*k6) : "-"; }
+std::string k6_text(std::optional<int> k6) { return k6 ? std::to_string(*k6) : std::string(no_k6); }
 
 std::string signed_change(std::int64_t change) {
   return (change > 0 ? "+" : "") + std::to_string(change);

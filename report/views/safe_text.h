@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,13 +13,24 @@
 #include "text/printable.h"
 #include "text/unicode.h"
 
+// True when `text` holds a byte of 0x80 or more. Eight bytes at a time.
+inline bool has_high_byte(std::string_view text) {
+  constexpr std::uint64_t high = 0x8080808080808080u;
+  std::uint64_t bytes = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    bytes |= word;
+  }
+  for (; at < text.size(); ++at) bytes |= static_cast<unsigned char>(text[at]);
+  return (bytes & high) != 0;
+}
+
 // Columns that printable text takes on a terminal: one a character. ASCII,
 // the usual case, is told here, one column a byte.
 inline std::size_t display_width(std::string_view printable_text) {
-  for (const char c : printable_text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return cell_width(printable_text);
-  }
-  return printable_text.size();
+  return has_high_byte(printable_text) ? cell_width(printable_text) : printable_text.size();
 }
 
 // `text` as printable() shows it: itself when that changes nothing, or else
@@ -35,6 +47,7 @@ void append_csv_text(std::string* out, std::string_view text);
 
 // A K6 as shown in text and HTML: "-" for a record that cannot give one.
 std::string k6_text(std::optional<int> k6);
+constexpr std::string_view no_k6 = "-";
 
 // Plain decimal, with a "+" before a rise.
 std::string signed_change(std::int64_t change);

@@ -124,8 +124,7 @@ class caseload_view : public view {
   client* named_client(const assessment& fields, std::uint32_t* spelling) {
     const std::string_view first = fields.first_name;
     const std::string_view last = fields.last_name;
-    const std::hash<std::string_view> hash_of;
-    const std::size_t hash = hash_of(first) * 0x9e3779b97f4a7c15u + hash_of(last);
+    const std::size_t hash = names_hash(first, last);
     *spelling = known_spellings_.find(
         hash, [&](std::uint32_t s) { return spellings_.same(s, first, last); });
     if (*spelling != no_entry) return &clients_[spellings_[*spelling].client];
