@@ -27,6 +27,38 @@ bool is_printable_ascii(std::string_view text) {
   return true;
 }
 
+// True when `text` holds a comma, a semicolon, a quote or a line end: a
+// semicolon too, as some spreadsheets split on it as well as on commas.
+// Eight bytes at a time, looking for a byte equal to one of them.
+bool needs_csv_quotes(std::string_view text) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t high = 0x8080808080808080u;
+  const auto holds = [](std::uint64_t word, unsigned char byte) {
+    const std::uint64_t matched = word ^ (byte * ones);  // a zero byte where it is
+    return (matched - ones) & ~matched;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    if (((holds(word, ',') | holds(word, ';') | holds(word, '"') | holds(word, '\r') |
+          holds(word, '\n')) &
+         high) != 0) {
+      return true;
+    }
+  }
+  // The rest by a mask: the five bytes are all below 64.
+  constexpr std::uint64_t mask = std::uint64_t{1} << ',' | std::uint64_t{1} << ';' |
+                                 std::uint64_t{1} << '"' | std::uint64_t{1} << '\r' |
+                                 std::uint64_t{1} << '\n';
+  bool found = false;
+  for (; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    found |= byte < 64 && (mask >> byte & 1) != 0;
+  }
+  return found;
+}
+
 }  // namespace
 
 std::string_view printable_in(std::string_view text, std::string* room) {
@@ -65,16 +97,7 @@ void append_csv_text(std::string* out, std::string_view text) {
   const char first = text.empty() ? '\0' : text.front();
   const bool formula = first == '=' || first == '+' || first == '-' || first == '@' ||
                        first == '\t' || first == '\r';
-  // A semicolon too: some spreadsheets split on it as well as on commas. The
-  // five bytes are all below 64, so one mask tells them.
-  constexpr std::uint64_t needs_quotes = std::uint64_t{1} << ',' | std::uint64_t{1} << ';' |
-                                         std::uint64_t{1} << '"' | std::uint64_t{1} << '\r' |
-                                         std::uint64_t{1} << '\n';
-  bool quoted = false;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    quoted |= byte < 64 && (needs_quotes >> byte & 1) != 0;
-  }
+  const bool quoted = needs_csv_quotes(text);
   if (!quoted && !formula) {
     out->append(text);
     return;
