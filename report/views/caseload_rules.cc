@@ -5,6 +5,7 @@
 #include <string>
 
 #include "report/views/dates.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -15,6 +16,22 @@ struct name_entry {
   std::uint32_t words;  // how many
   std::uint32_t row;
 };
+
+// The ordering keys of a row's last name and first name into `key`, zeros
+// after them to a whole number of words: their size with those zeros.
+std::size_t name_keys(const client_row& row, std::string* key) {
+  key->clear();
+  if (is_ascii(row.last_name) && is_ascii(row.first_name)) {
+    key->resize((3 * (row.last_name.size() + row.first_name.size()) + 4 + 7) / 8 * 8, '\0');
+    char* end = put_ascii_name_ordering_key(key->data(), row.last_name);
+    end = put_ascii_name_ordering_key(end, row.first_name);
+    return (static_cast<std::size_t>(end - key->data()) + 7) / 8 * 8;
+  }
+  append_name_ordering_key(key, row.last_name);
+  append_name_ordering_key(key, row.first_name);
+  key->resize((key->size() + 7) / 8 * 8, '\0');
+  return key->size();
+}
 
 }  // namespace
 
@@ -28,18 +45,17 @@ std::vector<std::size_t> by_name(const std::vector<client_row>& rows,
   std::string key;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (!rows[i].unnamed.empty()) continue;
-    key.clear();
-    append_name_ordering_key(&key, rows[i].last_name);
-    append_name_ordering_key(&key, rows[i].first_name);
-    key.resize((key.size() + 7) / 8 * 8, '\0');
+    const std::size_t size = name_keys(rows[i], &key);
     const auto at = static_cast<std::uint32_t>(words.size());
-    for (std::size_t w = 0; w < key.size(); w += 8) {
-      std::uint64_t word = 0;
-      for (std::size_t b = 0; b < 8; ++b) word = word << 8 | static_cast<unsigned char>(key[w + b]);
-      words.push_back(word);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(key.data());
+    for (std::size_t w = 0; w < size; w += 8) {
+      const unsigned char* b = bytes + w;
+      words.push_back(std::uint64_t{b[0]} << 56 | std::uint64_t{b[1]} << 48 |
+                      std::uint64_t{b[2]} << 40 | std::uint64_t{b[3]} << 32 |
+                      std::uint64_t{b[4]} << 24 | std::uint64_t{b[5]} << 16 |
+                      std::uint64_t{b[6]} << 8 | std::uint64_t{b[7]});
     }
-    named.push_back(
-        {at, static_cast<std::uint32_t>(key.size() / 8), static_cast<std::uint32_t>(i)});
+    named.push_back({at, static_cast<std::uint32_t>(size / 8), static_cast<std::uint32_t>(i)});
   }
   // Every key ends in two zero bytes and holds no others side by side, so
   // the zeros that fill its last word decide nothing, and two keys the same

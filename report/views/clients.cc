@@ -149,17 +149,21 @@ void append_ordering_key(std::string* out, std::string_view key) {
   out->resize(static_cast<std::size_t>(end - out->data()));
 }
 
+char* put_ascii_name_ordering_key(char* at, std::string_view ascii_name) {
+  // The sorting key of ASCII is its letters made small, done on the way.
+  return put_ordering_key(at, ascii_name, [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+}
+
 void append_name_ordering_key(std::string* out, std::string_view name) {
   if (!is_ascii(name)) {
     append_ordering_key(out, sorting_key(name));
     return;
   }
-  // The sorting key of ASCII is its letters made small, done on the way.
   const std::size_t start = out->size();
   out->resize(start + 3 * name.size() + 2);
-  char* const end = put_ordering_key(out->data() + start, name, [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
+  char* const end = put_ascii_name_ordering_key(out->data() + start, name);
   out->resize(static_cast<std::size_t>(end - out->data()));
 }
 

@@ -148,6 +148,9 @@ void append_ordering_key(std::string* out, std::string_view key);
 std::string ordering_key(std::string_view key);
 // The ordering key of a name's sorting_key.
 void append_name_ordering_key(std::string* out, std::string_view name);
+// The same of an ASCII name from `at`, which has room for three bytes for
+// each of the name's and two more: the end of what it wrote.
+char* put_ascii_name_ordering_key(char* at, std::string_view ascii_name);
 
 // Most urgent first: the higher latest total, then the larger rise, then the
 // longer unseen.
