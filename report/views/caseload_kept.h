@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -32,7 +31,7 @@ struct kept_assessment {
 class kept_dates {
  public:
   std::uint32_t find_or_add(std::string_view date) {
-    const std::size_t hash = std::hash<std::string_view>{}(date);
+    const auto hash = static_cast<std::size_t>(short_text_hash(date, 0));
     std::uint32_t number = numbers_.find(hash, [&](std::uint32_t n) { return texts_[n] == date; });
     if (number != no_entry) return number;
     texts_.emplace_back(date);

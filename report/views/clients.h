@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -63,10 +63,33 @@ class hashed_numbers {
   std::size_t count_ = 0;
 };
 
+// A hash of the bytes of a short text such as a name or a date, eight at a
+// time; `seed` tells one text of a pair from the other.
+inline std::uint64_t short_text_hash(std::string_view text, std::uint64_t seed) {
+  std::uint64_t hash = seed ^ (text.size() * 0x9e3779b97f4a7c15u);
+  const auto mix = [&hash](std::uint64_t word) {
+    hash = (hash ^ word) * 0xbf58476d1ce4e5b9u;
+    hash ^= hash >> 31;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    mix(word);
+  }
+  std::uint64_t rest = 0;
+  for (std::size_t shift = 0; at < text.size(); ++at, shift += 8) {
+    rest |= std::uint64_t{static_cast<unsigned char>(text[at])} << shift;
+  }
+  mix(rest);
+  hash *= 0x94d049bb133111ebu;
+  return hash ^ (hash >> 29);
+}
+
 // A hash of the bytes of a pair of names.
 inline std::size_t names_hash(std::string_view first_name, std::string_view last_name) {
-  const std::hash<std::string_view> hash_of;
-  return hash_of(first_name) * 0x9e3779b97f4a7c15u + hash_of(last_name);
+  return static_cast<std::size_t>(short_text_hash(first_name, 1) ^
+                                  short_text_hash(last_name, 2) * 0x9e3779b97f4a7c15u);
 }
 
 // The client numbers of the spellings of names seen, by their bytes: most

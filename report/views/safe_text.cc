@@ -123,6 +123,11 @@ std::string signed_change(std::int64_t change) {
 number_text::number_text(std::int64_t value, bool plus) {
   char* at = digits_;
   if (plus && value > 0) *at++ = '+';
-  at = std::to_chars(at, std::end(digits_), value).ptr;
+  if (value >= 0 && value < 100) {  // a total, a K6, a change, as a rule
+    if (value >= 10) *at++ = static_cast<char>('0' + value / 10);
+    *at++ = static_cast<char>('0' + value % 10);
+  } else {
+    at = std::to_chars(at, std::end(digits_), value).ptr;
+  }
   size_ = static_cast<std::size_t>(at - digits_);
 }
