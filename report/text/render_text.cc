@@ -150,10 +150,6 @@ std::string chart_zone(std::int32_t first, const change_rule& rule) {
   return zone;
 }
 
-std::string change_text(const std::optional<std::int64_t>& change) {
-  return change ? signed_change(*change) : std::string();
-}
-
 class text_renderer : public table_renderer, public history_renderer, public caseload_renderer {
  public:
   text_renderer(report_output& out, bool hidden) : out_(out), text_(out.text()), hidden_(hidden) {}
@@ -167,8 +163,7 @@ class text_renderer : public table_renderer, public history_renderer, public cas
   void table_row(const assessment_row& row) override {
     const stored_record& record = *row.record;
     const assessment& fields = record.fields;
-    const number_text change =
-        row.change_from_previous ? number_text(*row.change_from_previous, true) : number_text();
+    const number_text change(row.change_from_previous, true);
     const number_text k6 = row.k6 ? number_text(*row.k6) : number_text();
     append_row<8>(&text_, table_columns,
                   {number_text(static_cast<std::int64_t>(record.number)),
@@ -226,8 +221,8 @@ class text_renderer : public table_renderer, public history_renderer, public cas
           std::to_string(fields.total),
           std::string(shown_band(record.band)),
           k6_text(row.k6),
-          change_text(row.change_from_previous),
-          change_text(row.change_from_first),
+          std::string(number_text(row.change_from_previous, true)),
+          std::string(number_text(row.change_from_first, true)),
           std::string(row.date_unread        ? unread_date.column
                       : row.class_from_first ? words_of(*row.class_from_first).column
                                              : ""),

@@ -59,8 +59,8 @@ class number_text {
  public:
   number_text() = default;
   explicit number_text(std::int64_t value, bool plus = false);
-  explicit number_text(const std::optional<std::int64_t>& value)
-      : number_text(value ? number_text(*value) : number_text()) {}
+  explicit number_text(const std::optional<std::int64_t>& value, bool plus = false)
+      : number_text(value ? number_text(*value, plus) : number_text()) {}
   std::string_view view() const { return std::string_view(digits_, size_); }
   operator std::string_view() const { return view(); }
 

@@ -82,6 +82,7 @@ TEST(SafeText, NumbersAreWrittenInPlace) {
   for (const auto& c : cases) EXPECT_EQ(number_text(c.value, c.plus).view(), c.text);
   EXPECT_EQ(number_text(std::optional<std::int64_t>()).view(), "");
   EXPECT_EQ(number_text(std::optional<std::int64_t>(-3)).view(), "-3");
+  EXPECT_EQ(number_text(std::optional<std::int64_t>(4), true).view(), "+4");
 }
 
 TEST(SafeText, ChangesShowTheirDirection) {
