@@ -79,7 +79,7 @@ class csv_renderer : public table_renderer, public history_renderer, public case
       add_text(client.latest_date);
       add_number(client.latest_total);
       text_.append(",").append(band_name(client.latest_band));
-      text_.append(",").append(signed_change(client.change));
+      text_.append(",").append(number_text(client.change, true));
       add_day(client.first_day);
       add_day(client.latest_day);
       text_.push_back(',');
@@ -87,7 +87,7 @@ class csv_renderer : public table_renderer, public history_renderer, public case
       text_.push_back(',');
       if (client.days_since_latest) append_number(*client.days_since_latest);
       text_.push_back(',');
-      text_.append(attention_codes(client.attention));
+      append_attention_codes(&text_, client.attention);
       add_number(client.episode);
       text_.append(client.ended ? ",1" : ",0");
       text_.append(client.days_undecided ? ",1" : ",0");
@@ -193,7 +193,10 @@ class csv_renderer : public table_renderer, public history_renderer, public case
   // date; an empty cell for a date that stays text.
   void add_day(const std::optional<calendar_day>& day) {
     text_.push_back(',');
-    if (day) text_.append(day->iso());
+    if (day) {
+      char iso[iso_day_size];
+      text_.append(iso, static_cast<std::size_t>(day->write_iso(iso) - iso));
+    }
   }
 
   template <typename number>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,20 +27,21 @@ template <std::size_t count>
 void append_row(std::string* out, const std::array<column, count>& columns,
                 const std::array<std::string_view, count>& cells) {
   const std::size_t line_start = out->size();
-  // Room for the longest the line can be, written in place.
+  // Room for the longest the line can be, blank, written in place.
   std::size_t room = 1;
   for (std::size_t i = 0; i < count; ++i) room += 1 + columns[i].width + cells[i].size();
-  out->resize(line_start + room);
+  out->resize(line_start + room, ' ');
   char* const begin = out->data() + line_start;
   char* at = begin;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view cell = cells[i];
-    if (at != begin) *at++ = ' ';
+    if (at != begin) ++at;
     const std::size_t width = display_width(cell);
     const std::size_t pad = width < columns[i].width ? columns[i].width - width : 0;
-    if (columns[i].side == align::right) at = std::fill_n(at, pad, ' ');
-    at = std::copy(cell.begin(), cell.end(), at);
-    if (columns[i].side == align::left) at = std::fill_n(at, pad, ' ');
+    if (columns[i].side == align::right) at += pad;
+    if (!cell.empty()) std::memcpy(at, cell.data(), cell.size());
+    at += cell.size();
+    if (columns[i].side == align::left) at += pad;
   }
   while (at != begin && at[-1] == ' ') --at;
   *at++ = '\n';
@@ -148,10 +150,6 @@ std::string chart_zone(std::int32_t first, const change_rule& rule) {
   return zone;
 }
 
-std::string change_text(const std::optional<std::int64_t>& change) {
-  return change ? signed_change(*change) : std::string();
-}
-
 class text_renderer : public table_renderer, public history_renderer, public caseload_renderer {
  public:
   text_renderer(report_output& out, bool hidden) : out_(out), text_(out.text()), hidden_(hidden) {}
@@ -165,11 +163,15 @@ class text_renderer : public table_renderer, public history_renderer, public cas
   void table_row(const assessment_row& row) override {
     const stored_record& record = *row.record;
     const assessment& fields = record.fields;
-    append_row<8>(
-        &text_, table_columns,
-        {std::to_string(record.number), printable(fields.todays_date), printable(fields.first_name),
-         printable(fields.last_name), std::to_string(fields.total), shown_band(record.band),
-         k6_text(row.k6), row.entered_late ? "late" : change_text(row.change_from_previous)});
+    const number_text change(row.change_from_previous, true);
+    const number_text k6 = row.k6 ? number_text(*row.k6) : number_text();
+    append_row<8>(&text_, table_columns,
+                  {number_text(static_cast<std::int64_t>(record.number)),
+                   printable_in(fields.todays_date, &date_room_),
+                   printable_in(fields.first_name, &name_room_),
+                   printable_in(fields.last_name, &printable_room_), number_text(fields.total),
+                   shown_band(record.band), row.k6 ? k6.view() : no_k6,
+                   row.entered_late ? "late" : change.view()});
     any_late_ |= row.entered_late;
     out_.flush_when_full();
   }
@@ -219,8 +221,8 @@ class text_renderer : public table_renderer, public history_renderer, public cas
           std::to_string(fields.total),
           std::string(shown_band(record.band)),
           k6_text(row.k6),
-          change_text(row.change_from_previous),
-          change_text(row.change_from_first),
+          std::string(number_text(row.change_from_previous, true)),
+          std::string(number_text(row.change_from_first, true)),
           std::string(row.date_unread        ? unread_date.column
                       : row.class_from_first ? words_of(*row.class_from_first).column
                                              : ""),
@@ -252,9 +254,11 @@ class text_renderer : public table_renderer, public history_renderer, public cas
       for (const std::size_t i : caseload.attention) {
         const client_row& client = caseload.rows[i];
         append_row<4>(&text_, attention_columns,
-                      {client_name(client), std::to_string(client.latest_total),
-                       signed_change(client.change), days_text(client.days_since_latest)});
-        text_.append("  ").append(attention_text(client)).append("\n");
+                      {client_name(client), number_text(client.latest_total),
+                       number_text(client.change, true), number_text(client.days_since_latest)});
+        text_.append("  ");
+        append_attention_text(&text_, client);
+        text_.push_back('\n');
         out_.flush_when_full();
       }
     }
@@ -270,18 +274,21 @@ class text_renderer : public table_renderer, public history_renderer, public cas
     for (const client_row& client : caseload.rows) {
       append_row<9>(
           &text_, caseload_columns,
-          {client_name(client), std::to_string(client.count), std::to_string(client.first_total),
-           std::to_string(client.latest_total), shown_band(client.latest_band),
-           signed_change(client.change), client.outcome ? words_of(*client.outcome).column : "",
-           printable(client.latest_date), days_text(client.days_since_latest)});
+          {client_name(client), number_text(client.count), number_text(client.first_total),
+           number_text(client.latest_total), shown_band(client.latest_band),
+           number_text(client.change, true), client.outcome ? words_of(*client.outcome).column : "",
+           printable_in(client.latest_date, &date_room_), number_text(client.days_since_latest)});
       out_.flush_when_full();
     }
     append_outcomes(caseload);
   }
 
  private:
-  static std::string client_name(const client_row& client) {
-    return printable(client_label(client));
+  // Made in memory kept from one row to the next.
+  std::string_view client_name(const client_row& client) {
+    name_room_.clear();
+    append_client_label(&name_room_, client);
+    return printable_in(name_room_, &printable_room_);
   }
 
   // The clients who stopped coming while well: listed, not flagged.
@@ -294,15 +301,12 @@ class text_renderer : public table_renderer, public history_renderer, public cas
                   {hidden_ ? "client id" : "client", "latest", "last seen", "days"});
     for (const client_row& client : caseload.rows) {
       if (!client.ended) continue;
-      append_row<4>(&text_, ended_columns,
-                    {client_name(client), std::to_string(client.latest_total),
-                     printable(client.latest_date), days_text(client.days_since_latest)});
+      append_row<4>(
+          &text_, ended_columns,
+          {client_name(client), number_text(client.latest_total),
+           printable_in(client.latest_date, &date_room_), number_text(client.days_since_latest)});
       out_.flush_when_full();
     }
-  }
-
-  static std::string days_text(const std::optional<std::int64_t>& days) {
-    return days ? std::to_string(*days) : std::string();
   }
 
   // The bars of the totals, one a line under its date, on the scale of the
@@ -386,6 +390,7 @@ class text_renderer : public table_renderer, public history_renderer, public cas
   std::string& text_;
   const bool hidden_;
   bool any_late_ = false;
+  std::string name_room_, printable_room_, date_room_;
 };
 
 }  // namespace

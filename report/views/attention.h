@@ -47,8 +47,10 @@ constexpr std::string_view dates_both_ways = "dates read both ways";
 // Why a client needs attention, in words, "; " between reasons, and
 // dates_both_ways when the days rest on it.
 std::string attention_text(const client_row& client);
+void append_attention_text(std::string* out, const client_row& client);
 
 // The reasons as CSV and JSON carry them, a blank between.
 std::string attention_codes(unsigned attention);
+void append_attention_codes(std::string* out, unsigned attention);
 
 #endif  // K10_REPORT_VIEWS_ATTENTION_H_

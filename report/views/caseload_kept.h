@@ -10,12 +10,10 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-// No entry: the end of a chain of entries, or a client with none.
-constexpr std::uint32_t no_entry = std::numeric_limits<std::uint32_t>::max();
+#include "report/views/clients.h"
 
 // What the caseload keeps of each assessment until the order of the dates is
 // known: no names and no text, only which of the client's spellings it has,
@@ -33,19 +31,20 @@ struct kept_assessment {
 class kept_dates {
  public:
   std::uint32_t find_or_add(std::string_view date) {
-    const auto found = numbers_.find(date);
-    if (found != numbers_.end()) return found->second;
+    const auto hash = static_cast<std::size_t>(short_text_hash(date, 0));
+    std::uint32_t number = numbers_.find(hash, [&](std::uint32_t n) { return texts_[n] == date; });
+    if (number != no_entry) return number;
     texts_.emplace_back(date);
-    const auto number = static_cast<std::uint32_t>(texts_.size() - 1);
-    numbers_.emplace(texts_.back(), number);
+    number = static_cast<std::uint32_t>(texts_.size() - 1);
+    numbers_.add(hash, number);
     return number;
   }
   std::string_view text(std::uint32_t date) const { return texts_[date]; }
   std::size_t size() const { return texts_.size(); }
 
  private:
-  std::deque<std::string> texts_;  // a deque moves no text, which numbers_ points into
-  std::unordered_map<std::string_view, std::uint32_t> numbers_;
+  std::deque<std::string> texts_;
+  hashed_numbers numbers_;
 };
 
 // Every client's spellings of its names, their text one after another; each
@@ -54,14 +53,15 @@ class client_spellings {
  public:
   struct spelling {
     std::uint32_t first_at, first_size, last_at, last_size;
-    std::uint32_t next;   // the client's spelling added before, or none
-    std::uint32_t local;  // its number among the client's spellings, from 0
+    std::uint32_t next;    // the client's spelling added before, or none
+    std::uint32_t local;   // its number among the client's spellings, from 0
+    std::uint32_t client;  // its client, as the caller numbers them
   };
 
   // The spelling of these names among those from `head` on, added before
-  // `head` when new.
+  // `head`, as one of `client`'s, when new.
   std::uint32_t find_or_add(std::uint32_t* head, std::uint32_t* count, std::string_view first,
-                            std::string_view last) {
+                            std::string_view last, std::uint32_t client) {
     for (std::uint32_t s = *head; s != no_entry; s = all_[s].next) {
       if (same(s, first, last)) return s;
     }
@@ -69,7 +69,7 @@ class client_spellings {
     text_.append(first).append(last);
     all_.push_back({at, static_cast<std::uint32_t>(first.size()),
                     static_cast<std::uint32_t>(at + first.size()),
-                    static_cast<std::uint32_t>(last.size()), *head, (*count)++});
+                    static_cast<std::uint32_t>(last.size()), *head, (*count)++, client});
     *head = static_cast<std::uint32_t>(all_.size() - 1);
     return *head;
   }

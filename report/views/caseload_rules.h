@@ -1,16 +1,32 @@
-// Two rules of the caseload: the order of its list of every client, and the
+// Two rules of the caseload: the orders of its list of every client, and the
 // days since a client's latest assessment when its dates read both ways.
 #ifndef K10_REPORT_VIEWS_CASELOAD_RULES_H_
 #define K10_REPORT_VIEWS_CASELOAD_RULES_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "questionnaire/calendar.h"
 #include "report/views/rows.h"
+
+// Positions in `rows` by last name, then first name, as sorting keys; clients
+// whose names sort alike by `client_keys` (each row's client_key, unique to
+// it); the records with no name last, in the order of `rows`.
+std::vector<std::size_t> by_name(const std::vector<client_row>& rows,
+                                 const std::vector<std::string_view>& client_keys);
+
+// A day as its serial (calendar_day::serial), or no_serial for a date that
+// is no day.
+constexpr long no_serial = std::numeric_limits<long>::min();
+
+// The order assessment_order gives, for days as serials: positions in
+// `serials`, into `order`, with `room` to work in.
+void order_by_serial(const std::vector<long>& serials, std::vector<std::uint32_t>* order,
+                     std::vector<std::uint32_t>* room);
 
 // `order`: positions in `rows`, by name; sorted as asked, by name within ties.
 void sort_rows(caseload_order sort, const std::vector<client_row>& rows,

@@ -1,11 +1,13 @@
 #include "report/views/clients.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "questionnaire/decimal.h"
 #include "report/views/rows.h"
 #include "text/unicode.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -95,25 +97,80 @@ bool sorts_before(std::string_view a, std::string_view b) {
   return a.size() - i < b.size() - j;
 }
 
-std::string ordering_key(std::string_view key) {
-  std::string bytes;
-  bytes.reserve(key.size() + 8);
+namespace {
+
+// A byte of an ordering key. A zero byte is written as 0 1, so that the 0 0
+// that ends a key comes before whatever a longer key goes on with.
+char* put_key_byte(char* at, char byte) {
+  *at++ = byte;
+  if (byte == '\0') *at++ = '\1';
+  return at;
+}
+
+// The ordering key of `key` from `at`, `fold` applied to each byte; there is
+// room for three bytes for each of the key's, and two more.
+template <typename byte_fold>
+char* put_ordering_key(char* at, std::string_view key, byte_fold fold) {
   for (std::size_t i = 0; i < key.size();) {
     if (!is_digit(key[i])) {
-      bytes.push_back(key[i++]);
+      at = put_key_byte(at, fold(key[i++]));
       continue;
     }
     while (i < key.size() && key[i] == '0') ++i;
     std::size_t end = i;
     while (end < key.size() && is_digit(key[end])) ++end;
     const std::size_t length = end - i;
-    bytes.push_back('0');
-    for (int shift = 24; shift >= 0; shift -= 8) {
-      bytes.push_back(static_cast<char>((length >> shift) & 0xff));
+    // The length one more in a byte, or after 0xff in four bytes for a run
+    // too long for one.
+    *at++ = '0';
+    if (length < 0xfe) {
+      *at++ = static_cast<char>(length + 1);
+    } else {
+      *at++ = '\xff';
+      for (int shift = 24; shift >= 0; shift -= 8) {
+        at = put_key_byte(at, static_cast<char>((length >> shift) & 0xff));
+      }
     }
-    bytes.append(key.substr(i, length));
+    at = std::copy(key.begin() + static_cast<std::ptrdiff_t>(i),
+                   key.begin() + static_cast<std::ptrdiff_t>(end), at);
     i = end;
   }
+  *at++ = '\0';
+  *at++ = '\0';
+  return at;
+}
+
+}  // namespace
+
+void append_ordering_key(std::string* out, std::string_view key) {
+  const std::size_t start = out->size();
+  out->resize(start + 3 * key.size() + 2);
+  char* const end = put_ordering_key(out->data() + start, key, [](char c) { return c; });
+  out->resize(static_cast<std::size_t>(end - out->data()));
+}
+
+char* put_ascii_name_ordering_key(char* at, std::string_view ascii_name) {
+  // The sorting key of ASCII is its letters made small, done on the way.
+  return put_ordering_key(at, ascii_name, [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+}
+
+void append_name_ordering_key(std::string* out, std::string_view name) {
+  if (!is_ascii(name)) {
+    append_ordering_key(out, sorting_key(name));
+    return;
+  }
+  const std::size_t start = out->size();
+  out->resize(start + 3 * name.size() + 2);
+  char* const end = put_ascii_name_ordering_key(out->data() + start, name);
+  out->resize(static_cast<std::size_t>(end - out->data()));
+}
+
+std::string ordering_key(std::string_view key) {
+  std::string bytes;
+  bytes.reserve(key.size() + 8);
+  append_ordering_key(&bytes, key);
   return bytes;
 }
 
@@ -134,17 +191,31 @@ bool more_urgent(const client_row& a, const client_row& b) {
   return a.days_since_latest.value_or(-1) > b.days_since_latest.value_or(-1);
 }
 
+void append_client_label(std::string* out, const client_row& client) {
+  if (!client.unnamed.empty()) {
+    out->append("no name: ").append(client.unnamed);
+    return;
+  }
+  append_full_name(out, client.first_name, client.last_name);
+}
+
 std::string client_label(const client_row& client) {
-  if (!client.unnamed.empty()) return "no name: " + client.unnamed;
-  return full_name(client.first_name, client.last_name);
+  std::string label;
+  append_client_label(&label, client);
+  return label;
 }
 
 std::string unnamed_label(std::string_view source, std::uint64_t number) {
   return std::string(source) + " record " + std::to_string(number);
 }
 
+void append_full_name(std::string* out, std::string_view first_name, std::string_view last_name) {
+  out->append(first_name);
+  if (!last_name.empty()) out->append(" ").append(last_name);
+}
+
 std::string full_name(std::string_view first_name, std::string_view last_name) {
-  std::string name(first_name);
-  if (!last_name.empty()) name.append(" ").append(last_name);
+  std::string name;
+  append_full_name(&name, first_name, last_name);
   return name;
 }

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,115 @@
 #include "questionnaire/assessment.h"
 
 struct client_row;
+
+// No entry: no number found, the end of a chain of entries, or a client
+// with none.
+constexpr std::uint32_t no_entry = std::numeric_limits<std::uint32_t>::max();
+
+// Numbers found by a hash and a test of what they number: open addressing,
+// at most half full, so that a search meets an empty slot soon.
+class hashed_numbers {
+ public:
+  // The number of hash `hash` that `same` takes for the one sought, or none.
+  template <typename test>
+  std::uint32_t find(std::size_t hash, test same) const {
+    if (slots_.empty()) return no_entry;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask; slots_[at].number != no_entry; at = (at + 1) & mask) {
+      if (slots_[at].hash == hash && same(slots_[at].number)) return slots_[at].number;
+    }
+    return no_entry;
+  }
+  void add(std::size_t hash, std::uint32_t number) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    place(hash, number);
+    ++count_;
+  }
+
+ private:
+  struct slot {
+    std::size_t hash = 0;
+    std::uint32_t number = no_entry;
+  };
+  void place(std::size_t hash, std::uint32_t number) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots_[at].number != no_entry) at = (at + 1) & mask;
+    slots_[at] = {hash, number};
+  }
+  void grow() {
+    std::vector<slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    for (const slot& s : old) {
+      if (s.number != no_entry) place(s.hash, s.number);
+    }
+  }
+
+  std::vector<slot> slots_;
+  std::size_t count_ = 0;
+};
+
+// A hash of the bytes of a short text such as a name or a date, eight at a
+// time; `seed` tells one text of a pair from the other.
+inline std::uint64_t short_text_hash(std::string_view text, std::uint64_t seed) {
+  std::uint64_t hash = seed ^ (text.size() * 0x9e3779b97f4a7c15u);
+  const auto mix = [&hash](std::uint64_t word) {
+    hash = (hash ^ word) * 0xbf58476d1ce4e5b9u;
+    hash ^= hash >> 31;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    mix(word);
+  }
+  std::uint64_t rest = 0;
+  for (std::size_t shift = 0; at < text.size(); ++at, shift += 8) {
+    rest |= std::uint64_t{static_cast<unsigned char>(text[at])} << shift;
+  }
+  mix(rest);
+  hash *= 0x94d049bb133111ebu;
+  return hash ^ (hash >> 29);
+}
+
+// A hash of the bytes of a pair of names.
+inline std::size_t names_hash(std::string_view first_name, std::string_view last_name) {
+  return static_cast<std::size_t>(short_text_hash(first_name, 1) ^
+                                  short_text_hash(last_name, 2) * 0x9e3779b97f4a7c15u);
+}
+
+// The client numbers of the spellings of names seen, by their bytes: most
+// records spell their client's names as one before did, and are matched here
+// without working out a client key.
+class spelling_numbers {
+ public:
+  // The client of these names spelt so, or no_entry; `hash`: their names_hash.
+  std::uint32_t find(std::string_view first_name, std::string_view last_name,
+                     std::size_t hash) const {
+    const std::uint32_t found = numbers_.find(hash, [&](std::uint32_t s) {
+      const std::string_view text = std::string_view(text_).substr(all_[s].at);
+      return text.substr(0, all_[s].first_size) == first_name &&
+             text.substr(all_[s].first_size, all_[s].last_size) == last_name;
+    });
+    return found == no_entry ? no_entry : all_[found].client;
+  }
+  void add(std::string_view first_name, std::string_view last_name, std::size_t hash,
+           std::uint32_t client) {
+    all_.push_back({static_cast<std::uint32_t>(text_.size()),
+                    static_cast<std::uint32_t>(first_name.size()),
+                    static_cast<std::uint32_t>(last_name.size()), client});
+    text_.append(first_name).append(last_name);
+    numbers_.add(hash, static_cast<std::uint32_t>(all_.size() - 1));
+  }
+
+ private:
+  struct spelling {
+    std::uint32_t at, first_size, last_size, client;
+  };
+  std::string text_;  // every spelling's names, one after another
+  std::vector<spelling> all_;
+  hashed_numbers numbers_;
+};
 
 // Who a record is about: the pair of names, equal after normalisation and
 // case folding, so that "ann LEE" and "Ann Lee" are one client.
@@ -53,8 +164,16 @@ bool sorts_before(std::string_view a_key, std::string_view b_key);
 
 // Bytes that compare as sorts_before compares the key they are made of, so
 // that a long list sorts by plain comparisons: each run of digits as a digit,
-// its length without leading zeros in four bytes, and those digits.
+// its length without leading zeros and those digits. A key ends in two zero
+// bytes, and a zero byte inside it is written as 0 1, so that keys one after
+// another compare as they would one by one, the first deciding.
+void append_ordering_key(std::string* out, std::string_view key);
 std::string ordering_key(std::string_view key);
+// The ordering key of a name's sorting_key.
+void append_name_ordering_key(std::string* out, std::string_view name);
+// The same of an ASCII name from `at`, which has room for three bytes for
+// each of the name's and two more: the end of what it wrote.
+char* put_ascii_name_ordering_key(char* at, std::string_view ascii_name);
 
 // Most urgent first: the higher latest total, then the larger rise, then the
 // longer unseen.
@@ -68,9 +187,11 @@ std::size_t display_spelling(const std::vector<std::uint64_t>& counts,
 
 // A client's names as one, a blank between; a client id alone.
 std::string full_name(std::string_view first_name, std::string_view last_name);
+void append_full_name(std::string* out, std::string_view first_name, std::string_view last_name);
 
 // How a client is named in a list: the names, or a record with no name by its place.
 std::string client_label(const client_row& client);
+void append_client_label(std::string* out, const client_row& client);
 
 // The name given to a record with no name: "k10.txt record 3".
 std::string unnamed_label(std::string_view source, std::uint64_t number);

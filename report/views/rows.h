@@ -29,6 +29,10 @@ std::int64_t total_change(std::int32_t earlier, std::int32_t later);
 // day), in the places the file gives them; one whose date does not read as a
 // day keeps its own place. Positions in `days`.
 std::vector<std::size_t> assessment_order(const std::vector<std::optional<calendar_day>>& days);
+// The same into `order`, with `room` to work in, for a caller that orders
+// client after client in the same memory.
+void assessment_order(const std::vector<std::optional<calendar_day>>& days,
+                      std::vector<std::size_t>* order, std::vector<std::size_t>* room);
 
 // Whether an assessment counts for a client's first, latest and changes: when
 // any of the client's dates reads as a day, only those that do; otherwise all,
@@ -45,6 +49,8 @@ inline bool counts_for_change(bool by_date, const std::optional<calendar_day>& d
 // day has one episode.
 std::vector<std::uint32_t> episode_numbers(const std::vector<std::optional<calendar_day>>& days,
                                            bool by_date, std::int32_t gap);
+void episode_numbers(const std::vector<std::optional<calendar_day>>& days, bool by_date,
+                     std::int32_t gap, std::vector<std::uint32_t>* numbers);
 
 // One assessment as a view shows it. `record` holds the number, the details,
 // the answers, the total and the band as stored; it outlives the row.
@@ -113,18 +119,20 @@ struct client_history {
 // first and latest assessment, and the change from one to the other. When
 // any of the client's dates reads as a day, first and latest are by date,
 // among the assessments whose dates do; otherwise in file order.
+// Its texts are views into what the caseload view keeps, which outlives the
+// rows it hands to a renderer.
 struct client_row {
-  std::string first_name;
-  std::string last_name;
+  std::string_view first_name;
+  std::string_view last_name;
   // A record with no name is a client of its own, named by its place: its
   // file and number ("k10.txt record 3"); empty for every other client.
-  std::string unnamed;
+  std::string_view unnamed;
   std::uint64_t count = 0;    // assessments in the current episode
   std::uint32_t episode = 1;  // the current episode's number, from 1
-  std::string first_date;
+  std::string_view first_date;
   std::optional<calendar_day> first_day;
   std::int32_t first_total = 0;
-  std::string latest_date;
+  std::string_view latest_date;
   std::optional<calendar_day> latest_day;
   std::int32_t latest_total = 0;
   score_band latest_band = score_band::well;

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "report/views/caseload_rules.h"
 #include "report/views/clients.h"
 #include "text/unicode.h"
 
@@ -137,6 +140,53 @@ TEST(DisplayName, MostRecordsThenTheLatest) {
   EXPECT_EQ(display_spelling({2, 1}, {3, 2}), 0u);
   EXPECT_EQ(display_spelling({1, 1, 1}, {2, 0, 1}), 0u);
   EXPECT_EQ(display_spelling({2, 2}, {1, 3}), 1u);
+}
+
+// The caseload lists clients by last name, then first name, as sorting keys
+// compare (sorts_before); clients whose names sort alike by client key; the
+// records with no name last, as read.
+TEST(NameOrder, ClientsAreListedAsTheirSortingKeysCompare) {
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"Ann", "Lee"},   {"", ""},        {"ann", "lee"},   {"Zo\xc3\xab", "Lee"},
+      {"Zoe", "Lee"},   {"P49", "Ray"},  {"P5", "Ray"},    {"P05", "Ray"},
+      {"", ""},         {"Bo", "Le"},    {"Bo", "Le\x01"}, {"Bo", std::string("Le\0", 3)},
+      {"Bo", "Le1"},    {"B", "Lee"},    {"Al", "\xff"},   {"Cy", "lee"},
+      {"Ann", "Lee-2"}, {"Ann", "Lee2"},
+  };
+  std::vector<client_row> rows;
+  std::vector<std::string> keys;
+  std::vector<std::string> labels;  // which the rows view
+  labels.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    client_row row;
+    row.first_name = names[i].first;
+    row.last_name = names[i].second;
+    if (names[i].first.empty()) {
+      labels.push_back("k10.txt record " + std::to_string(i));
+      row.unnamed = labels.back();
+    }
+    rows.push_back(row);
+    keys.push_back(client_key(names[i].first, names[i].second));
+  }
+  std::vector<std::string_view> client_keys(keys.begin(), keys.end());
+  std::vector<std::size_t> expected(rows.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+  std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+    if (rows[a].unnamed.empty() != rows[b].unnamed.empty()) return rows[a].unnamed.empty();
+    if (!rows[a].unnamed.empty()) return false;
+    const std::string a_last = sorting_key(rows[a].last_name);
+    const std::string b_last = sorting_key(rows[b].last_name);
+    if (sorts_before(a_last, b_last) || sorts_before(b_last, a_last)) {
+      return sorts_before(a_last, b_last);
+    }
+    const std::string a_first = sorting_key(rows[a].first_name);
+    const std::string b_first = sorting_key(rows[b].first_name);
+    if (sorts_before(a_first, b_first) || sorts_before(b_first, a_first)) {
+      return sorts_before(a_first, b_first);
+    }
+    return client_keys[a] < client_keys[b];
+  });
+  EXPECT_EQ(by_name(rows, client_keys), expected);
 }
 
 }  // namespace

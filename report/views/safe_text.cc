@@ -1,10 +1,71 @@
 #include "report/views/safe_text.h"
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 
 #include "text/unicode.h"
 
-std::size_t display_width(std::string_view printable_text) { return cell_width(printable_text); }
+namespace {
+
+// True when every byte of `text` is printable ASCII, 0x20 to 0x7e: eight at
+// a time, looking for a high bit, a byte under 0x20 or a DEL.
+bool is_printable_ascii(std::string_view text) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t high = 0x8080808080808080u;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    const std::uint64_t del = word ^ (0x7f * ones);
+    if (((word | ((word - 0x20 * ones) & ~word) | ((del - ones) & ~del)) & high) != 0) return false;
+  }
+  for (; at < text.size(); ++at) {
+    if (text[at] < 0x20 || text[at] >= 0x7f) return false;
+  }
+  return true;
+}
+
+// True when `text` holds a comma, a semicolon, a quote or a line end: a
+// semicolon too, as some spreadsheets split on it as well as on commas.
+// Eight bytes at a time, looking for a byte equal to one of them.
+bool needs_csv_quotes(std::string_view text) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t high = 0x8080808080808080u;
+  const auto holds = [](std::uint64_t word, unsigned char byte) {
+    const std::uint64_t matched = word ^ (byte * ones);  // a zero byte where it is
+    return (matched - ones) & ~matched;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    if (((holds(word, ',') | holds(word, ';') | holds(word, '"') | holds(word, '\r') |
+          holds(word, '\n')) &
+         high) != 0) {
+      return true;
+    }
+  }
+  // The rest by a mask: the five bytes are all below 64.
+  constexpr std::uint64_t mask = std::uint64_t{1} << ',' | std::uint64_t{1} << ';' |
+                                 std::uint64_t{1} << '"' | std::uint64_t{1} << '\r' |
+                                 std::uint64_t{1} << '\n';
+  bool found = false;
+  for (; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    found |= byte < 64 && (mask >> byte & 1) != 0;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string_view printable_in(std::string_view text, std::string* room) {
+  if (is_printable_ascii(text)) return text;
+  *room = printable(text);
+  return *room;
+}
 
 std::string html_escaped(std::string_view text) {
   std::string escaped;
@@ -36,16 +97,7 @@ void append_csv_text(std::string* out, std::string_view text) {
   const char first = text.empty() ? '\0' : text.front();
   const bool formula = first == '=' || first == '+' || first == '-' || first == '@' ||
                        first == '\t' || first == '\r';
-  // A semicolon too: some spreadsheets split on it as well as on commas. The
-  // five bytes are all below 64, so one mask tells them.
-  constexpr std::uint64_t needs_quotes = std::uint64_t{1} << ',' | std::uint64_t{1} << ';' |
-                                         std::uint64_t{1} << '"' | std::uint64_t{1} << '\r' |
-                                         std::uint64_t{1} << '\n';
-  bool quoted = false;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    quoted |= byte < 64 && (needs_quotes >> byte & 1) != 0;
-  }
+  const bool quoted = needs_csv_quotes(text);
   if (!quoted && !formula) {
     out->append(text);
     return;
@@ -62,8 +114,20 @@ void append_csv_text(std::string* out, std::string_view text) {
   if (quoted) out->push_back('"');
 }
 
-std::string k6_text(std::optional<int> k6) { return k6 ? std::to_string(*k6) : "-"; }
+std::string k6_text(std::optional<int> k6) { return k6 ? std::to_string(*k6) : std::string(no_k6); }
 
 std::string signed_change(std::int64_t change) {
   return (change > 0 ? "+" : "") + std::to_string(change);
+}
+
+number_text::number_text(std::int64_t value, bool plus) {
+  char* at = digits_;
+  if (plus && value > 0) *at++ = '+';
+  if (value >= 0 && value < 100) {  // a total, a K6, a change, as a rule
+    if (value >= 10) *at++ = static_cast<char>('0' + value / 10);
+    *at++ = static_cast<char>('0' + value % 10);
+  } else {
+    at = std::to_chars(at, std::end(digits_), value).ptr;
+  }
+  size_ = static_cast<std::size_t>(at - digits_);
 }

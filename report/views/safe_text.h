@@ -5,14 +5,37 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "text/printable.h"
+#include "text/unicode.h"
 
-// Columns that printable text takes on a terminal: one a character.
-std::size_t display_width(std::string_view printable_text);
+// True when `text` holds a byte of 0x80 or more. Eight bytes at a time.
+inline bool has_high_byte(std::string_view text) {
+  constexpr std::uint64_t high = 0x8080808080808080u;
+  std::uint64_t bytes = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    bytes |= word;
+  }
+  for (; at < text.size(); ++at) bytes |= static_cast<unsigned char>(text[at]);
+  return (bytes & high) != 0;
+}
+
+// Columns that printable text takes on a terminal: one a character. ASCII,
+// the usual case, is told here, one column a byte.
+inline std::size_t display_width(std::string_view printable_text) {
+  return has_high_byte(printable_text) ? cell_width(printable_text) : printable_text.size();
+}
+
+// `text` as printable() shows it: itself when that changes nothing, or else
+// made in `room`.
+std::string_view printable_in(std::string_view text, std::string* room);
 
 // Printable text with &, <, >, " and ' written as HTML references.
 std::string html_escaped(std::string_view text);
@@ -24,8 +47,26 @@ void append_csv_text(std::string* out, std::string_view text);
 
 // A K6 as shown in text and HTML: "-" for a record that cannot give one.
 std::string k6_text(std::optional<int> k6);
+constexpr std::string_view no_k6 = "-";
 
 // Plain decimal, with a "+" before a rise.
 std::string signed_change(std::int64_t change);
+
+// A number in plain decimal, held in place: a cell made without allocating.
+// `plus`: with a "+" before a rise, as signed_change writes it. Made of no
+// number, it is empty.
+class number_text {
+ public:
+  number_text() = default;
+  explicit number_text(std::int64_t value, bool plus = false);
+  explicit number_text(const std::optional<std::int64_t>& value, bool plus = false)
+      : number_text(value ? number_text(*value, plus) : number_text()) {}
+  std::string_view view() const { return std::string_view(digits_, size_); }
+  operator std::string_view() const { return view(); }
+
+ private:
+  char digits_[24] = {};
+  std::size_t size_ = 0;
+};
 
 #endif  // K10_REPORT_VIEWS_SAFE_TEXT_H_

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "text/unicode.h"
 
 namespace {
 
@@ -43,6 +48,41 @@ TEST(SafeText, CsvCellsThatLookLikeFormulasStayText) {
     append_csv_text(&out, c.text);
     EXPECT_EQ(out, c.cell) << c.text;
   }
+}
+
+// Texts are looked at eight bytes at a time: each byte that matters, at each
+// place in a long text, is found as in a short one.
+TEST(SafeText, EveryPlaceInALongTextIsLookedAt) {
+  for (std::size_t at = 0; at < 19; ++at) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string text(19, 'a');
+      text[at] = static_cast<char>(byte);
+      std::string room;
+      EXPECT_EQ(printable_in(text, &room), printable(text)) << at << " " << byte;
+      EXPECT_EQ(display_width(text), byte < 0x80 ? 19u : cell_width(text)) << at << " " << byte;
+      const char c = static_cast<char>(byte);
+      const bool quoted = c == ',' || c == ';' || c == '"' || c == '\r' || c == '\n';
+      std::string cell;
+      append_csv_text(&cell, text);
+      EXPECT_EQ(cell.front() == '"', quoted) << at << " " << byte;
+    }
+  }
+}
+
+TEST(SafeText, NumbersAreWrittenInPlace) {
+  const struct {
+    std::int64_t value;
+    bool plus;
+    std::string_view text;
+  } cases[] = {{0, false, "0"},
+               {0, true, "0"},
+               {7, true, "+7"},
+               {-12, true, "-12"},
+               {123456789012, false, "123456789012"}};
+  for (const auto& c : cases) EXPECT_EQ(number_text(c.value, c.plus).view(), c.text);
+  EXPECT_EQ(number_text(std::optional<std::int64_t>()).view(), "");
+  EXPECT_EQ(number_text(std::optional<std::int64_t>(-3)).view(), "-3");
+  EXPECT_EQ(number_text(std::optional<std::int64_t>(4), true).view(), "+4");
 }
 
 TEST(SafeText, ChangesShowTheirDirection) {

@@ -4,10 +4,10 @@
 // ended; and the outcomes of the service's episodes.
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -50,22 +50,24 @@ class caseload_view : public view {
 
   void end() override {
     caseload rows = heading();
-    // The client number of each row; for a record with no name, its place.
-    std::vector<std::size_t> numbers;
+    // The client key of each row; none for a record with no name.
+    std::vector<std::string_view> client_keys;
     day_of_date_.clear();
     day_of_date_.reserve(dates_seen_.size());
+    serial_of_date_.clear();
     for (std::size_t date = 0; date < dates_seen_.size(); ++date) {
       day_of_date_.push_back(dates_.day(dates_seen_.text(static_cast<std::uint32_t>(date))));
+      serial_of_date_.push_back(day_of_date_.back() ? day_of_date_.back()->serial() : no_serial);
     }
     for (std::size_t place = 0; place < clients_.size(); ++place) {
       const client& c = clients_[place];
       if (!c.in_period) continue;
-      numbers.push_back(c.unnamed == no_entry ? c.number : place);
+      client_keys.push_back(c.unnamed == no_entry ? index_.key(c.number) : std::string_view());
       rows.rows.push_back(summed_up(c, &rows));
       tally(rows.rows.back(), &rows);
     }
     release();
-    std::vector<std::size_t> order = by_name(rows.rows, numbers);
+    std::vector<std::size_t> order = by_name(rows.rows, client_keys);
     // Rows by name first: every other order falls back on it.
     sort_rows(options_.sort, rows.rows, &order);
     put_in_order(order, &rows.rows);
@@ -84,34 +86,29 @@ class caseload_view : public view {
     std::uint32_t last = no_entry;       // and its last
     std::uint32_t spellings = no_entry;  // its latest new spelling, in spellings_
     std::uint32_t spelling_count = 0;
-    std::uint32_t last_spelling = no_entry;  // the spelling of its last record
-    std::uint32_t unnamed = no_entry;        // for a record with no name: in unnamed_
-    std::uint32_t number = 0;                // in index_
-    bool in_period = false;                  // some assessment is in the period
+    std::uint32_t unnamed = no_entry;  // for a record with no name: in unnamed_
+    std::uint32_t number = 0;          // in index_
+    bool in_period = false;            // some assessment is in the period
   };
 
   void keep(const stored_record& record, std::size_t source, bool in_period) {
     const assessment& fields = record.fields;
     client* c = nullptr;
+    std::uint32_t spelling = no_entry;
     if (has_no_name(fields)) {
       // Never matched with another: a client of its own, named by its place.
+      const auto place = static_cast<std::uint32_t>(clients_.size());
       clients_.emplace_back();
       c = &clients_.back();
       c->unnamed = static_cast<std::uint32_t>(unnamed_.size());
       unnamed_.push_back(unnamed_label(sources_[source], record.number));
+      spelling = spellings_.find_or_add(&c->spellings, &c->spelling_count, "", "", place);
     } else {
-      bool added = false;
-      const std::size_t number = index_.find_or_add(fields.first_name, fields.last_name, &added);
-      if (added) {
-        positions_.push_back(static_cast<std::uint32_t>(clients_.size()));
-        clients_.emplace_back();
-        clients_.back().number = static_cast<std::uint32_t>(number);
-      }
-      c = &clients_[positions_[number]];
+      c = named_client(fields, &spelling);
     }
     const auto kept = static_cast<std::uint32_t>(kept_.size());
-    kept_.push_back({dates_seen_.find_or_add(fields.todays_date), spelling_of(c, fields), no_entry,
-                     fields.total, static_cast<std::uint8_t>(record.band), in_period});
+    kept_.push_back({dates_seen_.find_or_add(fields.todays_date), spelling, no_entry, fields.total,
+                     static_cast<std::uint8_t>(record.band), in_period});
     if (c->last == no_entry) {
       c->first = kept;
     } else {
@@ -121,15 +118,28 @@ class caseload_view : public view {
     c->in_period |= in_period;
   }
 
-  // The client's spelling of these names, added when new; the last one found
-  // is tried first, as records of a client are mostly alike.
-  std::uint32_t spelling_of(client* c, const assessment& fields) {
-    if (c->last_spelling == no_entry ||
-        !spellings_.same(c->last_spelling, fields.first_name, fields.last_name)) {
-      c->last_spelling = spellings_.find_or_add(&c->spellings, &c->spelling_count,
-                                                fields.first_name, fields.last_name);
+  // The client of a record's names, and its spelling of them. Most records
+  // spell their client's names as one before did: a spelling seen before is
+  // found by its bytes; a new one is matched with its client by client key.
+  client* named_client(const assessment& fields, std::uint32_t* spelling) {
+    const std::string_view first = fields.first_name;
+    const std::string_view last = fields.last_name;
+    const std::size_t hash = names_hash(first, last);
+    *spelling = known_spellings_.find(
+        hash, [&](std::uint32_t s) { return spellings_.same(s, first, last); });
+    if (*spelling != no_entry) return &clients_[spellings_[*spelling].client];
+    bool added = false;
+    const std::size_t number = index_.find_or_add(first, last, &added);
+    if (added) {
+      positions_.push_back(static_cast<std::uint32_t>(clients_.size()));
+      clients_.emplace_back();
+      clients_.back().number = static_cast<std::uint32_t>(number);
     }
-    return c->last_spelling;
+    const std::uint32_t place = positions_[number];
+    client* c = &clients_[place];
+    *spelling = spellings_.find_or_add(&c->spellings, &c->spelling_count, first, last, place);
+    known_spellings_.add(hash, *spelling);
+    return c;
   }
 
   // Gives back what the clients took once their rows are made.
@@ -137,7 +147,6 @@ class caseload_view : public view {
     std::vector<client>().swap(clients_);
     std::vector<std::uint32_t>().swap(positions_);
     std::deque<kept_assessment>().swap(kept_);
-    std::vector<std::string>().swap(unnamed_);
   }
 
   caseload heading() const {
@@ -168,55 +177,6 @@ class caseload_view : public view {
     rows->not_judged += row.days_since_latest ? 0 : 1;
   }
 
-  // Positions in `rows` by last name, then first name, as sorting keys;
-  // clients whose names sort alike keep one order by their own keys, and the
-  // records with no name come last, in the order read.
-  std::vector<std::size_t> by_name(const std::vector<client_row>& rows,
-                                   const std::vector<std::size_t>& numbers) const {
-    // The keys of every row one after another, so that sorting moves no text.
-    std::string keys;
-    struct sort_entry {
-      bool unnamed;
-      // Numbers of four bytes, as the keys of a caseload are far from 4 GiB.
-      std::uint32_t last;  // where the row's keys start in `keys`
-      std::uint32_t first;
-      std::uint32_t end;
-      std::uint32_t number;
-      std::uint32_t row;
-    };
-    std::vector<sort_entry> order;
-    order.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      sort_entry entry{!rows[i].unnamed.empty(),
-                       static_cast<std::uint32_t>(keys.size()),
-                       0,
-                       0,
-                       static_cast<std::uint32_t>(numbers[i]),
-                       static_cast<std::uint32_t>(i)};
-      keys += ordering_key(sorting_key(rows[i].last_name));
-      entry.first = static_cast<std::uint32_t>(keys.size());
-      keys += ordering_key(sorting_key(rows[i].first_name));
-      entry.end = static_cast<std::uint32_t>(keys.size());
-      order.push_back(entry);
-    }
-    const std::string_view all = keys;
-    std::sort(order.begin(), order.end(), [this, all](const sort_entry& a, const sort_entry& b) {
-      if (a.unnamed != b.unnamed) return b.unnamed;
-      if (a.unnamed) return a.number < b.number;
-      const auto last = [all](const sort_entry& e) { return all.substr(e.last, e.first - e.last); };
-      const auto first = [all](const sort_entry& e) {
-        return all.substr(e.first, e.end - e.first);
-      };
-      if (const int by = last(a).compare(last(b)); by != 0) return by < 0;
-      if (const int by = first(a).compare(first(b)); by != 0) return by < 0;
-      return index_.key(a.number) < index_.key(b.number);
-    });
-    std::vector<std::size_t> positions;
-    positions.reserve(order.size());
-    for (const sort_entry& entry : order) positions.push_back(entry.row);
-    return positions;
-  }
-
   // One episode as the walk over a client's assessments finds it.
   struct episode_walk {
     std::optional<std::size_t> first;
@@ -243,37 +203,45 @@ class caseload_view : public view {
     std::vector<kept_assessment>& kept = client_kept_;
     kept.clear();
     for (std::uint32_t a = c.first; a != no_entry; a = kept_[a].next) kept.push_back(kept_[a]);
-    std::vector<std::optional<calendar_day>>& days = days_;
-    days.clear();
-    for (const kept_assessment& a : kept) days.push_back(day_of_date_[a.date]);
-    const bool by_date =
-        std::any_of(days.begin(), days.end(), [](const auto& d) { return d.has_value(); });
-    const std::vector<std::size_t> order = assessment_order(days);
-    std::vector<std::optional<calendar_day>>& ordered = ordered_;
-    ordered.clear();
-    for (const std::size_t i : order) ordered.push_back(days[i]);
-    const std::vector<std::uint32_t> episodes =
-        episode_numbers(ordered, by_date, options_.episode_gap);
+    std::vector<long>& serials = serials_;
+    serials.clear();
+    bool by_date = false;
+    for (const kept_assessment& a : kept) {
+      serials.push_back(serial_of_date_[a.date]);
+      by_date |= serials.back() != no_serial;
+    }
+    std::vector<std::uint32_t>& order = order_;
+    order_by_serial(serials, &order, &order_room_);
     episode_walk current;
     std::uint32_t episode = 0;
+    long previous = no_serial;  // the last that counted
+    // Only a client with several spellings has one to choose.
+    const bool spelt_alike = c.spelling_count == 1;
     std::vector<std::uint64_t>& counts = counts_;
-    counts.assign(c.spelling_count, 0);
     std::vector<std::size_t>& latest_of = latest_of_;
-    latest_of.assign(c.spelling_count, 0);
+    if (!spelt_alike) {
+      counts.assign(c.spelling_count, 0);
+      latest_of.assign(c.spelling_count, 0);
+    }
     for (std::size_t k = 0; k < order.size(); ++k) {
       const std::size_t i = order[k];
-      ++counts[spellings_[kept[i].spelling].local];
-      latest_of[spellings_[kept[i].spelling].local] = k;
-      rows->dates_read += days[i] ? 1 : 0;
-      if (episodes[k] == 0) {
+      if (!spelt_alike) {
+        ++counts[spellings_[kept[i].spelling].local];
+        latest_of[spellings_[kept[i].spelling].local] = k;
+      }
+      const bool dated = serials[i] != no_serial;
+      rows->dates_read += dated ? 1 : 0;
+      if (by_date && !dated) {  // a date that is no day among days: in no episode
         ++rows->dates_unread;
         continue;
       }
-      if (episodes[k] != episode) {
+      // More than the gap after the previous one: a new episode of care.
+      if (episode == 0 || (previous != no_serial && serials[i] - previous > options_.episode_gap)) {
         if (c.unnamed == no_entry && episode != 0) count_episode(current, kept, rows);
         current = episode_walk{};
-        episode = episodes[k];
+        ++episode;
       }
+      previous = serials[i];
       if (!current.first) current.first = i;
       current.latest = i;
       ++current.count;
@@ -282,30 +250,29 @@ class caseload_view : public view {
     client_row row;
     if (c.unnamed == no_entry) {
       count_episode(current, kept, rows);
-      const std::size_t shown = display_spelling(counts, latest_of);
+      const std::size_t shown = spelt_alike ? 0 : display_spelling(counts, latest_of);
       std::uint32_t s = c.spellings;
       while (spellings_[s].local != shown) s = spellings_[s].next;
       row.first_name = spellings_.first_name(s);
       row.last_name = spellings_.last_name(s);
     } else {
-      row.unnamed = std::move(unnamed_[c.unnamed]);
+      row.unnamed = unnamed_[c.unnamed];
     }
     row.episode = episode;
     row.count = current.count;
-    fill_first_and_latest(kept, days, *current.first, current.latest, &row);
+    fill_first_and_latest(kept, *current.first, current.latest, &row);
     if (current.counted >= 2) row.outcome = classify_change(row.change, options_.change);
     judge(kept, &row);
     return row;
   }
 
-  void fill_first_and_latest(const std::vector<kept_assessment>& kept,
-                             const std::vector<std::optional<calendar_day>>& days,
-                             std::size_t first, std::size_t latest, client_row* row) const {
+  void fill_first_and_latest(const std::vector<kept_assessment>& kept, std::size_t first,
+                             std::size_t latest, client_row* row) const {
     row->first_date = dates_seen_.text(kept[first].date);
-    row->first_day = days[first];
+    row->first_day = day_of_date_[kept[first].date];
     row->first_total = kept[first].total;
     row->latest_date = dates_seen_.text(kept[latest].date);
-    row->latest_day = days[latest];
+    row->latest_day = day_of_date_[kept[latest].date];
     row->latest_total = kept[latest].total;
     row->latest_band = static_cast<score_band>(kept[latest].band);
     row->change = total_change(row->first_total, row->latest_total);
@@ -344,14 +311,16 @@ class caseload_view : public view {
   std::vector<client> clients_;
   std::vector<std::uint32_t> positions_;  // each client number's place in clients_
   std::deque<kept_assessment> kept_;      // in file order, each linked to its client's next
-  std::vector<std::string> unnamed_;      // the labels of records with no name
+  std::deque<std::string> unnamed_;       // the labels of records with no name, which rows view
   client_spellings spellings_;
+  hashed_numbers known_spellings_;  // every spelling, by the hash of its names
   kept_dates dates_seen_;
   std::vector<std::optional<calendar_day>> day_of_date_;  // of each date seen, once known
+  std::vector<long> serial_of_date_;                      // and its serial
   // What summed_up works with for one client at a time.
   std::vector<kept_assessment> client_kept_;
-  std::vector<std::optional<calendar_day>> days_;
-  std::vector<std::optional<calendar_day>> ordered_;
+  std::vector<long> serials_;
+  std::vector<std::uint32_t> order_, order_room_;
   std::vector<std::uint64_t> counts_;
   std::vector<std::size_t> latest_of_;
 };

@@ -29,7 +29,12 @@ class table_view : public view {
       return;
     }
     bool added = false;
-    const std::size_t client = clients_.find_or_add(fields.first_name, fields.last_name, &added);
+    const std::size_t hash = names_hash(fields.first_name, fields.last_name);
+    std::size_t client = spellings_.find(fields.first_name, fields.last_name, hash);
+    if (client == no_entry) {
+      client = clients_.find_or_add(fields.first_name, fields.last_name, &added);
+      spellings_.add(fields.first_name, fields.last_name, hash, static_cast<std::uint32_t>(client));
+    }
     if (added) {
       latest_.push_back({fields.total, day});
     } else {
@@ -51,6 +56,7 @@ class table_view : public view {
  private:
   table_renderer& out_;
   client_index clients_;
+  spelling_numbers spellings_;  // the clients of the spellings seen
   // Each client's latest assessment so far: by date, or the last in the file.
   struct latest {
     std::int32_t total;

@@ -246,12 +246,12 @@ TEST(Views, TheCaseloadPutsAttentionFirstAndCountsOutcomes) {
         make_caseload_view(out, dates, file_name, one_file, options, calendar_day{2026, 3, 31});
     feed(*caseload, records);
     std::vector<std::string> firsts;
-    for (const client_row& client : out.clients) firsts.push_back(client.first_name);
+    for (const client_row& client : out.clients) firsts.emplace_back(client.first_name);
     EXPECT_EQ(firsts, order.firsts);
     std::vector<std::string> attention;
     for (const std::size_t i : out.attention) {
       const client_row& client = out.clients[i];
-      attention.push_back(client.first_name + ": " + attention_text(client));
+      attention.push_back(std::string(client.first_name) + ": " + attention_text(client));
     }
     // Ed's latest is the highest, whatever Bob's two reasons; Cy, well when
     // last seen 180 days before, has ended and is not flagged.
@@ -260,7 +260,7 @@ TEST(Views, TheCaseloadPutsAttentionFirstAndCountsOutcomes) {
                              "Bob: latest total 30 or more; significant deterioration"}));
     std::vector<std::string> ended;
     for (const client_row& client : out.clients) {
-      if (client.ended) ended.push_back(client.first_name);
+      if (client.ended) ended.emplace_back(client.first_name);
     }
     EXPECT_EQ(ended, std::vector<std::string>{"Cy"});
     EXPECT_EQ(out.summary.followed, 3u);
