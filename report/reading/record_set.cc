@@ -96,15 +96,15 @@ bool record_set::seen_before(const copies_key& key, std::size_t source) {
 }
 
 void record_set::grow() {
-  std::vector<slot> slots(slots_.size() * 2, slot{0, 0});
-  const std::size_t size = slots.size();
+  slots grown(slots_.size() * 2, slot{0, 0});
+  const std::size_t size = grown.size();
   for (const slot& kept : slots_) {
     if (kept.a == 0) continue;
     std::size_t at = first_slot(kept.a, size);
-    while (slots[at].a != 0) at = at + 1 == size ? 0 : at + 1;
-    slots[at] = kept;
+    while (grown[at].a != 0) at = at + 1 == size ? 0 : at + 1;
+    grown[at] = kept;
   }
-  slots_.swap(slots);
+  slots_.swap(grown);
 }
 
 std::string record_set::duplicates_line(std::size_t source) const {

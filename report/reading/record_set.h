@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/large_memory.h"
 #include "record/record_reader.h"
 #include "report/reading/text_numbers.h"
 
@@ -57,7 +58,7 @@ class record_set {
 
   // Lets go of the records read, once every file is read: the duplicates
   // counted stay, and no record may be asked about again.
-  void forget_records() { std::vector<slot>().swap(slots_); }
+  void forget_records() { slots().swap(slots_); }
 
  private:
   // An assessment read, kept in an open-addressing table of 16 bytes a slot,
@@ -79,7 +80,8 @@ class record_set {
   void grow();
 
   const std::vector<std::string>& sources_;
-  std::vector<slot> slots_;  // at most three quarters full
+  using slots = std::vector<slot, large_allocator<slot>>;
+  slots slots_;  // at most three quarters full
   std::size_t count_ = 0;
   // For each source, how many of its records came first from each earlier source.
   std::vector<std::map<std::uint32_t, std::uint64_t>> duplicates_;

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/large_memory.h"
+
 class text_numbers {
  public:
   // The number of `text`, kept now when it is new.
@@ -54,9 +56,12 @@ class text_numbers {
   }
   void grow();
 
-  std::string texts_;                  // every text's entry, one after another
-  std::vector<std::uint64_t> starts_;  // by number: where its entry starts
-  std::vector<std::uint64_t> slots_;   // open addressing, at most half full
+  template <typename T>
+  using table = std::vector<T, large_allocator<T>>;
+  // Every text's entry, one after another.
+  std::basic_string<char, std::char_traits<char>, large_allocator<char>> texts_;
+  table<std::uint64_t> starts_;  // by number: where its entry starts
+  table<std::uint64_t> slots_;   // open addressing, at most half full
 };
 
 // The numbers of a record's names, among the names, and of its date, among
