@@ -21,6 +21,12 @@ void* allocate_large(std::size_t bytes);
 // Gives back a block of allocate_large(`bytes`).
 void free_large(void* block, std::size_t bytes) noexcept;
 
+// Sets the heap up for a run that builds large tables and then ends: the
+// memory it frees is kept for what it asks next rather than given back, and
+// its first 64 MiB may be mapped with large pages. Call it before the tables
+// are made; where the C library has no such settings it does nothing.
+void prefer_large_pages();
+
 // An allocator for containers that may grow large: a block of
 // large_block_bytes or more is a large block.
 template <typename T>

@@ -1,6 +1,11 @@
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "platform/large_memory.h"
 
@@ -20,8 +25,8 @@ void* allocate_large(std::size_t bytes) {
   if (bytes > static_cast<std::size_t>(-1) - 2 * large_page) throw std::bad_alloc();
   const std::size_t size = rounded(bytes);
   // Mapped with a large page's room to spare, then trimmed to an aligned block.
-  void* mapped = mmap(nullptr, size + large_page, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* mapped =
+      mmap(nullptr, size + large_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<std::uintptr_t>(mapped);
   const std::uintptr_t aligned = (start + large_page - 1) / large_page * large_page;
@@ -37,3 +42,21 @@ void* allocate_large(std::size_t bytes) {
 }
 
 void free_large(void* block, std::size_t bytes) noexcept { munmap(block, rounded(bytes)); }
+
+void prefer_large_pages() {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+  constexpr int heap_ahead = 64 << 20;
+  // Every block from the heap, none given back, and the heap grown 64 MiB
+  // ahead: a block of a megabyte grows it now, and the room ahead of it is
+  // advised to take large pages.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_TOP_PAD, heap_ahead);
+  void* probe = std::malloc(std::size_t{1} << 20);
+  if (probe == nullptr) return;
+  const std::uintptr_t start = rounded(reinterpret_cast<std::uintptr_t>(probe));
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(sbrk(0)) / large_page * large_page;
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  std::free(probe);
+#endif
+}

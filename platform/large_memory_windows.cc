@@ -12,3 +12,6 @@ void* allocate_large(std::size_t bytes) {
 }
 
 void free_large(void* block, std::size_t) noexcept { VirtualFree(block, 0, MEM_RELEASE); }
+
+// The Windows heap gives no such settings.
+void prefer_large_pages() {}

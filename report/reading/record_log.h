@@ -87,7 +87,8 @@ class record_log {
   void restore(reading* at, const text_numbers& names, const text_numbers& dates,
                stored_record* shown, record_texts* texts, std::size_t* source) const;
 
-  std::vector<std::uint8_t, large_allocator<std::uint8_t>> bytes_;  // the records, one after another
+  std::vector<std::uint8_t, large_allocator<std::uint8_t>>
+      bytes_;  // the records, one after another
   std::uint64_t count_ = 0;
   std::uint64_t last_number_ = 0;  // of the record logged last
   std::uint64_t last_offset_ = 0;
