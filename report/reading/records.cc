@@ -153,6 +153,8 @@ void records_ahead::take_step(waiting* w, std::size_t step) {
     case 1:
       names.fetch_text(w->hashes[0]);
       names.fetch_text(w->hashes[1]);
+      // Under --pseudonyms the view sees an id in place of these names.
+      if (r_->log == nullptr && r_->hidden == nullptr) r_->shown.fetch_ahead(w->record);
       break;
     case 2:
       w->texts = {names.number_of(fields.first_name, w->hashes[0]),
@@ -282,6 +284,10 @@ void show_logged(report_pass* r) {
       [r](stored_record& record, const record_texts& texts, std::size_t source) {
         show_record(record, texts, source, r);
         return !r->output.failed();
+      },
+      [r](const stored_record& record) {
+        // Under --pseudonyms the view sees an id in place of these names.
+        if (r->hidden == nullptr) r->shown.fetch_ahead(record);
       },
       [r](record_log::mark_kind kind, std::size_t source, const std::string& line) {
         switch (kind) {

@@ -34,6 +34,10 @@ class hashed_numbers {
     }
     return no_entry;
   }
+  // Asks the memory for where find(hash) will look, without waiting for it.
+  void fetch(std::size_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
   void add(std::size_t hash, std::uint32_t number) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
     place(hash, number);
@@ -107,6 +111,8 @@ class spelling_numbers {
     });
     return found == no_entry ? no_entry : all_[found].client;
   }
+  // Asks the memory for where find(…, hash) will look.
+  void fetch(std::size_t hash) const { numbers_.fetch(hash); }
   void add(std::string_view first_name, std::string_view last_name, std::size_t hash,
            std::uint32_t client) {
     all_.push_back({static_cast<std::uint32_t>(text_.size()),

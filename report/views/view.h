@@ -36,6 +36,10 @@ class view {
   // `source`: the number of its file among the report's, from 0.
   virtual void add(const stored_record& record, const std::optional<calendar_day>& day,
                    std::size_t source) = 0;
+  // A record that add(), add_outside() or add_voided() will be given soon:
+  // the view may ask the memory for what it will look up then, so as not to
+  // wait for it. Only a hint; the names may yet give way to an id.
+  virtual void fetch_ahead(const stored_record&) const {}
   // Where a record the period leaves out lies: before its start, after its
   // end (or after the caseload's --as-of day), or nowhere, its date being no day.
   enum class outside { before, after, no_day };

@@ -118,6 +118,13 @@ class caseload_view : public view {
     c->in_period |= in_period;
   }
 
+  void fetch_ahead(const stored_record& record) const override {
+    const assessment& fields = record.fields;
+    if (!has_no_name(fields)) {
+      known_spellings_.fetch(names_hash(fields.first_name, fields.last_name));
+    }
+  }
+
   // The client of a record's names, and its spelling of them. Most records
   // spell their client's names as one before did: a spelling seen before is
   // found by its bytes; a new one is matched with its client by client key.

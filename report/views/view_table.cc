@@ -51,6 +51,11 @@ class table_view : public view {
     out_.table_row(row);
   }
 
+  void fetch_ahead(const stored_record& record) const override {
+    const assessment& fields = record.fields;
+    if (!has_no_name(fields)) spellings_.fetch(names_hash(fields.first_name, fields.last_name));
+  }
+
   void end() override { out_.table_end(); }
 
  private:
