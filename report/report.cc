@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/large_memory.h"
 #include "platform/system_io.h"
 #include "report/reading/records.h"
 #include "report/reading/sources.h"
@@ -139,9 +138,6 @@ record_pass pass_for(const view& shown, const period_filter& period,
 
 bool run_report(const report_options& options, std::ostream& out,
                 const std::function<void(const std::string&)>& warn) {
-  // A report builds its tables and ends: large pages cost the system fewer
-  // faults for them, and memory freed by one table is there for the next.
-  prefer_large_pages();
   std::optional<pseudonyms> hidden;
   report_options shown_options = options;
   if (!options.pseudonym_key.empty()) {
