@@ -4,32 +4,10 @@
 #include <limits>
 #include <stdexcept>
 
-// MurmurHash64A's steps, its blocks in this machine's byte order: names and
-// dates are short, and a call to a general hash costs more than hashing them.
+#include "report/views/clients.h"
+
 std::uint64_t text_numbers::hash_of(std::string_view text) {
-  constexpr std::uint64_t m = 0xc6a4a7935bd1e995ULL;
-  const char* at = text.data();
-  std::size_t left = text.size();
-  std::uint64_t hash = 0x5bd1e995u ^ (left * m);
-  for (; left >= 8; at += 8, left -= 8) {
-    std::uint64_t block;
-    std::memcpy(&block, at, sizeof block);
-    block *= m;
-    block ^= block >> 47;
-    block *= m;
-    hash ^= block;
-    hash *= m;
-  }
-  if (left > 0) {
-    std::uint64_t tail = 0;
-    for (std::size_t i = left; i-- > 0;) tail = tail << 8 | static_cast<unsigned char>(at[i]);
-    hash ^= tail;
-    hash *= m;
-  }
-  hash ^= hash >> 47;
-  hash *= m;
-  hash ^= hash >> 47;
-  return hash;
+  return short_text_hash(text, 0x5bd1e995u);
 }
 
 std::uint32_t text_numbers::number_of(std::string_view text, std::uint64_t hash) {
