@@ -1,6 +1,7 @@
 #include "tests/k10_process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -250,6 +251,22 @@ pid_t start_k10_under_strace(const scratch_dir& dir, const std::filesystem::path
   argv.push_back(nullptr);
   execvp("strace", argv.data());
   _exit(127);
+}
+
+void await_injected_signal(pid_t tracer, int signal_number, const std::filesystem::path& trace) {
+  int raw = 0;
+  if (signal_number == SIGTSTP) {
+    // The run stops; it saves, or has saved, when it is let go on.
+    const pid_t run = stopped_child_of(tracer, trace);
+    ASSERT_GT(run, 0) << "the run never stopped: " << read_file(trace);
+    kill(run, SIGCONT);
+    ASSERT_EQ(waitpid(tracer, &raw, 0), tracer);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+  } else {
+    ASSERT_EQ(waitpid(tracer, &raw, 0), tracer);
+    // strace ends as the run it traced did: by the same signal.
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number) << raw;
+  }
 }
 
 pid_t stopped_child_of(pid_t tracer, const std::filesystem::path& trace) {

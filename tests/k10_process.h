@@ -90,4 +90,9 @@ pid_t start_k10_under_strace(const scratch_dir& dir, const std::filesystem::path
 // has stopped; 0 when `tracer` ends first or nothing stops within a minute.
 pid_t stopped_child_of(pid_t tracer, const std::filesystem::path& trace);
 
+// Waits for `tracer`, a strace started as above that injects `signal_number`:
+// a run stopped by SIGTSTP is let go on and must end with status 0; any other
+// signal must end the run, and strace with it, by that signal.
+void await_injected_signal(pid_t tracer, int signal_number, const std::filesystem::path& trace);
+
 #endif  // K10_TESTS_K10_PROCESS_H_

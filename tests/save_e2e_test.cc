@@ -195,19 +195,10 @@ TEST(EndToEnd, SignalDuringTheSaveLeavesTheRecordWhole) {
                                  ":signal=" + std::to_string(signal_number) + ":when=1";
       const pid_t tracer = start_k10_under_strace(dir, file, inject);
       ASSERT_GT(tracer, 0);
-      int raw = 0;
+      ASSERT_NO_FATAL_FAILURE(await_injected_signal(tracer, signal_number, dir / "trace"));
       if (signal_number == SIGTSTP) {
-        // The run stops; it saves, or has saved, when it is let go on.
-        const pid_t run = stopped_child_of(tracer, dir / "trace");
-        ASSERT_GT(run, 0) << "the run never stopped: " << read_file(dir / "trace");
-        kill(run, SIGCONT);
-        ASSERT_EQ(waitpid(tracer, &raw, 0), tracer);
-        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
         EXPECT_EQ(read_file(dir / "stdout"), fixture("dialogue_ann_lee.out"));
       } else {
-        ASSERT_EQ(waitpid(tracer, &raw, 0), tracer);
-        // strace ends as the run it traced did: by the same signal.
-        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number) << raw;
         // Ended before the total was shown.
         EXPECT_EQ(read_file(dir / "stdout").find(total_label), std::string::npos);
       }

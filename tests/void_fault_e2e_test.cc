@@ -179,17 +179,7 @@ TEST(VoidFaults, SignalDuringTheSaveLeavesTheMarkWhole) {
       const pid_t tracer =
           start_k10_under_strace(dir, dir / "k10-voids.txt", inject, void_ann("wrong client"));
       ASSERT_GT(tracer, 0);
-      int raw = 0;
-      if (signal_number == SIGTSTP) {
-        const pid_t run = stopped_child_of(tracer, dir / "trace");
-        ASSERT_GT(run, 0) << "the run never stopped: " << read_file(dir / "trace");
-        kill(run, SIGCONT);
-        ASSERT_EQ(waitpid(tracer, &raw, 0), tracer);
-        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
-      } else {
-        ASSERT_EQ(waitpid(tracer, &raw, 0), tracer);
-        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number) << raw;
-      }
+      ASSERT_NO_FATAL_FAILURE(await_injected_signal(tracer, signal_number, dir / "trace"));
       const std::vector<std::string> reasons = reasons_of(read_file(dir / "k10-voids.txt"));
       const std::vector<std::string> expected =
           c.saved ? std::vector<std::string>{"test", "wrong client"}
