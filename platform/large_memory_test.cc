@@ -1,9 +1,13 @@
 #include "platform/large_memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -39,6 +43,41 @@ TEST(LargeMemory, ContainersGrowThroughLargeBlocks) {
   EXPECT_EQ(numbers.back(), 63u);
   std::vector<char> heap(std::size_t{8} << 20, 'x');
   EXPECT_EQ(heap[heap.size() - 1], 'x');
+}
+
+// Whether this system maps large pages where a program asks for them.
+bool large_pages_on_advice() {
+  std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string modes;
+  std::getline(setting, modes);
+  return modes.find("[always]") != std::string::npos ||
+         modes.find("[madvise]") != std::string::npos;
+}
+
+long faults_so_far() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// After the set-up, a fresh block from the heap lies in large pages: 16 MiB
+// is first touched in a few faults, not one per small page (4,096).
+TEST(LargeMemory, TheHeapAfterTheSetUpTakesLargePages) {
+  prefer_large_pages();
+  constexpr std::size_t bytes = std::size_t{16} << 20;
+  const long before = faults_so_far();
+  auto* block = static_cast<char*>(std::malloc(bytes));
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 'x', bytes);
+  const long faults = faults_so_far() - before;
+  EXPECT_EQ(block[bytes - 1], 'x');
+  std::free(block);
+#ifndef K10_SANITIZED
+  // The sanitizers' heap is their own, and takes no advice from ours.
+  if (large_pages_on_advice()) {
+    EXPECT_LT(faults, 256);
+  }
+#endif
 }
 
 }  // namespace
