@@ -48,8 +48,8 @@ class record_log {
   // (`stored_record&`, its texts made again from `names` and `dates`, which
   // it may change; its `record_texts`; its source) and `mark` with each mark
   // (kind, source, line), until either answers false. Records are made again
-  // two ahead of the one handed on, and `ahead` is shown each as it is made,
-  // so that a view may fetch what it will need for it.
+  // two ahead of the one handed on, and `ahead` is shown the texts of each as
+  // it is made, so that a view may fetch what it will need for it.
   template <typename on_record, typename on_ahead, typename on_mark>
   void replay(const text_numbers& names, const text_numbers& dates, on_record record,
               on_ahead ahead, on_mark mark) const {
@@ -69,7 +69,7 @@ class record_log {
       for (; made < count_ && made <= i + lead; ++made) {
         const std::size_t k = made % (lead + 1);
         restore(&at, names, dates, &shown[k], &texts[k], &sources[k]);
-        ahead(static_cast<const stored_record&>(shown[k]));
+        ahead(static_cast<const record_texts&>(texts[k]));
       }
       const std::size_t k = i % (lead + 1);
       if (!record(shown[k], texts[k], sources[k])) return;

@@ -83,8 +83,11 @@ TEST(RecordLog, GivesBackEveryRecordAsItWasLogged) {
         ++at;
         return true;
       },
-      [&](const stored_record& r) {
-        EXPECT_EQ(fields_of(r), fields_of(in[made].record)) << "record made " << made;
+      [&](const record_texts& texts) {
+        EXPECT_EQ(
+            std::tie(texts.first_name, texts.last_name, texts.date),
+            std::tie(in[made].texts.first_name, in[made].texts.last_name, in[made].texts.date))
+            << "record made " << made;
         ++made;
       },
       [&](record_log::mark_kind kind, std::size_t source, const std::string& line) {

@@ -72,15 +72,17 @@ void show_record(stored_record& record, const record_texts& texts, std::size_t n
       r->warn(odd);
     }
   }
+  // Under --pseudonyms the view sees an id in place of the names numbered.
+  const record_texts* numbered = r->hidden == nullptr ? &texts : nullptr;
   if (const std::optional<view::outside> where = r->period.outside(day)) {
-    if (voided == nullptr) r->shown.add_outside(record, day, number, *where);
+    if (voided == nullptr) r->shown.add_outside(record, numbered, day, number, *where);
     return;
   }
   if (voided != nullptr) {
     r->shown.add_voided(record, day, number, *voided);
     return;
   }
-  r->shown.add(record, day, number);
+  r->shown.add(record, numbered, day, number);
   r->output.flush_when_full();
 }
 
@@ -153,8 +155,6 @@ void records_ahead::take_step(waiting* w, std::size_t step) {
     case 1:
       names.fetch_text(w->hashes[0]);
       names.fetch_text(w->hashes[1]);
-      // Under --pseudonyms the view sees an id in place of these names.
-      if (r_->log == nullptr && r_->hidden == nullptr) r_->shown.fetch_ahead(w->record);
       break;
     case 2:
       w->texts = {names.number_of(fields.first_name, w->hashes[0]),
@@ -162,6 +162,8 @@ void records_ahead::take_step(waiting* w, std::size_t step) {
                   w->date ? *w->date : r_->date_texts.number_of(fields.todays_date, w->hashes[2])};
       w->key = copies_key_of(w->record, w->texts);
       r_->set.fetch_ahead(w->key);
+      // Under --pseudonyms the view sees an id in place of these names.
+      if (r_->log == nullptr && r_->hidden == nullptr) r_->shown.fetch_ahead(w->texts);
       break;
     default:
       hand_on(w);
@@ -285,9 +287,9 @@ void show_logged(report_pass* r) {
         show_record(record, texts, source, r);
         return !r->output.failed();
       },
-      [r](const stored_record& record) {
+      [r](const record_texts& texts) {
         // Under --pseudonyms the view sees an id in place of these names.
-        if (r->hidden == nullptr) r->shown.fetch_ahead(record);
+        if (r->hidden == nullptr) r->shown.fetch_ahead(texts);
       },
       [r](record_log::mark_kind kind, std::size_t source, const std::string& line) {
         switch (kind) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/large_memory.h"
+#include "report/views/record_texts.h"
 
 class text_numbers {
  public:
@@ -62,14 +63,6 @@ class text_numbers {
   std::basic_string<char, std::char_traits<char>, large_allocator<char>> texts_;
   table<std::uint64_t> starts_;  // by number: where its entry starts
   table<std::uint64_t> slots_;   // open addressing, at most half full
-};
-
-// The numbers of a record's names, among the names, and of its date, among
-// the dates.
-struct record_texts {
-  std::uint32_t first_name = 0;
-  std::uint32_t last_name = 0;
-  std::uint32_t date = 0;
 };
 
 #endif  // K10_REPORT_READING_TEXT_NUMBERS_H_

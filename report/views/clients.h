@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "questionnaire/assessment.h"
+#include "report/views/record_texts.h"
 
 struct client_row;
 
@@ -26,19 +27,21 @@ class hashed_numbers {
  public:
   // The number of hash `hash` that `same` takes for the one sought, or none.
   template <typename test>
-  std::uint32_t find(std::size_t hash, test same) const {
+  std::uint32_t find(std::uint64_t hash, test same) const {
     if (slots_.empty()) return no_entry;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask; slots_[at].number != no_entry; at = (at + 1) & mask) {
+    for (auto at = static_cast<std::size_t>(hash) & mask; slots_[at].number != no_entry;
+         at = (at + 1) & mask) {
       if (slots_[at].hash == hash && same(slots_[at].number)) return slots_[at].number;
     }
     return no_entry;
   }
   // Asks the memory for where find(hash) will look, without waiting for it.
-  void fetch(std::size_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  void fetch(std::uint64_t hash) const {
+    if (!slots_.empty())
+      __builtin_prefetch(&slots_[static_cast<std::size_t>(hash) & (slots_.size() - 1)]);
   }
-  void add(std::size_t hash, std::uint32_t number) {
+  void add(std::uint64_t hash, std::uint32_t number) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
     place(hash, number);
     ++count_;
@@ -46,12 +49,12 @@ class hashed_numbers {
 
  private:
   struct slot {
-    std::size_t hash = 0;
+    std::uint64_t hash = 0;
     std::uint32_t number = no_entry;
   };
-  void place(std::size_t hash, std::uint32_t number) {
+  void place(std::uint64_t hash, std::uint32_t number) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t at = hash & mask;
+    auto at = static_cast<std::size_t>(hash) & mask;
     while (slots_[at].number != no_entry) at = (at + 1) & mask;
     slots_[at] = {hash, number};
   }
@@ -128,6 +131,24 @@ class spelling_numbers {
   };
   std::string text_;  // every spelling's names, one after another
   std::vector<spelling> all_;
+  hashed_numbers numbers_;
+};
+
+// The numbers of pairs of names by the numbers the reading gave them: as no
+// two pairs share a hash, a pair is found without looking at its names.
+class numbered_names {
+ public:
+  // The number of the pair of names of `texts`, or no_entry.
+  std::uint32_t find(const record_texts& texts) const {
+    return numbers_.find(numbered_names_hash(texts), [](std::uint32_t) { return true; });
+  }
+  // Asks the memory for where find(`texts`) will look.
+  void fetch(const record_texts& texts) const { numbers_.fetch(numbered_names_hash(texts)); }
+  void add(const record_texts& texts, std::uint32_t number) {
+    numbers_.add(numbered_names_hash(texts), number);
+  }
+
+ private:
   hashed_numbers numbers_;
 };
 

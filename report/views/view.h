@@ -14,6 +14,7 @@
 #include "record/void_file.h"
 #include "report/views/dates.h"
 #include "report/views/options.h"
+#include "report/views/record_texts.h"
 #include "report/views/renderer.h"
 
 class view {
@@ -30,23 +31,26 @@ class view {
   // Called once before the first record, when the file proves readable.
   virtual void start() {}
   // Each readable record, in file order; `record` lives only for the call.
+  // `texts`: the numbers the reading gave its names and date, or null when
+  // the view is shown other names than those read (an id, under --pseudonyms).
   // `day`: its date as a day in the order known before the first record, for a
   // view that reads days; a view that learns the order from the records as
   // they go by reads days again when it ends.
   // `source`: the number of its file among the report's, from 0.
-  virtual void add(const stored_record& record, const std::optional<calendar_day>& day,
-                   std::size_t source) = 0;
-  // A record that add(), add_outside() or add_voided() will be given soon:
-  // the view may ask the memory for what it will look up then, so as not to
-  // wait for it. Only a hint; the names may yet give way to an id.
-  virtual void fetch_ahead(const stored_record&) const {}
+  virtual void add(const stored_record& record, const record_texts* texts,
+                   const std::optional<calendar_day>& day, std::size_t source) = 0;
+  // A record that add(), add_outside() or add_voided() will be given soon,
+  // with its texts' numbers: the view may ask the memory for what it will
+  // look up then, so as not to wait for it. Only a hint, and never given
+  // when the names give way to an id.
+  virtual void fetch_ahead(const record_texts&) const {}
   // Where a record the period leaves out lies: before its start, after its
   // end (or after the caseload's --as-of day), or nowhere, its date being no day.
   enum class outside { before, after, no_day };
   // Each readable record that the period leaves out, in file order, as add
   // takes those it keeps: a view may count them, or use those before it.
-  virtual void add_outside(const stored_record&, const std::optional<calendar_day>&, std::size_t,
-                           outside) {}
+  virtual void add_outside(const stored_record&, const record_texts*,
+                           const std::optional<calendar_day>&, std::size_t, outside) {}
   // A record voided by `mark`, which counts for nothing; a view that shows
   // voided records keeps it apart. Called as add() would be.
   virtual void add_voided(const stored_record&, const std::optional<calendar_day>&, std::size_t,

@@ -36,15 +36,15 @@ class caseload_view : public view {
         options_(options),
         as_of_(as_of) {}
 
-  void add(const stored_record& record, const std::optional<calendar_day>&,
-           std::size_t source) override {
-    keep(record, source, true);
+  void add(const stored_record& record, const record_texts* texts,
+           const std::optional<calendar_day>&, std::size_t source) override {
+    keep(record, texts, source, true);
   }
 
-  void add_outside(const stored_record& record, const std::optional<calendar_day>&,
-                   std::size_t source, outside where) override {
+  void add_outside(const stored_record& record, const record_texts* texts,
+                   const std::optional<calendar_day>&, std::size_t source, outside where) override {
     // An episode that began before the period keeps its first assessment.
-    if (where == outside::before) keep(record, source, false);
+    if (where == outside::before) keep(record, texts, source, false);
     if (where == outside::after) ++after_as_of_;
   }
 
@@ -91,7 +91,8 @@ class caseload_view : public view {
     bool in_period = false;            // some assessment is in the period
   };
 
-  void keep(const stored_record& record, std::size_t source, bool in_period) {
+  void keep(const stored_record& record, const record_texts* texts, std::size_t source,
+            bool in_period) {
     const assessment& fields = record.fields;
     client* c = nullptr;
     std::uint32_t spelling = no_entry;
@@ -104,10 +105,10 @@ class caseload_view : public view {
       unnamed_.push_back(unnamed_label(sources_[source], record.number));
       spelling = spellings_.find_or_add(&c->spellings, &c->spelling_count, "", "", place);
     } else {
-      c = named_client(fields, &spelling);
+      c = named_client(fields, texts, &spelling);
     }
     const auto kept = static_cast<std::uint32_t>(kept_.size());
-    kept_.push_back({dates_seen_.find_or_add(fields.todays_date), spelling, no_entry, fields.total,
+    kept_.push_back({date_seen(fields.todays_date, texts), spelling, no_entry, fields.total,
                      static_cast<std::uint8_t>(record.band), in_period});
     if (c->last == no_entry) {
       c->first = kept;
@@ -118,22 +119,34 @@ class caseload_view : public view {
     c->in_period |= in_period;
   }
 
-  void fetch_ahead(const stored_record& record) const override {
-    const assessment& fields = record.fields;
-    if (!has_no_name(fields)) {
-      known_spellings_.fetch(names_hash(fields.first_name, fields.last_name));
-    }
+  void fetch_ahead(const record_texts& texts) const override { numbered_spellings_.fetch(texts); }
+
+  // The number of a record's date among the dates seen: by the number the
+  // reading gave it, when it did.
+  std::uint32_t date_seen(std::string_view date, const record_texts* texts) {
+    if (texts == nullptr) return dates_seen_.find_or_add(date);
+    if (texts->date >= date_of_number_.size()) date_of_number_.resize(texts->date + 1, no_entry);
+    std::uint32_t& seen = date_of_number_[texts->date];
+    if (seen == no_entry) seen = dates_seen_.find_or_add(date);
+    return seen;
   }
 
   // The client of a record's names, and its spelling of them. Most records
   // spell their client's names as one before did: a spelling seen before is
-  // found by its bytes; a new one is matched with its client by client key.
-  client* named_client(const assessment& fields, std::uint32_t* spelling) {
+  // found by the numbers the reading gave the names, or else by their bytes;
+  // a new one is matched with its client by client key.
+  client* named_client(const assessment& fields, const record_texts* texts,
+                       std::uint32_t* spelling) {
     const std::string_view first = fields.first_name;
     const std::string_view last = fields.last_name;
-    const std::size_t hash = names_hash(first, last);
-    *spelling = known_spellings_.find(
-        hash, [&](std::uint32_t s) { return spellings_.same(s, first, last); });
+    std::size_t hash = 0;
+    if (texts != nullptr) {
+      *spelling = numbered_spellings_.find(*texts);
+    } else {
+      hash = names_hash(first, last);
+      *spelling = known_spellings_.find(
+          hash, [&](std::uint32_t s) { return spellings_.same(s, first, last); });
+    }
     if (*spelling != no_entry) return &clients_[spellings_[*spelling].client];
     bool added = false;
     const std::size_t number = index_.find_or_add(first, last, &added);
@@ -145,7 +158,11 @@ class caseload_view : public view {
     const std::uint32_t place = positions_[number];
     client* c = &clients_[place];
     *spelling = spellings_.find_or_add(&c->spellings, &c->spelling_count, first, last, place);
-    known_spellings_.add(hash, *spelling);
+    if (texts != nullptr) {
+      numbered_spellings_.add(*texts, *spelling);
+    } else {
+      known_spellings_.add(hash, *spelling);
+    }
     return c;
   }
 
@@ -320,8 +337,11 @@ class caseload_view : public view {
   std::deque<kept_assessment> kept_;      // in file order, each linked to its client's next
   std::deque<std::string> unnamed_;       // the labels of records with no name, which rows view
   client_spellings spellings_;
-  hashed_numbers known_spellings_;  // every spelling, by the hash of its names
+  // Every spelling, by the numbers of its names or by the hash of their bytes.
+  numbered_names numbered_spellings_;
+  hashed_numbers known_spellings_;
   kept_dates dates_seen_;
+  std::vector<std::uint32_t> date_of_number_;             // by the reading's number: in dates_seen_
   std::vector<std::optional<calendar_day>> day_of_date_;  // of each date seen, once known
   std::vector<long> serial_of_date_;                      // and its serial
   // What summed_up works with for one client at a time.

@@ -89,7 +89,7 @@ class history_view : public view {
         from_(options.from),
         to_(options.to) {}
 
-  void add(const stored_record& record, const std::optional<calendar_day>&,
+  void add(const stored_record& record, const record_texts*, const std::optional<calendar_day>&,
            std::size_t source) override {
     if (client_key(record.fields.first_name, record.fields.last_name) == wanted_) {
       records_.push_back(record);
@@ -97,8 +97,8 @@ class history_view : public view {
     }
   }
 
-  void add_outside(const stored_record& record, const std::optional<calendar_day>&, std::size_t,
-                   outside) override {
+  void add_outside(const stored_record& record, const record_texts*,
+                   const std::optional<calendar_day>&, std::size_t, outside) override {
     if (client_key(record.fields.first_name, record.fields.last_name) == wanted_) {
       ++outside_period_;
     }

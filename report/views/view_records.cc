@@ -17,7 +17,7 @@ class records_view : public view {
     out_.table_start();
   }
 
-  void add(const stored_record& record, const std::optional<calendar_day>& day,
+  void add(const stored_record& record, const record_texts*, const std::optional<calendar_day>& day,
            std::size_t source) override {
     assessment_row row = row_of(record);
     row.day = day;

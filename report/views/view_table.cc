@@ -19,8 +19,8 @@ class table_view : public view {
 
   void start() override { out_.table_start(); }
 
-  void add(const stored_record& record, const std::optional<calendar_day>& day,
-           std::size_t) override {
+  void add(const stored_record& record, const record_texts* texts,
+           const std::optional<calendar_day>& day, std::size_t) override {
     assessment_row row = row_of(record);
     const assessment& fields = record.fields;
     // A record with no name is no client: nothing to take a change from.
@@ -29,12 +29,7 @@ class table_view : public view {
       return;
     }
     bool added = false;
-    const std::size_t hash = names_hash(fields.first_name, fields.last_name);
-    std::size_t client = spellings_.find(fields.first_name, fields.last_name, hash);
-    if (client == no_entry) {
-      client = clients_.find_or_add(fields.first_name, fields.last_name, &added);
-      spellings_.add(fields.first_name, fields.last_name, hash, static_cast<std::uint32_t>(client));
-    }
+    const std::uint32_t client = client_of(fields, texts, &added);
     if (added) {
       latest_.push_back({fields.total, day});
     } else {
@@ -51,17 +46,38 @@ class table_view : public view {
     out_.table_row(row);
   }
 
-  void fetch_ahead(const stored_record& record) const override {
-    const assessment& fields = record.fields;
-    if (!has_no_name(fields)) spellings_.fetch(names_hash(fields.first_name, fields.last_name));
-  }
+  void fetch_ahead(const record_texts& texts) const override { numbered_.fetch(texts); }
 
   void end() override { out_.table_end(); }
 
  private:
   table_renderer& out_;
+  // The client of a record's names: by their numbers when the reading gave
+  // them, or else by their bytes; `added` when the client is new.
+  std::uint32_t client_of(const assessment& fields, const record_texts* texts, bool* added) {
+    std::size_t hash = 0;
+    std::uint32_t client = no_entry;
+    if (texts != nullptr) {
+      client = numbered_.find(*texts);
+    } else {
+      hash = names_hash(fields.first_name, fields.last_name);
+      client = spellings_.find(fields.first_name, fields.last_name, hash);
+    }
+    if (client != no_entry) return client;
+    client = static_cast<std::uint32_t>(
+        clients_.find_or_add(fields.first_name, fields.last_name, added));
+    if (texts != nullptr) {
+      numbered_.add(*texts, client);
+    } else {
+      spellings_.add(fields.first_name, fields.last_name, hash, client);
+    }
+    return client;
+  }
+
   client_index clients_;
-  spelling_numbers spellings_;  // the clients of the spellings seen
+  // The clients of the spellings seen, by their numbers or by their bytes.
+  numbered_names numbered_;
+  spelling_numbers spellings_;
   // Each client's latest assessment so far: by date, or the last in the file.
   struct latest {
     std::int32_t total;

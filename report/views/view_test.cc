@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -74,12 +75,23 @@ class recording_renderer : public table_renderer,
 const std::string file_name = "k10.txt";
 const std::vector<std::string> one_file = {file_name};
 
-// Hands the records over as a report does, each with its day in `order`.
+// Hands the records over as a report does, each with its day in `order`;
+// `numbered`: with its names and date numbered, as the reading numbers them
+// when the view sees the names read.
 void feed(view& shown, const std::vector<stored_record>& records,
-          std::optional<date_order> order = std::nullopt) {
+          std::optional<date_order> order = std::nullopt, bool numbered = false) {
+  std::map<std::string, std::uint32_t> names;
+  std::map<std::string, std::uint32_t> dates;
+  const auto number = [](std::map<std::string, std::uint32_t>* numbers, const std::string& text) {
+    return numbers->emplace(text, static_cast<std::uint32_t>(numbers->size())).first->second;
+  };
   shown.start();
   for (const stored_record& record : records) {
-    shown.add(record, day_of(record.fields.todays_date, order), 0);
+    const assessment& fields = record.fields;
+    const record_texts texts = {number(&names, fields.first_name), number(&names, fields.last_name),
+                                number(&dates, fields.todays_date)};
+    if (numbered) shown.fetch_ahead(texts);
+    shown.add(record, numbered ? &texts : nullptr, day_of(fields.todays_date, order), 0);
   }
   shown.end();
 }
@@ -191,6 +203,45 @@ TEST(Views, AnOddDateKeepsItsPlaceAndTakesNoChange) {
   EXPECT_EQ(out.rows[3].change_from_first, -20);
   EXPECT_EQ(out.rows[1].days_since_previous, std::nullopt);
   EXPECT_EQ(out.rows[2].days_since_previous, 32);  // from record 3, over the odd one
+}
+
+// A view finds a client by the numbers of the names as it does by their
+// bytes: spellings that differ only in case are one client, and a record with
+// no name is a client of its own.
+TEST(Views, NamesFoundByTheirNumbersAreTheClientsTheirBytesFind) {
+  const std::vector<stored_record> records = {
+      stored(1, "Ann", "Lee", "01/01/2026", 2), stored(2, "Bob", "Ray", "01/01/2026", 1),
+      stored(3, "ANN", "lee", "01/02/2026", 3), stored(4, "", "", "01/02/2026", 2),
+      stored(5, "Ann", "Lee", "01/03/2026", 4), stored(6, "Bob", "Ray", "01/04/2026", 3),
+      stored(7, "", "", "01/04/2026", 1),       stored(8, "Lee", "Ann", "01/04/2026", 1)};
+  std::vector<std::string> tables[2];
+  std::vector<std::string> caseloads[2];
+  for (const bool numbered : {false, true}) {
+    recording_renderer table_out;
+    const std::unique_ptr<view> table = make_table_view(table_out);
+    feed(*table, records, date_order::day_first, numbered);
+    for (const seen_row& row : table_out.rows) {
+      tables[numbered].push_back(
+          std::to_string(row.number) + " " +
+          (row.change_from_previous ? std::to_string(*row.change_from_previous) : "-"));
+    }
+    recording_renderer caseload_out;
+    date_reading dates(date_order::day_first);
+    const std::unique_ptr<view> caseload = make_caseload_view(
+        caseload_out, dates, file_name, one_file, report_options{}, calendar_day{2026, 3, 1});
+    feed(*caseload, records, date_order::day_first, numbered);
+    for (const client_row& client : caseload_out.clients) {
+      caseloads[numbered].push_back(client_label(client) + " " + std::to_string(client.count) +
+                                    " " + std::string(client.first_date) + " " +
+                                    std::string(client.latest_date) + " " +
+                                    std::to_string(client.change));
+    }
+  }
+  EXPECT_EQ(tables[1], tables[0]);
+  EXPECT_EQ(tables[0],
+            (std::vector<std::string>{"1 -", "2 -", "3 10", "4 -", "5 10", "6 20", "7 -", "8 -"}));
+  EXPECT_EQ(caseloads[1], caseloads[0]);
+  EXPECT_EQ(caseloads[0].size(), 5u);  // Ann Lee, Bob Ray, Lee Ann and two with no name
 }
 
 TEST(Views, TheCaseloadIsARowPerClientByName) {

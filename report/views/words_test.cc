@@ -77,7 +77,7 @@ void feed(view& shown, const date_reading& dates, const std::vector<stored_recor
           const std::vector<stored_record>& voided = {}, const void_mark* mark = nullptr) {
   shown.start();
   for (const stored_record& record : records) {
-    shown.add(record, dates.day(record.fields.todays_date), 0);
+    shown.add(record, nullptr, dates.day(record.fields.todays_date), 0);
   }
   for (const stored_record& record : voided) {
     shown.add_voided(record, dates.day(record.fields.todays_date), 0, *mark);
