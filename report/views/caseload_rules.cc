@@ -10,8 +10,11 @@
 namespace {
 
 // A row's keys as words of eight bytes, the first byte highest, so that the
-// keys of two rows compare a word at a time.
+// keys of two rows compare a word at a time. The first two words are kept
+// here as well, zero when the keys are shorter: they decide nearly every
+// comparison without a look elsewhere.
 struct name_entry {
+  std::uint64_t head[2];
   std::uint32_t at;     // its first word
   std::uint32_t words;  // how many
   std::uint32_t row;
@@ -55,17 +58,24 @@ std::vector<std::size_t> by_name(const std::vector<client_row>& rows,
                       std::uint64_t{b[4]} << 24 | std::uint64_t{b[5]} << 16 |
                       std::uint64_t{b[6]} << 8 | std::uint64_t{b[7]});
     }
-    named.push_back({at, static_cast<std::uint32_t>(size / 8), static_cast<std::uint32_t>(i)});
+    const auto count = static_cast<std::uint32_t>(size / 8);
+    named.push_back(
+        {{words[at], count > 1 ? words[at + 1] : 0}, at, count, static_cast<std::uint32_t>(i)});
   }
   // Every key ends in two zero bytes and holds no others side by side, so
-  // the zeros that fill its last word decide nothing, and two keys the same
-  // in every word they both have are the same.
+  // the zeros that fill its last word decide nothing, two keys the same in
+  // every word they both have are the same, and keys the same in a word
+  // that ends one of them end there both.
   std::sort(named.begin(), named.end(), [&](const name_entry& a, const name_entry& b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
     const std::uint32_t common = std::min(a.words, b.words);
-    for (std::uint32_t w = 0; w < common; ++w) {
+    for (std::uint32_t w = 2; w < common; ++w) {
       if (words[a.at + w] != words[b.at + w]) return words[a.at + w] < words[b.at + w];
     }
-    return client_keys[a.row] < client_keys[b.row];
+    // Rows of one client key, which a caseload never has, keep their order.
+    if (client_keys[a.row] != client_keys[b.row]) return client_keys[a.row] < client_keys[b.row];
+    return a.row < b.row;
   });
   for (const name_entry& entry : named) order.push_back(entry.row);
   for (std::size_t i = 0; i < rows.size(); ++i) {

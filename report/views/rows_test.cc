@@ -147,11 +147,31 @@ TEST(DisplayName, MostRecordsThenTheLatest) {
 // records with no name last, as read.
 TEST(NameOrder, ClientsAreListedAsTheirSortingKeysCompare) {
   const std::vector<std::pair<std::string, std::string>> names = {
-      {"Ann", "Lee"},   {"", ""},        {"ann", "lee"},   {"Zo\xc3\xab", "Lee"},
-      {"Zoe", "Lee"},   {"P49", "Ray"},  {"P5", "Ray"},    {"P05", "Ray"},
-      {"", ""},         {"Bo", "Le"},    {"Bo", "Le\x01"}, {"Bo", std::string("Le\0", 3)},
-      {"Bo", "Le1"},    {"B", "Lee"},    {"Al", "\xff"},   {"Cy", "lee"},
-      {"Ann", "Lee-2"}, {"Ann", "Lee2"},
+      {"Ann", "Lee"},
+      {"", ""},
+      {"ann", "lee"},
+      {"Zo\xc3\xab", "Lee"},
+      {"Zoe", "Lee"},
+      {"P49", "Ray"},
+      {"P5", "Ray"},
+      {"P05", "Ray"},
+      {"", ""},
+      {"Bo", "Le"},
+      {"Bo", "Le\x01"},
+      {"Bo", std::string("Le\0", 3)},
+      {"Bo", "Le1"},
+      {"B", "Lee"},
+      {"Al", "\xff"},
+      {"Cy", "lee"},
+      {"Ann", "Lee-2"},
+      {"Ann", "Lee2"},
+      // Keys that first differ far into them.
+      {"Alexandra", "Montgomery-Smithson"},
+      {"Alexandrb", "Montgomery-Smithson"},
+      {"Alexandra", "Montgomery-Smithsonian"},
+      {"Alexandra", "MONTGOMERY-SMITHSON"},
+      {"Alexandra", "Montgomery-Smithson7"},
+      {"Alexandra", "Montgomery-Smithson10"},
   };
   std::vector<client_row> rows;
   std::vector<std::string> keys;
