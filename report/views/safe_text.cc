@@ -9,54 +9,31 @@
 
 namespace {
 
+constexpr std::uint64_t ones = 0x0101010101010101u;
+constexpr std::uint64_t high = 0x8080808080808080u;
+
 // True when every byte of `text` is printable ASCII, 0x20 to 0x7e: eight at
 // a time, looking for a high bit, a byte under 0x20 or a DEL.
 bool is_printable_ascii(std::string_view text) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  constexpr std::uint64_t high = 0x8080808080808080u;
-  std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
+  return !any_word(text, ' ', [](std::uint64_t word) {
     const std::uint64_t del = word ^ (0x7f * ones);
-    if (((word | ((word - 0x20 * ones) & ~word) | ((del - ones) & ~del)) & high) != 0) return false;
-  }
-  for (; at < text.size(); ++at) {
-    if (text[at] < 0x20 || text[at] >= 0x7f) return false;
-  }
-  return true;
+    return ((word | ((word - 0x20 * ones) & ~word) | ((del - ones) & ~del)) & high) != 0;
+  });
 }
 
 // True when `text` holds a comma, a semicolon, a quote or a line end: a
 // semicolon too, as some spreadsheets split on it as well as on commas.
 // Eight bytes at a time, looking for a byte equal to one of them.
 bool needs_csv_quotes(std::string_view text) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  constexpr std::uint64_t high = 0x8080808080808080u;
   const auto holds = [](std::uint64_t word, unsigned char byte) {
     const std::uint64_t matched = word ^ (byte * ones);  // a zero byte where it is
     return (matched - ones) & ~matched;
   };
-  std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    if (((holds(word, ',') | holds(word, ';') | holds(word, '"') | holds(word, '\r') |
-          holds(word, '\n')) &
-         high) != 0) {
-      return true;
-    }
-  }
-  // The rest by a mask: the five bytes are all below 64.
-  constexpr std::uint64_t mask = std::uint64_t{1} << ',' | std::uint64_t{1} << ';' |
-                                 std::uint64_t{1} << '"' | std::uint64_t{1} << '\r' |
-                                 std::uint64_t{1} << '\n';
-  bool found = false;
-  for (; at < text.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    found |= byte < 64 && (mask >> byte & 1) != 0;
-  }
-  return found;
+  return any_word(text, 'a', [&holds](std::uint64_t word) {
+    return ((holds(word, ',') | holds(word, ';') | holds(word, '"') | holds(word, '\r') |
+             holds(word, '\n')) &
+            high) != 0;
+  });
 }
 
 }  // namespace

@@ -13,18 +13,32 @@
 #include "text/printable.h"
 #include "text/unicode.h"
 
-// True when `text` holds a byte of 0x80 or more. Eight bytes at a time.
-inline bool has_high_byte(std::string_view text) {
-  constexpr std::uint64_t high = 0x8080808080808080u;
-  std::uint64_t bytes = 0;
-  std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    bytes |= word;
+// True when `test` holds for a word of eight of `text`'s bytes: for each
+// whole word of it, the last overlapping the one before; a text shorter than
+// a word is one word, with `filler` after its end.
+template <typename word_test>
+inline bool any_word(std::string_view text, char filler, word_test test) {
+  const std::size_t size = text.size();
+  std::uint64_t word = 0;
+  if (size < 8) {
+    for (std::size_t at = 0; at < 8; ++at) {
+      word = word << 8 | static_cast<unsigned char>(at < size ? text[at] : filler);
+    }
+    return test(word);
   }
-  for (; at < text.size(); ++at) bytes |= static_cast<unsigned char>(text[at]);
-  return (bytes & high) != 0;
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::memcpy(&word, text.data() + at, 8);
+    if (test(word)) return true;
+  }
+  if (at == size) return false;
+  std::memcpy(&word, text.data() + size - 8, 8);
+  return test(word);
+}
+
+// True when `text` holds a byte of 0x80 or more.
+inline bool has_high_byte(std::string_view text) {
+  return any_word(text, '\0', [](std::uint64_t word) { return (word & 0x8080808080808080u) != 0; });
 }
 
 // Columns that printable text takes on a terminal: one a character. ASCII,

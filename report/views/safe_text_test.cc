@@ -52,19 +52,23 @@ TEST(SafeText, CsvCellsThatLookLikeFormulasStayText) {
 
 // Texts are looked at eight bytes at a time: each byte that matters, at each
 // place in a long text, is found as in a short one.
-TEST(SafeText, EveryPlaceInALongTextIsLookedAt) {
-  for (std::size_t at = 0; at < 19; ++at) {
-    for (int byte = 0; byte < 256; ++byte) {
-      std::string text(19, 'a');
-      text[at] = static_cast<char>(byte);
-      std::string room;
-      EXPECT_EQ(printable_in(text, &room), printable(text)) << at << " " << byte;
-      EXPECT_EQ(display_width(text), byte < 0x80 ? 19u : cell_width(text)) << at << " " << byte;
-      const char c = static_cast<char>(byte);
-      const bool quoted = c == ',' || c == ';' || c == '"' || c == '\r' || c == '\n';
-      std::string cell;
-      append_csv_text(&cell, text);
-      EXPECT_EQ(cell.front() == '"', quoted) << at << " " << byte;
+TEST(SafeText, EveryPlaceInATextOfAnyLengthIsLookedAt) {
+  for (std::size_t size = 1; size <= 19; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string text(size, 'a');
+        text[at] = static_cast<char>(byte);
+        const std::string where =
+            std::to_string(size) + " " + std::to_string(at) + " " + std::to_string(byte);
+        std::string room;
+        ASSERT_EQ(printable_in(text, &room), printable(text)) << where;
+        ASSERT_EQ(display_width(text), byte < 0x80 ? size : cell_width(text)) << where;
+        const char c = static_cast<char>(byte);
+        const bool quoted = c == ',' || c == ';' || c == '"' || c == '\r' || c == '\n';
+        std::string cell;
+        append_csv_text(&cell, text);
+        ASSERT_EQ(cell.front() == '"', quoted) << where;
+      }
     }
   }
 }
