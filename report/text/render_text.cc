@@ -21,6 +21,19 @@ struct column {
   align side;
 };
 
+// Writes a cell at `at`: most are a few bytes, copied here without a call.
+void put_cell(char* at, std::string_view cell) {
+  const std::size_t size = cell.size();
+  if (size > 16) {
+    std::memcpy(at, cell.data(), size);
+  } else if (size >= 8) {
+    std::memcpy(at, cell.data(), 8);
+    std::memcpy(at + size - 8, cell.data() + size - 8, 8);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) at[i] = cell[i];
+  }
+}
+
 // One line of aligned cells of printable text, a blank apart. A cell wider
 // than its column pushes the rest of its line to the right rather than being cut.
 template <std::size_t count>
@@ -39,7 +52,7 @@ void append_row(std::string* out, const std::array<column, count>& columns,
     const std::size_t width = display_width(cell);
     const std::size_t pad = width < columns[i].width ? columns[i].width - width : 0;
     if (columns[i].side == align::right) at += pad;
-    if (!cell.empty()) std::memcpy(at, cell.data(), cell.size());
+    put_cell(at, cell);
     at += cell.size();
     if (columns[i].side == align::left) at += pad;
   }
