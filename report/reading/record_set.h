@@ -47,8 +47,10 @@ class record_set {
   // was read before; it is then counted among the source's duplicates.
   bool seen_before(const copies_key& key, std::size_t source);
   // Asks the memory for where seen_before(key) will look, without waiting for
-  // it: a caller that does other work in between finds it at hand.
-  void fetch_ahead(const copies_key& key) const {
+  // it: a caller that does other work in between finds it at hand. Inlined
+  // always, as GCC at -O2 takes a call that only fetches for one that does
+  // nothing, and drops it.
+  [[gnu::always_inline]] void fetch_ahead(const copies_key& key) const {
     __builtin_prefetch(&slots_[first_slot(key.a | 1, slots_.size())]);
   }
 

@@ -26,11 +26,12 @@ class text_numbers {
   // Ask the memory for what number_of will read for a text of `hash`,
   // without waiting for it, so that a caller doing other work in between
   // finds it at hand: first the slot it starts at, then, once that is at
-  // hand, the text the slot holds.
-  void fetch_slot(std::uint64_t hash) const {
+  // hand, the text the slot holds. Both are inlined always, as GCC at -O2
+  // takes a call that only fetches for one that does nothing, and drops it.
+  [[gnu::always_inline]] void fetch_slot(std::uint64_t hash) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
   }
-  void fetch_text(std::uint64_t hash) const {
+  [[gnu::always_inline]] void fetch_text(std::uint64_t hash) const {
     if (slots_.empty()) return;
     const std::uint64_t slot = slots_[hash & (slots_.size() - 1)];
     if (slot != 0 && slot >> start_bits == hash >> start_bits) {

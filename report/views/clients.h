@@ -37,7 +37,9 @@ class hashed_numbers {
     return no_entry;
   }
   // Asks the memory for where find(hash) will look, without waiting for it.
-  void fetch(std::uint64_t hash) const {
+  // Inlined always, as are the callers that only pass it on: GCC at -O2
+  // takes a call that only fetches for one that does nothing, and drops it.
+  [[gnu::always_inline]] void fetch(std::uint64_t hash) const {
     if (!slots_.empty())
       __builtin_prefetch(&slots_[static_cast<std::size_t>(hash) & (slots_.size() - 1)]);
   }
@@ -115,7 +117,7 @@ class spelling_numbers {
     return found == no_entry ? no_entry : all_[found].client;
   }
   // Asks the memory for where find(…, hash) will look.
-  void fetch(std::size_t hash) const { numbers_.fetch(hash); }
+  [[gnu::always_inline]] void fetch(std::size_t hash) const { numbers_.fetch(hash); }
   void add(std::string_view first_name, std::string_view last_name, std::size_t hash,
            std::uint32_t client) {
     all_.push_back({static_cast<std::uint32_t>(text_.size()),
@@ -143,7 +145,9 @@ class numbered_names {
     return numbers_.find(numbered_names_hash(texts), [](std::uint32_t) { return true; });
   }
   // Asks the memory for where find(`texts`) will look.
-  void fetch(const record_texts& texts) const { numbers_.fetch(numbered_names_hash(texts)); }
+  [[gnu::always_inline]] void fetch(const record_texts& texts) const {
+    numbers_.fetch(numbered_names_hash(texts));
+  }
   void add(const record_texts& texts, std::uint32_t number) {
     numbers_.add(numbered_names_hash(texts), number);
   }
