@@ -52,24 +52,27 @@ void prefer_large_pages() {
   mallopt(M_TOP_PAD, 64 << 20);
   // A large page must lie wholly in room advised to take one before any of
   // it is touched: room touched before the advice takes small pages, each a
-  // fault of its own. So one block fills the heap from its top to just short
-  // of a large page, never touched past its first page, and grows the heap;
-  // the room after it is advised, and the blocks after it start there.
+  // fault of its own. So, the first time, one block fills the heap from its
+  // top to just short of a large page, never touched past its first page,
+  // and grows the heap; the room after it is advised, and the blocks after
+  // it start there. A later call advises the room after the heap's top then.
   static void* below_first_large_page = nullptr;
-  if (below_first_large_page != nullptr) return;
   constexpr std::size_t probe_size = 64 << 10;  // more than any free block yet
   void* probe = std::malloc(probe_size);
   if (probe == nullptr) return;
   const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(probe);
   std::free(probe);                           // back into the heap's top, which now starts at it
   constexpr std::uintptr_t heap_marks = 128;  // the heap's own words about a block
-  const std::uintptr_t first = rounded(top + probe_size + heap_marks);
-  below_first_large_page = std::malloc(first - top - heap_marks);
-  if (below_first_large_page == nullptr) return;
   // The heap writes the size of the room after a block in the words after
-  // it: the end of what it touched, wherever the block landed.
-  const std::uintptr_t touched = reinterpret_cast<std::uintptr_t>(below_first_large_page) +
-                                 malloc_usable_size(below_first_large_page) + 16;
+  // it: the end of what it touched.
+  std::uintptr_t touched = top + probe_size + heap_marks;
+  if (below_first_large_page == nullptr) {
+    const std::uintptr_t first = rounded(touched);
+    below_first_large_page = std::malloc(first - top - heap_marks);
+    if (below_first_large_page == nullptr) return;
+    touched = reinterpret_cast<std::uintptr_t>(below_first_large_page) +
+              malloc_usable_size(below_first_large_page) + 16;  // wherever it landed
+  }
   const std::uintptr_t start = rounded(touched);
   const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(sbrk(0)) / large_page * large_page;
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);

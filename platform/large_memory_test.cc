@@ -60,22 +60,27 @@ long faults_so_far() {
   return usage.ru_minflt;
 }
 
-// After the set-up, a fresh block from the heap lies in large pages: 16 MiB
-// is first touched in a few faults, not one per small page (4,096).
+// After the set-up, a fresh block from the heap lies in large pages: the
+// 14 MiB or more of it in whole large pages are first touched in a few
+// faults, not one per small page (3,584 or more).
 TEST(LargeMemory, TheHeapAfterTheSetUpTakesLargePages) {
   prefer_large_pages();
   constexpr std::size_t bytes = std::size_t{16} << 20;
-  const long before = faults_so_far();
+  constexpr std::uintptr_t large_page = std::uintptr_t{2} << 20;
   auto* block = static_cast<char*>(std::malloc(bytes));
   ASSERT_NE(block, nullptr);
-  std::memset(block, 'x', bytes);
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block);
+  char* const first = block + ((at + large_page - 1) / large_page * large_page - at);
+  char* const end = block + ((at + bytes) / large_page * large_page - at);
+  const long before = faults_so_far();
+  std::memset(first, 'x', static_cast<std::size_t>(end - first));
   const long faults = faults_so_far() - before;
-  EXPECT_EQ(block[bytes - 1], 'x');
+  EXPECT_EQ(end[-1], 'x');
   std::free(block);
 #ifndef K10_SANITIZED
   // The sanitizers' heap is their own, and takes no advice from ours.
   if (large_pages_on_advice()) {
-    EXPECT_LT(faults, 256);
+    EXPECT_LT(faults, 64);
   }
 #endif
 }
