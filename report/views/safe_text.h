@@ -19,11 +19,11 @@
 template <typename word_test>
 inline bool any_word(std::string_view text, char filler, word_test test) {
   const std::size_t size = text.size();
-  std::uint64_t word = 0;
+  std::uint64_t word = static_cast<unsigned char>(filler) * std::uint64_t{0x0101010101010101u};
   if (size < 8) {
-    for (std::size_t at = 0; at < 8; ++at) {
-      word = word << 8 | static_cast<unsigned char>(at < size ? text[at] : filler);
-    }
+    // The text's bytes shifted in under the filler's.
+    for (std::size_t at = 0; at < size; ++at)
+      word = word << 8 | static_cast<unsigned char>(text[at]);
     return test(word);
   }
   std::size_t at = 0;
