@@ -185,10 +185,8 @@ std::size_t display_spelling(const std::vector<std::uint64_t>& counts,
   return best;
 }
 
-bool more_urgent(const client_row& a, const client_row& b) {
-  if (a.latest_total != b.latest_total) return a.latest_total > b.latest_total;
-  if (a.change != b.change) return a.change > b.change;
-  return a.days_since_latest.value_or(-1) > b.days_since_latest.value_or(-1);
+urgency urgency_of(const client_row& client) {
+  return {client.latest_total, client.change, client.days_since_latest.value_or(-1)};
 }
 
 void append_client_label(std::string* out, const client_row& client) {

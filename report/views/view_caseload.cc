@@ -71,12 +71,16 @@ class caseload_view : public view {
     // Rows by name first: every other order falls back on it.
     sort_rows(options_.sort, rows.rows, &order);
     put_in_order(order, &rows.rows);
+    // Most urgent first, and in the order of the rows among equals: sorted
+    // by their urgency, made once for each.
+    std::vector<std::pair<urgency, std::size_t>> urgent;
     for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-      if (rows.rows[i].attention != 0) rows.attention.push_back(i);
+      if (rows.rows[i].attention != 0) urgent.emplace_back(urgency_of(rows.rows[i]), i);
     }
-    std::stable_sort(
-        rows.attention.begin(), rows.attention.end(),
-        [&rows](std::size_t a, std::size_t b) { return more_urgent(rows.rows[a], rows.rows[b]); });
+    std::stable_sort(urgent.begin(), urgent.end(),
+                     [](const auto& a, const auto& b) { return more_urgent(a.first, b.first); });
+    rows.attention.reserve(urgent.size());
+    for (const auto& [how, row] : urgent) rows.attention.push_back(row);
     out_.caseload(rows);
   }
 
