@@ -59,17 +59,18 @@ bool read_exact_answers(const exact_answers& form, const char* at, const char* e
   const std::size_t size = form.text.size();
   if (static_cast<std::size_t>(end - at) < size || form.holes.empty()) return false;
   // The form with this record's digits in its holes, then one comparison.
+  // The answers are taken as the holes are filled: a record that proves not
+  // to be as written is read again by the general walk, which sets them all.
   thread_local std::string filled;
   if (filled.size() != size) filled = form.text;
-  for (const std::size_t hole : form.holes) {
-    if (!is_digit(at[hole])) return false;
-    filled[hole] = at[hole];
-  }
-  if (std::memcmp(at, filled.data(), size) != 0) return false;
+  char* const holes = filled.data();
   for (std::size_t k = 0; k < form.holes.size(); ++k) {
-    (*answers)[static_cast<std::size_t>(form.items[k] - 1)] = at[form.holes[k]] - '0';
+    const char digit = at[form.holes[k]];
+    if (!is_digit(digit)) return false;
+    holes[form.holes[k]] = digit;
+    (*answers)[static_cast<std::size_t>(form.items[k] - 1)] = digit - '0';
   }
-  return true;
+  return std::memcmp(at, filled.data(), size) == 0;
 }
 
 const exact_form& exact_record_form() {
