@@ -153,6 +153,10 @@ struct exact_bytes {
         }
         return false;
       case piece_kind::credit: {
+        // The credit this program writes, or else any that an older one did.
+        const char* const credit = at;
+        if (text(closing_credit) && text(record_layout::record_credit_end)) return true;
+        at = credit;
         record_cursor rest(at, end);
         if (rest.credit() != record_cursor::step::ok) return false;
         at += rest.consumed();
