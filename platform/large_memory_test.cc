@@ -45,6 +45,13 @@ TEST(LargeMemory, ContainersGrowThroughLargeBlocks) {
   EXPECT_EQ(heap[heap.size() - 1], 'x');
 }
 
+// The sanitizers' heap is their own, and takes no advice from ours.
+#ifdef K10_SANITIZED
+constexpr bool heap_is_ours = false;
+#else
+constexpr bool heap_is_ours = true;
+#endif
+
 // Whether this system maps large pages where a program asks for them.
 bool large_pages_on_advice() {
   std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
@@ -77,12 +84,9 @@ TEST(LargeMemory, TheHeapAfterTheSetUpTakesLargePages) {
   const long faults = faults_so_far() - before;
   EXPECT_EQ(end[-1], 'x');
   std::free(block);
-#ifndef K10_SANITIZED
-  // The sanitizers' heap is their own, and takes no advice from ours.
-  if (large_pages_on_advice()) {
+  if (heap_is_ours && large_pages_on_advice()) {
     EXPECT_LT(faults, 64);
   }
-#endif
 }
 
 }  // namespace
