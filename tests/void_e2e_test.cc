@@ -139,7 +139,11 @@ TEST(VoidEndToEnd, AVoidLeavesTheRecordOutAndAWithdrawalBringsItBack) {
   const k10_result table = k10(dir, {"report", "--csv", "--dates", "dmy"});
   EXPECT_EQ(table.out.find(",34,severe,"), std::string::npos) << table.out;
   const k10_result listed = k10(dir, {"report", "--csv", "--dates", "dmy", "--with-voided"});
-  EXPECT_NE(listed.out.find(",34,severe,15,2026-10-01,k10.txt,2026-"), std::string::npos);
+  // The voided row keeps its cells, and its void's time follows them.
+  const std::string kept = ",34,severe,15,2026-10-01,k10.txt,";
+  const std::size_t row = listed.out.find(kept);
+  ASSERT_NE(row, std::string::npos) << listed.out;
+  EXPECT_EQ(shape(listed.out.substr(row + kept.size(), 5)), "9999+") << listed.out;
   EXPECT_NE(listed.out.find(",entered for the wrong client\r\n"), std::string::npos);
 
   const k10_result withdrawn = k10(dir, guide_withdraw);
