@@ -2,6 +2,7 @@
 // for each row, each ended by CR LF.
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -98,25 +99,37 @@ class csv_renderer : public table_renderer, public history_renderer, public case
   }
 
  private:
-  // The assessment's cells, with no line end.
+  // The assessment's cells, with no line end, written in place: a table may
+  // have a row for every one of a million records.
   void append_assessment(const assessment_row& row) {
     const stored_record& record = *row.record;
     const assessment& fields = record.fields;
-    append_number(record.number);
-    add_text(fields.first_name);
-    if (!hidden_) add_text(fields.last_name);
-    add_text(fields.todays_date);
-    // The numbers go into one block, and the block into the text at once: a
-    // table may have a row for every one of a million records.
-    char numbers[(std::tuple_size<answer_list>::value + 1) * number_room];
-    char* at = numbers;
+    const std::string_view first_name = cell_text(fields.first_name, &first_name_room_);
+    const std::string_view last_name =
+        hidden_ ? std::string_view() : cell_text(fields.last_name, &last_name_room_);
+    const std::string_view date = cell_text(fields.todays_date, &date_room_);
+    const std::string_view band = band_name(record.band);
+    const std::string_view source = source_cell(row.source);
+    constexpr std::size_t numbers = std::tuple_size<answer_list>::value + 2;  // and total, K6
+    const std::size_t room = 24 + 3 + csv_cell_room(first_name) + csv_cell_room(last_name) +
+                             csv_cell_room(date) + numbers * number_room + 1 + band.size() + 2 +
+                             iso_day_size + source.size();
+    const std::size_t start = text_.size();
+    text_.resize(start + room);
+    char* at = text_.data() + start;
+    at = std::to_chars(at, at + 24, record.number).ptr;
+    *at++ = ',';
+    at = put_csv_text(at, first_name);
+    if (!hidden_) {
+      *at++ = ',';
+      at = put_csv_text(at, last_name);
+    }
+    *at++ = ',';
+    at = put_csv_text(at, date);
     for (std::int32_t answer : fields.answers) at = put_number(at, answer);
     at = put_number(at, fields.total);
-    text_.append(numbers, static_cast<std::size_t>(at - numbers));
-    text_.push_back(',');
-    text_.append(band_name(record.band));
-    char tail[2 * number_room + iso_day_size];
-    at = tail;
+    *at++ = ',';
+    for (char c : band) *at++ = c;
     if (row.k6) {
       at = put_number(at, *row.k6);
     } else {
@@ -124,8 +137,9 @@ class csv_renderer : public table_renderer, public history_renderer, public case
     }
     *at++ = ',';
     if (row.day) at = row.day->write_iso(at);
-    text_.append(tail, static_cast<std::size_t>(at - tail));
-    add_source(row.source);
+    std::memcpy(at, source.data(), source.size());
+    at += source.size();
+    text_.resize(static_cast<std::size_t>(at - text_.data()));
   }
 
   // The void of a row: its time, the account and the reason; empty cells for
@@ -160,19 +174,21 @@ class csv_renderer : public table_renderer, public history_renderer, public case
     text_.append(more).append(line_end);
   }
 
-  // The file a row was read from: the same for row after row, so its cell is
-  // made once for each file.
-  void add_source(std::string_view source) {
+  // The cell of the file a row was read from, with its comma: the same for
+  // row after row, so it is made once for each file.
+  std::string_view source_cell(std::string_view source) {
     if (source.data() != source_.data() || source.size() != source_.size()) {
       source_ = source;
       source_cell_.assign(",");
-      if (to_terminal_) {
-        append_csv_text(&source_cell_, printable(source));
-      } else {
-        append_csv_text(&source_cell_, source);
-      }
+      append_csv_text(&source_cell_, to_terminal_ ? printable(source) : std::string(source));
     }
-    text_.append(source_cell_);
+    return source_cell_;
+  }
+
+  // A text as its cell holds it: the bytes as stored unless the CSV goes to
+  // a terminal, or else made printable in `room`.
+  std::string_view cell_text(std::string_view text, std::string* room) const {
+    return to_terminal_ ? printable_in(text, room) : text;
   }
 
   // CSV keeps the bytes as stored unless it goes to a terminal.
@@ -231,6 +247,9 @@ class csv_renderer : public table_renderer, public history_renderer, public case
   bool voided_columns_ = false;
   std::string_view source_;  // the file of source_cell_
   std::string source_cell_;
+  std::string first_name_room_;  // a row's texts made printable for a terminal
+  std::string last_name_room_;
+  std::string date_room_;
 };
 
 }  // namespace

@@ -70,25 +70,36 @@ std::string html_escaped(std::string_view text) {
   return escaped;
 }
 
-void append_csv_text(std::string* out, std::string_view text) {
+char* put_csv_text(char* at, std::string_view text) {
   const char first = text.empty() ? '\0' : text.front();
   const bool formula = first == '=' || first == '+' || first == '-' || first == '@' ||
                        first == '\t' || first == '\r';
   const bool quoted = needs_csv_quotes(text);
   if (!quoted && !formula) {
-    out->append(text);
-    return;
+    // A name or a date, as a rule: a few bytes, copied in place.
+    if (text.size() < 8) {
+      for (char c : text) *at++ = c;
+      return at;
+    }
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
   }
-  if (quoted) out->push_back('"');
-  if (formula) out->push_back('\'');
+  if (quoted) *at++ = '"';
+  if (formula) *at++ = '\'';
   // Each quote inside is written twice.
-  for (std::size_t quote = text.find('"'); quote != std::string_view::npos;
-       quote = text.find('"')) {
-    out->append(text.substr(0, quote + 1)).push_back('"');
-    text.remove_prefix(quote + 1);
+  for (char c : text) {
+    *at++ = c;
+    if (c == '"') *at++ = '"';
   }
-  out->append(text);
-  if (quoted) out->push_back('"');
+  if (quoted) *at++ = '"';
+  return at;
+}
+
+void append_csv_text(std::string* out, std::string_view text) {
+  const std::size_t start = out->size();
+  out->resize(start + csv_cell_room(text));
+  char* const end = put_csv_text(out->data() + start, text);
+  out->resize(static_cast<std::size_t>(end - out->data()));
 }
 
 std::string k6_text(std::optional<int> k6) { return k6 ? std::to_string(*k6) : std::string(no_k6); }

@@ -59,6 +59,13 @@ std::string html_escaped(std::string_view text);
 // leading single quote.
 void append_csv_text(std::string* out, std::string_view text);
 
+// The same cell written at `at`, which has room for csv_cell_room(text)
+// characters: the end.
+char* put_csv_text(char* at, std::string_view text);
+// The most characters a CSV cell of `text` takes: both quotes, the mark of a
+// formula and every character written twice.
+constexpr std::size_t csv_cell_room(std::string_view text) { return 2 * text.size() + 3; }
+
 // A K6 as shown in text and HTML: "-" for a record that cannot give one.
 std::string k6_text(std::optional<int> k6);
 constexpr std::string_view no_k6 = "-";
