@@ -64,13 +64,18 @@ bool read_exact_answers(const exact_answers& form, const char* at, const char* e
   thread_local std::string filled;
   if (filled.size() != size) filled = form.text;
   char* const holes = filled.data();
-  for (std::size_t k = 0; k < form.holes.size(); ++k) {
-    const char digit = at[form.holes[k]];
+  // Held in locals: a digit written into `holes` might otherwise, for all the
+  // compiler knows, change the form's vectors, and each be read again.
+  const std::size_t* const places = form.holes.data();
+  const int* const items = form.items.data();
+  const std::size_t count = form.holes.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const char digit = at[places[k]];
     if (!is_digit(digit)) return false;
-    holes[form.holes[k]] = digit;
-    (*answers)[static_cast<std::size_t>(form.items[k] - 1)] = digit - '0';
+    holes[places[k]] = digit;
+    (*answers)[static_cast<std::size_t>(items[k] - 1)] = digit - '0';
   }
-  return std::memcmp(at, filled.data(), size) == 0;
+  return std::memcmp(at, holes, size) == 0;
 }
 
 const exact_form& exact_record_form() {
