@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Times every view of `k10 report` on a record file of about 200 MB against
-`wc -l` and `read_floor` on the same file, and shows each view's peak memory.
+`wc -l`, `read_floor` and `read_records` on the same file, and shows each
+view's peak memory.
 
 The views: the CSV of the records (as it is, when the file's own dates tell
 the order of day and month, and with `--dates dmy`), the text table, and the
 caseload in text and in CSV. `read_floor` only reads the file and looks once
-at every byte: no reader of records can cost less. Every command writes to a
+at every byte: no reader of records can cost less. `read_records` parses
+every record with the report's own reader and shows them to no view: what
+the reading costs before any view does its work. Every command writes to a
 pipe that this script drains, and the time compared is the CPU time the
 command itself used (user plus system). The commands take turns, round after
 round, so that a machine that speeds up or slows down during the run weighs on
@@ -88,7 +91,8 @@ def main():
         records = os.path.join(work, "k10.txt")
         size = make_records(build, records, args.megabytes)
         commands = {"wc -l": ["wc", "-l", records],
-                    "read_floor": [os.path.join(build, "read_floor"), records]}
+                    "read_floor": [os.path.join(build, "read_floor"), records],
+                    "read_records": [os.path.join(build, "read_records"), records]}
         commands.update({name: [k10, "report", *form, records] for name, form in VIEWS.items()})
         times = {name: [] for name in commands}
         for _ in range(args.rounds):
