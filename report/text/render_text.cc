@@ -34,11 +34,13 @@ void put_cell(char* at, std::string_view cell) {
   }
 }
 
-// One line of aligned cells of printable text, a blank apart. A cell wider
-// than its column pushes the rest of its line to the right rather than being cut.
+// One line of aligned cells of printable text, a blank apart, each taking
+// the columns `widths` gives it. A cell wider than its column pushes the rest
+// of its line to the right rather than being cut.
 template <std::size_t count>
 void append_row(std::string* out, const std::array<column, count>& columns,
-                const std::array<std::string_view, count>& cells) {
+                const std::array<std::string_view, count>& cells,
+                const std::array<std::size_t, count>& widths) {
   const std::size_t line_start = out->size();
   // Room for the longest the line can be, blank, written in place.
   std::size_t room = 1;
@@ -46,11 +48,12 @@ void append_row(std::string* out, const std::array<column, count>& columns,
   out->resize(line_start + room, ' ');
   char* const begin = out->data() + line_start;
   char* at = begin;
+  // Unrolled, the columns of a table known here are constants.
+#pragma GCC unroll 16
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view cell = cells[i];
     if (at != begin) ++at;
-    const std::size_t width = display_width(cell);
-    const std::size_t pad = width < columns[i].width ? columns[i].width - width : 0;
+    const std::size_t pad = widths[i] < columns[i].width ? columns[i].width - widths[i] : 0;
     if (columns[i].side == align::right) at += pad;
     put_cell(at, cell);
     at += cell.size();
@@ -59,6 +62,15 @@ void append_row(std::string* out, const std::array<column, count>& columns,
   while (at != begin && at[-1] == ' ') --at;
   *at++ = '\n';
   out->resize(static_cast<std::size_t>(at - out->data()));
+}
+
+// The same, each cell as wide as display_width tells.
+template <std::size_t count>
+void append_row(std::string* out, const std::array<column, count>& columns,
+                const std::array<std::string_view, count>& cells) {
+  std::array<std::size_t, count> widths;
+  for (std::size_t i = 0; i < count; ++i) widths[i] = display_width(cells[i]);
+  append_row(out, columns, cells, widths);
 }
 
 // The chart of a client's history: one bar a record, a column for each point
@@ -176,15 +188,27 @@ class text_renderer : public table_renderer, public history_renderer, public cas
   void table_row(const assessment_row& row) override {
     const stored_record& record = *row.record;
     const assessment& fields = record.fields;
+    const number_text number(static_cast<std::int64_t>(record.number));
+    const number_text total(fields.total);
     const number_text change(row.change_from_previous, true);
     const number_text k6 = row.k6 ? number_text(*row.k6) : number_text();
-    append_row<8>(&text_, table_columns,
-                  {number_text(static_cast<std::int64_t>(record.number)),
-                   printable_in(fields.todays_date, &date_room_),
-                   printable_in(fields.first_name, &name_room_),
-                   printable_in(fields.last_name, &printable_room_), number_text(fields.total),
-                   shown_band(record.band), row.k6 ? k6.view() : no_k6,
-                   row.entered_late ? "late" : change.view()});
+    // A row for each record: the widths of its texts are told by the look
+    // that makes them printable, and a number's is its length.
+    std::size_t date_width = 0;
+    std::size_t first_width = 0;
+    std::size_t last_width = 0;
+    const std::array<std::string_view, 8> cells{
+        number,
+        printable_in(fields.todays_date, &date_room_, &date_width),
+        printable_in(fields.first_name, &name_room_, &first_width),
+        printable_in(fields.last_name, &printable_room_, &last_width),
+        total,
+        shown_band(record.band),
+        row.k6 ? k6.view() : no_k6,
+        row.entered_late ? "late" : change.view()};
+    append_row<8>(&text_, table_columns, cells,
+                  {number.view().size(), date_width, first_width, last_width, total.view().size(),
+                   display_width(cells[5]), display_width(cells[6]), display_width(cells[7])});
     any_late_ |= row.entered_late;
     out_.flush_when_full();
   }

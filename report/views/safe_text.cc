@@ -44,6 +44,16 @@ std::string_view printable_in(std::string_view text, std::string* room) {
   return *room;
 }
 
+std::string_view printable_in(std::string_view text, std::string* room, std::size_t* width) {
+  if (is_printable_ascii(text)) {
+    *width = text.size();
+    return text;
+  }
+  *room = printable(text);
+  *width = display_width(*room);
+  return *room;
+}
+
 std::string html_escaped(std::string_view text) {
   std::string escaped;
   for (char c : printable(text)) {

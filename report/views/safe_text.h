@@ -50,6 +50,8 @@ inline std::size_t display_width(std::string_view printable_text) {
 // `text` as printable() shows it: itself when that changes nothing, or else
 // made in `room`.
 std::string_view printable_in(std::string_view text, std::string* room);
+// The same, with the columns it takes on a terminal in `width`.
+std::string_view printable_in(std::string_view text, std::string* room, std::size_t* width);
 
 // Printable text with &, <, >, " and ' written as HTML references.
 std::string html_escaped(std::string_view text);

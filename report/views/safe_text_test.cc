@@ -15,6 +15,14 @@ TEST(SafeText, ColumnsAreTheCellsATerminalGives) {
   EXPECT_EQ(display_width(printable("Zo\xc3\xab\xe2\x82\xac")), 4u);
   // Columns line up by the cells a terminal gives: two for each of these.
   EXPECT_EQ(display_width(printable("\xe7\x8e\x8b\xe5\xb0\x8f\xe6\x98\x8e")), 6u);
+  // And so does a text made printable for a row, with its width.
+  for (const std::string_view text :
+       {"Zo\xc3\xab\xe2\x82\xac", "\xe7\x8e\x8b\xe5\xb0\x8f\xe6\x98\x8e", "Ann\x1b[1m", "Lee"}) {
+    std::string room;
+    std::size_t width = 0;
+    EXPECT_EQ(printable_in(text, &room, &width), printable(text));
+    EXPECT_EQ(width, display_width(printable(text))) << text;
+  }
 }
 
 TEST(SafeText, HtmlShowsMarkupAsText) {
@@ -62,6 +70,9 @@ TEST(SafeText, EveryPlaceInATextOfAnyLengthIsLookedAt) {
             std::to_string(size) + " " + std::to_string(at) + " " + std::to_string(byte);
         std::string room;
         ASSERT_EQ(printable_in(text, &room), printable(text)) << where;
+        std::size_t width = 0;
+        ASSERT_EQ(printable_in(text, &room, &width), printable(text)) << where;
+        ASSERT_EQ(width, display_width(printable(text))) << where;
         ASSERT_EQ(display_width(text), byte < 0x80 ? size : cell_width(text)) << where;
         const char c = static_cast<char>(byte);
         const bool quoted = c == ',' || c == ';' || c == '"' || c == '\r' || c == '\n';
