@@ -2,7 +2,6 @@
 // for each row, each ended by CR LF.
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -129,7 +128,7 @@ class csv_renderer : public table_renderer, public history_renderer, public case
     for (std::int32_t answer : fields.answers) at = put_number(at, answer);
     at = put_number(at, fields.total);
     *at++ = ',';
-    for (char c : band) *at++ = c;
+    at = put_text(at, band);
     if (row.k6) {
       at = put_number(at, *row.k6);
     } else {
@@ -137,8 +136,7 @@ class csv_renderer : public table_renderer, public history_renderer, public case
     }
     *at++ = ',';
     if (row.day) at = row.day->write_iso(at);
-    std::memcpy(at, source.data(), source.size());
-    at += source.size();
+    at = put_text(at, source);
     text_.resize(static_cast<std::size_t>(at - text_.data()));
   }
 
@@ -180,25 +178,18 @@ class csv_renderer : public table_renderer, public history_renderer, public case
     if (source.data() != source_.data() || source.size() != source_.size()) {
       source_ = source;
       source_cell_.assign(",");
-      append_csv_text(&source_cell_, to_terminal_ ? printable(source) : std::string(source));
+      append_csv_text(&source_cell_, cell_text(source, &room_));
     }
     return source_cell_;
   }
 
-  // A text as its cell holds it: the bytes as stored unless the CSV goes to
-  // a terminal, or else made printable in `room`.
+  // A text as its cell holds it: CSV keeps the bytes as stored unless it
+  // goes to a terminal, where they are made printable, in `room`.
   std::string_view cell_text(std::string_view text, std::string* room) const {
     return to_terminal_ ? printable_in(text, room) : text;
   }
 
-  // CSV keeps the bytes as stored unless it goes to a terminal.
-  void append_text(std::string_view text) {
-    if (to_terminal_) {
-      append_csv_text(&text_, printable(text));
-    } else {
-      append_csv_text(&text_, text);
-    }
-  }
+  void append_text(std::string_view text) { append_csv_text(&text_, cell_text(text, &room_)); }
 
   void add_text(std::string_view text) {
     text_.push_back(',');
@@ -250,6 +241,7 @@ class csv_renderer : public table_renderer, public history_renderer, public case
   std::string first_name_room_;  // a row's texts made printable for a terminal
   std::string last_name_room_;
   std::string date_room_;
+  std::string room_;  // any other text made printable for a terminal
 };
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,19 +19,6 @@ struct column {
   std::size_t width;
   align side;
 };
-
-// Writes a cell at `at`: most are a few bytes, copied here without a call.
-void put_cell(char* at, std::string_view cell) {
-  const std::size_t size = cell.size();
-  if (size > 16) {
-    std::memcpy(at, cell.data(), size);
-  } else if (size >= 8) {
-    std::memcpy(at, cell.data(), 8);
-    std::memcpy(at + size - 8, cell.data() + size - 8, 8);
-  } else {
-    for (std::size_t i = 0; i < size; ++i) at[i] = cell[i];
-  }
-}
 
 // One line of aligned cells of printable text, a blank apart, each taking
 // the columns `widths` gives it. A cell wider than its column pushes the rest
@@ -55,8 +41,7 @@ void append_row(std::string* out, const std::array<column, count>& columns,
     if (at != begin) ++at;
     const std::size_t pad = widths[i] < columns[i].width ? columns[i].width - widths[i] : 0;
     if (columns[i].side == align::right) at += pad;
-    put_cell(at, cell);
-    at += cell.size();
+    at = put_text(at, cell);
     if (columns[i].side == align::left) at += pad;
   }
   while (at != begin && at[-1] == ' ') --at;

@@ -85,15 +85,7 @@ char* put_csv_text(char* at, std::string_view text) {
   const bool formula = first == '=' || first == '+' || first == '-' || first == '@' ||
                        first == '\t' || first == '\r';
   const bool quoted = needs_csv_quotes(text);
-  if (!quoted && !formula) {
-    // A name or a date, as a rule: a few bytes, copied in place.
-    if (text.size() < 8) {
-      for (char c : text) *at++ = c;
-      return at;
-    }
-    std::memcpy(at, text.data(), text.size());
-    return at + text.size();
-  }
+  if (!quoted && !formula) return put_text(at, text);
   if (quoted) *at++ = '"';
   if (formula) *at++ = '\'';
   // Each quote inside is written twice.

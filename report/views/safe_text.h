@@ -36,6 +36,21 @@ inline bool any_word(std::string_view text, char filler, word_test test) {
   return test(word);
 }
 
+// Copies `text` to `at`: the end. Most texts of a row are a few bytes, copied
+// here without a call.
+inline char* put_text(char* at, std::string_view text) {
+  const std::size_t size = text.size();
+  if (size > 16) {
+    std::memcpy(at, text.data(), size);
+  } else if (size >= 8) {
+    std::memcpy(at, text.data(), 8);
+    std::memcpy(at + size - 8, text.data() + size - 8, 8);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) at[i] = text[i];
+  }
+  return at + size;
+}
+
 // True when `text` holds a byte of 0x80 or more.
 inline bool has_high_byte(std::string_view text) {
   return any_word(text, '\0', [](std::uint64_t word) { return (word & 0x8080808080808080u) != 0; });
