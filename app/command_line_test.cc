@@ -146,6 +146,7 @@ TEST(CommandLine, APeriodNamesDays) {
       {{"report", "--dates", "mdy", "--to", "05/01/2026"}, "", "2026-05-01"},
       {{"report", "--from", "13/01/2026", "--to", "2026-12-31"}, "2026-01-13", "2026-12-31"},
       {{"report", "--from", "01/01/2026"}, "2026-01-01", ""},  // both readings agree
+      {{"report", "--from", "2026-10-25", "--to", "2026-10-25"}, "2026-10-25", "2026-10-25"},
   };
   for (const auto& c : cases) {
     const command_line line = parse(c.args);

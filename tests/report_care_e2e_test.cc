@@ -224,6 +224,64 @@ TEST(CareEndToEnd, OneClientOneSpelling) {
             std::string::npos);
 }
 
+// The caseload and the history choose the same spelling: the one most records
+// have and, among equals, that of the latest assessment by date, whatever the
+// order of the file.
+TEST(CareEndToEnd, TheCaseloadAndTheHistoryChooseOneSpelling) {
+  const struct {
+    const char* why;
+    std::string records;
+    std::string shown;
+  } cases[] = {
+      {"equals: the latest by date, not in the file",
+       visit("ann", "lee", "2026-12-01", 20) + visit("Ann", "Lee", "2026-11-01", 20), "ann lee"},
+      {"most records, though not the latest",
+       visit("ANN", "LEE", "2026-10-01", 20) + visit("Ann", "Lee", "2026-12-01", 20) +
+           visit("ANN", "LEE", "2026-11-01", 20),
+       "ANN LEE"},
+      {"equals: the latest of each spelling, not its first",
+       visit("Ann", "Lee", "2026-09-01", 20) + visit("ANN", "LEE", "2026-10-01", 20) +
+           visit("ANN", "LEE", "2026-11-01", 20) + visit("Ann", "Lee", "2026-12-01", 20),
+       "Ann Lee"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string first = c.shown.substr(0, 3);
+    const std::string last = c.shown.substr(4);
+    k10_result r = report_on(c.records, {"--clients", "--csv", "--as-of", "2026-12-14"});
+    EXPECT_EQ(csv_row(r.out, first).at(1), last) << r.out;
+    r = report_on(c.records, {"--client", "ann", "lee"});
+    EXPECT_EQ(r.out.rfind("History of " + c.shown + " in k10.txt\n", 0), 0u) << r.out;
+  }
+}
+
+// An assessment exactly the episode gap after the one before it is in the
+// same episode, in the caseload as in the history; a day more starts a new one.
+TEST(CareEndToEnd, TheCaseloadAndTheHistorySplitEpisodesAlike) {
+  const struct {
+    const char* second;
+    std::string episode;
+    std::string count;
+  } cases[] = {{"2026-10-31", "1", "2"}, {"2026-11-01", "2", "1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second);
+    const std::string records =
+        visit("Ann", "Lee", "2026-10-01", 20) + visit("Ann", "Lee", c.second, 26);
+    k10_result r = report_on(records, {"--clients", "--csv", "--episode-gap", "30"});
+    const std::vector<std::string> header = csv_cells(lines_of(r.out).at(0));
+    const std::vector<std::string> row = csv_row(r.out, "Ann");
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      if (header[i] == "episode") {
+        EXPECT_EQ(row.at(i), c.episode) << r.out;
+      } else if (header[i] == "assessments") {
+        EXPECT_EQ(row.at(i), c.count) << r.out;
+      }
+    }
+    r = report_on(records, {"--client", "Ann", "Lee", "--episode-gap", "30"});
+    EXPECT_EQ(r.out.find("Episode 2 of 2\n") != std::string::npos, c.episode == "2") << r.out;
+  }
+}
+
 // Two copies of one assessment count once whether they sit in one file or in
 // two, and a file joined after another with its byte-order mark reads whole.
 TEST(CareEndToEnd, CopiesCountOnceInOneFileOrInTwo) {
@@ -270,6 +328,24 @@ TEST(CareEndToEnd, PeriodsAndAsOfDatesExplainThemselves) {
   EXPECT_NE(one_line(r.out).find("As of 2026-02-01: 1 assessment dated after it is left out"),
             std::string::npos)
       << r.out;
+}
+
+// A record that a period leaves out because its date is no day is named on
+// stderr, and is then nowhere in the caseload: the page has no note of
+// an unread date for it.
+TEST(CareEndToEnd, ARecordThePeriodLeavesOutIsNotNotedAsUnread) {
+  const std::string records = visit("Ann", "Lee", "31/02/2026", 25) +
+                              visit("Ann", "Lee", "13/11/2026", 25) +
+                              visit("Ann", "Lee", "01/12/2026", 25);
+  k10_result r = report_on(records, {"--clients", "--html", "--as-of", "2026-12-14"});
+  EXPECT_NE(r.out.find("1 date does not read as a day"), std::string::npos) << r.out;
+  r = report_on(records, {"--clients", "--html", "--as-of", "2026-12-14", "--from", "2026-01-01"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "k10: k10.txt: record 1 at byte 0: 31/02/2026 is no day when read day first; shown as "
+            "written\n"
+            "k10: k10.txt: 1 record is left out of the period, as its date is no day\n");
+  EXPECT_EQ(r.out.find("not read as a day"), std::string::npos) << r.out;
 }
 
 }  // namespace

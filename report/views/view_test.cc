@@ -319,6 +319,26 @@ TEST(Views, TheCaseloadPutsAttentionFirstAndCountsOutcomes) {
   }
 }
 
+// Sorted by the days since the latest assessment, a client whose latest date
+// is no day comes after every client with days, one seen today included.
+TEST(Views, SortedBySeenAClientWithNoDayComesLast) {
+  const std::vector<stored_record> records = {
+      stored(1, "Ann", "Lee", "31/02/2026", 2),
+      stored(2, "Bob", "Ray", "31/03/2026", 2),
+      stored(3, "Cy", "Moe", "01/03/2026", 2),
+  };
+  recording_renderer out;
+  date_reading dates(date_order::day_first);
+  report_options options;
+  options.sort = caseload_order::seen;
+  const std::unique_ptr<view> caseload =
+      make_caseload_view(out, dates, file_name, one_file, options, calendar_day{2026, 3, 31});
+  feed(*caseload, records);
+  std::vector<std::string> firsts;
+  for (const client_row& client : out.clients) firsts.emplace_back(client.first_name);
+  EXPECT_EQ(firsts, (std::vector<std::string>{"Cy", "Bob", "Ann"}));
+}
+
 // A client seen exactly the days allowed before the caseload's today is
 // still seen: only a day more makes them "not seen", which needs attention
 // with a latest total of 20 or more, and under 20 has ended.
