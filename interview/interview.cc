@@ -259,15 +259,14 @@ bool ask_item(reply_source& replies, std::ostream& out, const question_item& ite
   }
 }
 
-// The latest date the interview takes: tomorrow, so that a clinic a time zone
-// ahead of the computer's clock can still enter its own today.
+// The latest date the interview takes.
 calendar_day latest_date(std::optional<calendar_day> today) {
   if (!today) {
     calendar_day now;
     local_date(&now.year, &now.month, &now.day);
     today = now;
   }
-  return day_after(*today);
+  return latest_assessment_day(*today);
 }
 
 bool read_details(reply_source& replies, std::ostream& out, assessment* client,

@@ -5,6 +5,7 @@
 #define K10_PLATFORM_DESKTOP_H_
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,15 @@ bool console_owned_alone();
 // the browser for a page (ShellExecuteW on Windows, xdg-open elsewhere); false
 // with the reason when that program cannot be run or says it failed.
 [[nodiscard]] bool open_on_desktop(const std::string& path, std::string* reason);
+
+// How the desk's own setting writes a date, for a file whose dates cannot tell
+// day first from month first: `day_first`, and the setting by its name. None
+// when the setting writes the year first, or there is no setting of a person's
+// (the C and POSIX locales of a program, which say nothing of a habit).
+struct desk_date_format {
+  bool day_first = true;
+  std::string name;
+};
+std::optional<desk_date_format> desk_date_format_setting();
 
 #endif  // K10_PLATFORM_DESKTOP_H_

@@ -1,11 +1,15 @@
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/desktop.h"
 #include "platform/system_reason.h"
@@ -15,6 +19,46 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
 }
 
 bool console_owned_alone() { return false; }
+
+namespace {
+
+// The order of day and month in a date format of strftime's: none when the
+// year comes first or the format has no day and month.
+std::optional<bool> day_first_in(std::string_view format) {
+  std::size_t day = std::string_view::npos;
+  std::size_t month = std::string_view::npos;
+  std::size_t year = std::string_view::npos;
+  for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    const char c = format[++i];
+    if (c == 'D') return false;  // %m/%d/%y
+    if ((c == 'd' || c == 'e') && day == std::string_view::npos) day = i;
+    if ((c == 'm' || c == 'b' || c == 'B') && month == std::string_view::npos) month = i;
+    if ((c == 'y' || c == 'Y') && year == std::string_view::npos) year = i;
+  }
+  if (day == std::string_view::npos || month == std::string_view::npos) return std::nullopt;
+  if (year < day && year < month) return std::nullopt;
+  return day < month;
+}
+
+}  // namespace
+
+std::optional<desk_date_format> desk_date_format_setting() {
+  // The user's LC_TIME (through LC_ALL, LC_TIME and LANG), read and then put
+  // back as the program had it.
+  const char* before = setlocale(LC_TIME, nullptr);
+  const std::string kept = before != nullptr ? before : "C";
+  const char* name = setlocale(LC_TIME, "");
+  std::optional<desk_date_format> format;
+  if (name != nullptr && std::strcmp(name, "C") != 0 && std::strcmp(name, "POSIX") != 0 &&
+      std::strncmp(name, "C.", 2) != 0) {
+    if (const std::optional<bool> day_first = day_first_in(nl_langinfo(D_FMT))) {
+      format = desk_date_format{*day_first, name};
+    }
+  }
+  setlocale(LC_TIME, kept.c_str());
+  return format;
+}
 
 std::FILE* create_private_file(const std::string& suffix, std::string* path, std::string* reason) {
   const char* folder = std::getenv("TMPDIR");

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/desktop.h"
 #include "platform/windows_support.h"
@@ -119,4 +120,22 @@ bool open_on_desktop(const std::string& path, std::string* reason) {
       break;
   }
   return false;
+}
+
+std::optional<desk_date_format> desk_date_format_setting() {
+  // The user's short-date format, as Control Panel's Region sets it
+  // ("dd/MM/yyyy", "M/d/yyyy"): whichever of day and month comes first,
+  // unless the year does. Text in quotes is no part of the date.
+  wchar_t format[96];
+  if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SSHORTDATE, format, 96) == 0) {
+    return std::nullopt;
+  }
+  bool quoted = false;
+  for (const wchar_t* c = format; *c != L'\0'; ++c) {
+    if (*c == L'\'') quoted = !quoted;
+    if (quoted) continue;
+    if (*c == L'y') return std::nullopt;
+    if (*c == L'd' || *c == L'M') return desk_date_format{*c == L'd', narrowed(format)};
+  }
+  return std::nullopt;
 }

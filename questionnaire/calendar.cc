@@ -121,7 +121,9 @@ bool can_be_on_or_before(std::string_view text, const calendar_day& last) {
   return false;
 }
 
-order_evidence evidence_of(std::string_view text) {
+calendar_day latest_assessment_day(const calendar_day& today) { return day_after(today); }
+
+order_evidence evidence_of(std::string_view text, const std::optional<calendar_day>& latest) {
   order_evidence evidence;
   std::string_view groups[3];
   if (!split_date(text, groups) || is_year_first(groups) || !has_short_day_and_month(groups)) {
@@ -129,9 +131,14 @@ order_evidence evidence_of(std::string_view text) {
   }
   // Only a day in exactly one reading tells the order; a date that is no day
   // at all tells nothing.
-  const bool as_day_first = day_of(text, date_order::day_first).has_value();
-  const bool as_month_first = day_of(text, date_order::month_first).has_value();
-  evidence.needs_order = as_day_first || as_month_first;
+  const std::optional<calendar_day> day_first = day_of(text, date_order::day_first);
+  const std::optional<calendar_day> month_first = day_of(text, date_order::month_first);
+  evidence.needs_order = day_first || month_first;
+  const auto possible = [&latest](const std::optional<calendar_day>& day) {
+    return day && !(latest && *latest < *day);
+  };
+  const bool as_day_first = possible(day_first);
+  const bool as_month_first = possible(month_first);
   evidence.day_first = as_day_first && !as_month_first;
   evidence.month_first = as_month_first && !as_day_first;
   return evidence;

@@ -56,16 +56,24 @@ calendar_day day_after(const calendar_day& day);
 // one of the future.
 bool can_be_on_or_before(std::string_view text, const calendar_day& last);
 
+// The latest day an assessment made on `today` can be dated: tomorrow, so
+// that a clinic a time zone ahead of the computer's clock can still enter its
+// own today. The interview takes no later date.
+calendar_day latest_assessment_day(const calendar_day& today);
+
 // What a date shows of its order: a date that is a day when read one way and
 // no day when read the other shows that way (13/12/2026 day first, 12/13/2026
-// month first). Year-first dates, dates that are no day at all and text show
-// nothing.
+// month first). A reading later than `latest`, when it is given, is no
+// reading: no assessment made by then can be dated so (03/01/2027 on 3
+// January 2027 is day first, as 1 March is yet to come). Year-first dates,
+// dates that are no day at all and text show nothing.
 struct order_evidence {
   bool day_first = false;
   bool month_first = false;
   bool needs_order = false;  // a day in some reading, and not year first
 };
-order_evidence evidence_of(std::string_view text);
+order_evidence evidence_of(std::string_view text,
+                           const std::optional<calendar_day>& latest = std::nullopt);
 
 // True for three groups of digits apart, as a date is written, whether or not
 // they name a day.

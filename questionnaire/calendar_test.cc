@@ -76,6 +76,30 @@ TEST(Calendar, DatesShowTheirOrderWhenOnlyOneReadingIsADay) {
   }
 }
 
+// A reading later than the latest day an assessment can be dated tells
+// nothing: early in a month only the other reading can be meant.
+TEST(Calendar, AReadingYetToComeShowsNoOrder) {
+  const calendar_day latest = latest_assessment_day({2027, 1, 3});
+  EXPECT_EQ(latest, (calendar_day{2027, 1, 4}));
+  const struct {
+    const char* text;
+    bool day_first, month_first, needs_order;
+  } cases[] = {
+      {"03/01/2027", true, false, true},   // 1 March 2027 is yet to come
+      {"01/03/2027", false, true, true},   // and so is 1 March read day first
+      {"04/01/2027", true, false, true},   // tomorrow, for a clinic a time zone ahead
+      {"01/05/2027", false, false, true},  // both readings yet to come
+      {"05/01/2026", false, false, true},  // both readings past
+      {"13/12/2026", true, false, true},
+  };
+  for (const auto& c : cases) {
+    const order_evidence evidence = evidence_of(c.text, latest);
+    EXPECT_EQ(evidence.day_first, c.day_first) << c.text;
+    EXPECT_EQ(evidence.month_first, c.month_first) << c.text;
+    EXPECT_EQ(evidence.needs_order, c.needs_order) << c.text;
+  }
+}
+
 TEST(Calendar, DaysAreNumberedWithoutGaps) {
   EXPECT_EQ((calendar_day{1970, 1, 1}.serial()), 0);
   EXPECT_EQ((calendar_day{2024, 3, 1}.serial() - calendar_day{2024, 2, 28}.serial()), 2);

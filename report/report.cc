@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "platform/system_io.h"
 #include "report/reading/records.h"
 #include "report/reading/sources.h"
@@ -44,17 +45,22 @@ std::string made_at() {
   return text;
 }
 
-// The caseload's today: as given, else the end of the period, else the day
-// the report is made.
-calendar_day as_of(const report_options& options) {
-  if (options.as_of) return *options.as_of;
-  if (options.to) return *options.to;
+// The day the report is made.
+calendar_day made_day() {
   if (const std::optional<std::tm> parts = made_time()) {
     return {parts->tm_year + 1900, parts->tm_mon + 1, parts->tm_mday};
   }
   calendar_day today;
   local_date(&today.year, &today.month, &today.day);
   return today;
+}
+
+// The caseload's today: as given, else the end of the period, else the day
+// the report is made.
+calendar_day as_of(const report_options& options) {
+  if (options.as_of) return *options.as_of;
+  if (options.to) return *options.to;
+  return made_day();
 }
 
 // Where formats are chosen.
@@ -134,6 +140,26 @@ record_pass pass_for(const view& shown, const period_filter& period,
   return pass;
 }
 
+// Where the files' dates cannot tell day first from month first, the desk's
+// own date format does, once every date is seen: not for a pipe whose records
+// were shown as they came (`shown_as_read`), in an order not yet known.
+std::optional<desk_date_format> fall_back_on_desk(const report_options& options, bool shown_as_read,
+                                                  date_reading* dates) {
+  if (options.dates || shown_as_read) return std::nullopt;
+  std::optional<desk_date_format> desk = desk_date_format_setting();
+  if (desk) dates->fall_back_on(desk->day_first ? date_order::day_first : date_order::month_first);
+  return desk;
+}
+
+// The line for dates shown as typed, as their order is not known, or read in
+// the order of the desk's date format.
+void tell_how_dates_read(const view& shown, const date_reading& dates, const std::string& file_name,
+                         bool pipe_kept_back, const std::optional<desk_date_format>& desk,
+                         const std::function<void(const std::string&)>& warn) {
+  if (shown.shows_days()) tell_dates_as_typed(dates, file_name, pipe_kept_back, warn);
+  if (desk && shown.reads_days()) tell_desk_date_order(dates, file_name, desk->name, warn);
+}
+
 }  // namespace
 
 bool run_report(const report_options& options, std::ostream& out,
@@ -151,10 +177,10 @@ bool run_report(const report_options& options, std::ostream& out,
   // Filled once the files that can be read are known.
   std::vector<std::string> names;
   std::string file_name;
-
   report_output output(out);
   const std::unique_ptr<renderer> format = make_renderer(options, output);
-  date_reading dates(options.dates);
+  // No assessment is dated later than it can be on the day of the report.
+  date_reading dates(options.dates, latest_assessment_day(made_day()));
   const std::unique_ptr<view> shown = make_view(shown_options, *format, dates, file_name, names);
   if (shown == nullptr) {
     warn("this view cannot be shown in this format");
@@ -176,6 +202,7 @@ bool run_report(const report_options& options, std::ostream& out,
   const bool logged =
       dates_first && std::none_of(sources.begin(), sources.end(),
                                   [](const source_file& source) { return source.read_once; });
+  const bool shown_as_read = dates_first && !logged;  // a pipe's records, as they come
   period_filter period(options);
   record_pass pass = pass_for(*shown, period, dates.order(), !options.dates && !logged);
   record_set set(names, bytes_ahead(sources));
@@ -201,6 +228,7 @@ bool run_report(const report_options& options, std::ostream& out,
   }
   // Every file is read: the memory of the records read is free for the view.
   set.forget_records();
+  const auto desk = fall_back_on_desk(options, shown_as_read, &dates);
   if (logged) {
     log.tell_dates(r.date_texts, &dates);
     pass = pass_for(*shown, period, dates.order(), false);
@@ -211,10 +239,8 @@ bool run_report(const report_options& options, std::ostream& out,
   if (r.begun && !output.failed()) {
     shown->end();
     output.flush();
-  }
-  // Said once the report is out, and no failure: the dates are shown as typed.
-  if (r.begun && !output.failed() && shown->shows_days()) {
-    tell_dates_as_typed(dates, file_name, dates_first && !logged, warn);
+    // Said once the report is out, and no failure.
+    if (!output.failed()) tell_how_dates_read(*shown, dates, file_name, shown_as_read, desk, warn);
   }
   return complete;
 }

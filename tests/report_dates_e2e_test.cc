@@ -2,6 +2,7 @@
 // and options, the points of a significant change.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -307,6 +308,81 @@ TEST(ReportEndToEnd, TheCaseloadStatesTheRuleOfChangePoints) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(text.find("national"), std::string::npos) << r.out;
+}
+
+// Early in a month every date reads both ways, but a reading yet to come on
+// the day of the report is none: 03/01/2027 on 3 January 2027 is day first,
+// and the days since are counted.
+TEST(ReportEndToEnd, AReadingYetToComeIsNoReading) {
+  scratch_dir dir;
+  write_file(dir / "k10.txt", record_of("Ann", "Lee", "03/01/2027", 2) +
+                                  record_of("Ann", "Lee", "03/01/2027", 3) +
+                                  record_of("Bob", "Ray", "02/01/2027", 1));
+  setenv("SOURCE_DATE_EPOCH", "1798970400", 1);  // 2027-01-03 10:00 UTC
+  const k10_result caseload = run_with(dir, {"report", "--clients"});
+  const k10_result csv = run_with(dir, {"report", "--clients", "--csv"});
+  unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_EQ(caseload.status, 0);
+  EXPECT_EQ(caseload.err, "");
+  EXPECT_EQ(caseload.out.find("both ways"), std::string::npos) << caseload.out;
+  EXPECT_EQ(caseload.out.find("as written"), std::string::npos) << caseload.out;
+  EXPECT_EQ(csv_row(csv.out, "Ann").at(10), "2027-01-03") << csv.out;
+  EXPECT_EQ(csv_row(csv.out, "Ann").at(12), "0") << csv.out;  // days since the latest
+  EXPECT_EQ(csv_row(csv.out, "Bob").at(10), "2027-01-02") << csv.out;
+  EXPECT_EQ(csv_row(csv.out, "Bob").at(12), "1") << csv.out;
+}
+
+// Where nothing in the file tells day first from month first, the desk's own
+// date format (LC_TIME) does, and a line says so; --dates still decides above
+// it, and the C locale, which says nothing of a person's habit, decides nothing.
+TEST(ReportEndToEnd, TheDesksDateFormatDecidesWhatTheFileCannot) {
+  for (const char* name : {"en_AU.UTF-8", "en_US.UTF-8"}) {
+    const locale_t installed = newlocale(LC_TIME_MASK, name, static_cast<locale_t>(0));
+    if (installed == static_cast<locale_t>(0)) GTEST_SKIP() << name << " is not installed";
+    freelocale(installed);
+  }
+  scratch_dir dir;
+  write_file(dir / "k10.txt",
+             record_of("Ann", "Lee", "01/02/2026", 2) + record_of("Ann", "Lee", "02/01/2026", 3));
+  const std::string both_ways =
+      "k10: k10.txt: the dates can be read day first or month first; give --dates dmy or "
+      "--dates mdy\n";
+  const struct {
+    const char* lc_time;
+    std::vector<std::string> more;
+    const char* first_iso;  // the record of 01/02/2026
+    std::string err;
+  } cases[] = {
+      {"en_AU.UTF-8",
+       {},
+       "2026-02-01",
+       "k10: k10.txt: nothing in the file tells whether its dates are day first or month first; "
+       "they are read day first, as this desk's date format (en_AU.UTF-8) has them; --dates mdy "
+       "reads them the other way\n"},
+      {"en_US.UTF-8",
+       {},
+       "2026-01-02",
+       "k10: k10.txt: nothing in the file tells whether its dates are day first or month first; "
+       "they are read month first, as this desk's date format (en_US.UTF-8) has them; --dates "
+       "dmy reads them the other way\n"},
+      {"en_AU.UTF-8", {"--dates", "mdy"}, "2026-01-02", ""},
+      {"C", {}, "", both_ways},
+      {"C.UTF-8", {}, "", both_ways},
+  };
+  const std::string kept_lc_all = std::getenv("LC_ALL") != nullptr ? std::getenv("LC_ALL") : "";
+  unsetenv("LC_ALL");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.lc_time) + (c.more.empty() ? "" : " --dates"));
+    setenv("LC_TIME", c.lc_time, 1);
+    std::vector<std::string> args = {"report", "--csv"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const k10_result r = run_with(dir, args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(csv_row(r.out, "1").at(17), c.first_iso) << r.out;
+  }
+  unsetenv("LC_TIME");
+  if (!kept_lc_all.empty()) setenv("LC_ALL", kept_lc_all.c_str(), 1);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 #                            nlohmann's JSON library, OpenSSL's libcrypto
 #   tools/setup.sh tests     to build and run every test as well: GoogleTest,
 #                            tmux, strace, clang-tidy, Chromium, pdftotext, sqlite3,
-#                            PostgreSQL, pandas, Node.js
+#                            PostgreSQL, pandas, the locales en_AU.UTF-8 and
+#                            en_US.UTF-8 (for a desk's date format), Node.js
 #                            and npm, MinGW-w64 and Wine for the Windows builds,
 #                            wixl and msitools for their installers;
 #                            then `npm ci` for the browser checks
@@ -19,7 +20,7 @@ esac
 
 packages=(g++ cmake make libutf8proc-dev nlohmann-json3-dev libssl-dev)
 if [ "$what" = tests ]; then
-  packages+=(libgtest-dev tmux strace python3 python3-pandas clang-tidy chromium fonts-wqy-zenhei poppler-utils sqlite3 postgresql dpkg-dev
+  packages+=(libgtest-dev locales tmux strace python3 python3-pandas clang-tidy chromium fonts-wqy-zenhei poppler-utils sqlite3 postgresql dpkg-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 wixl msitools)
   # Node.js from elsewhere brings its own npm, which Debian's npm would conflict with.
   command -v npm >/dev/null || packages+=(nodejs npm)
@@ -67,6 +68,15 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if [ "$what" = tests ]; then
+  # Two desks' date formats, day first and month first, for the report's tests.
+  for name in en_AU en_US; do
+    locale -a | grep -qix "$name.utf8" && continue
+    if [ "$(id -u)" = 0 ]; then
+      localedef -i "$name" -f UTF-8 "$name.UTF-8"
+    else
+      sudo localedef -i "$name" -f UTF-8 "$name.UTF-8"
+    fi
+  done
   # axe-core and puppeteer-core for the browser checks, as the lock file pins them.
   (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
 fi

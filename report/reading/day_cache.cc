@@ -20,7 +20,7 @@ void day_cache::see(std::uint32_t date, std::string_view text, date_reading* dat
     return;
   }
   if ((e->known & 8u) == 0) {
-    e->evidence = evidence_of(text);
+    e->evidence = dates->evidence(text);
     e->known |= 8u;
   }
   dates->see(e->evidence);

@@ -91,7 +91,7 @@ void record_log::see_date(std::uint32_t date) {
 
 void record_log::tell_dates(const text_numbers& texts, date_reading* dates) const {
   for (std::uint32_t date = 0; date < seen_.size(); ++date) {
-    if (seen_[date] != 0) dates->see(evidence_of(texts.text(date)), seen_[date]);
+    if (seen_[date] != 0) dates->see(dates->evidence(texts.text(date)), seen_[date]);
   }
 }
 

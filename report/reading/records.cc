@@ -320,6 +320,18 @@ void tell_not_days(const period_filter& period, const std::string& file_name, bo
        (order_known ? "" : " until --dates dmy or --dates mdy says how to read them"));
 }
 
+void tell_desk_date_order(const date_reading& dates, const std::string& file_name,
+                          const std::string& setting,
+                          const std::function<void(const std::string&)>& warn) {
+  if (!dates.order_of_desk()) return;
+  const bool day_first = dates.order() == date_order::day_first;
+  warn(file_name +
+       ": nothing in the file tells whether its dates are day first or month first; they are "
+       "read " +
+       (day_first ? "day first" : "month first") + ", as this desk's date format (" + setting +
+       ") has them; --dates " + (day_first ? "mdy" : "dmy") + " reads them the other way");
+}
+
 void tell_dates_as_typed(const date_reading& dates, const std::string& file_name,
                          bool pipe_kept_back, const std::function<void(const std::string&)>& warn) {
   if (pipe_kept_back && dates.needs_order()) {

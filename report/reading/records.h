@@ -138,6 +138,12 @@ void show_logged(report_pass* r);
 void tell_not_days(const period_filter& period, const std::string& file_name, bool order_known,
                    const std::function<void(const std::string&)>& warn);
 
+// The line for dates read in the order of the desk's date format, named
+// `setting`, as nothing in the file tells their order.
+void tell_desk_date_order(const date_reading& dates, const std::string& file_name,
+                          const std::string& setting,
+                          const std::function<void(const std::string&)>& warn);
+
 // The line for dates a report shows as typed, as their order is not known:
 // `pipe_kept_back` when a pipe kept them from being read ahead.
 void tell_dates_as_typed(const date_reading& dates, const std::string& file_name,

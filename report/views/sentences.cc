@@ -202,8 +202,10 @@ std::string dates_note(const dates_told& dates, bool text_only, std::size_t unre
   return std::to_string(unread) + (one ? " date does " : " dates do ") +
          std::string(unread_date.sentence) + ", read " +
          (dates.order == date_order::month_first ? "month first" : "day first") +
-         (dates.order_given ? " (as --dates gives)" : " (as the file's dates show)") + ": " +
-         std::string(when_unread) + ".";
+         (dates.order_given     ? " (as --dates gives)"
+          : dates.order_of_desk ? " (as this desk's date format has them)"
+                                : " (as the file's dates show)") +
+         ": " + std::string(when_unread) + ".";
 }
 
 std::string dates_note(const client_history& history) {
