@@ -198,6 +198,27 @@ TEST(CareEndToEnd, RecordsWithNoNameStandAlone) {
   EXPECT_EQ(rows[3].substr(0, 3), ",1,");
 }
 
+// No client is "0 clients", in the plural: a file with no record, and one
+// whose records have no name, which count for no client of attention.
+TEST(CareEndToEnd, NoClientIsCountedInThePlural) {
+  const std::string heading = "Needs attention: none of 0 clients";
+  for (const std::string& records :
+       {std::string(), visit("", "", "2026-01-01", 10) + visit("", "", "2026-03-01", 50)}) {
+    SCOPED_TRACE(records.empty() ? "no record" : "records with no name");
+    k10_result r = report_on(records, {"--clients", "--as-of", "2026-12-14"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(lines_of(r.out).at(0), heading) << r.out;
+    r = report_on(records, {"--clients", "--html", "--as-of", "2026-12-14"});
+    EXPECT_NE(r.out.find("<p class=\"count\">" + heading + ".</p>\n"), std::string::npos) << r.out;
+  }
+  const k10_result r = report_on("", {"--clients", "--html", "--as-of", "2026-12-14"});
+  EXPECT_NE(
+      r.out.find("<p class=\"meta\">From <span class=\"file-name\"><bdi>k10.txt</bdi></span>, "
+                 "0 clients, as of 2026-12-14. Made "),
+      std::string::npos)
+      << r.out;
+}
+
 // A client is named as most of its records spell the names, in every view.
 TEST(CareEndToEnd, OneClientOneSpelling) {
   const std::string records = visit("ZO\xc3\x8b", "M\xc3\x9cLLER", "2026-01-01", 20) +
@@ -294,6 +315,13 @@ TEST(CareEndToEnd, CopiesCountOnceInOneFileOrInTwo) {
   EXPECT_NE(one.out.find("Ann,Lee,2,"), std::string::npos) << one.out;
   EXPECT_EQ(one.err, "k10: k10.txt: 1 record is already earlier in this file; counted once\n");
   EXPECT_EQ(two.err, "k10: copy.txt: 1 record is already in k10.txt; counted once\n");
+  // Copies of both kinds in one file: both named.
+  const std::string c = visit("Bob", "Ray", "2026-03-01", 25);
+  const k10_result mixed = report_on({{"k10.txt", a + b}, {"copy.txt", a + c + c}},
+                                     {"--clients", "--csv", "k10.txt", "copy.txt"});
+  EXPECT_EQ(mixed.err,
+            "k10: copy.txt: 2 records are already in k10.txt, and earlier in this file; counted "
+            "once\n");
   const k10_result both = report_on(a + a + b, {"--csv", "k10.txt", "k10.txt"});
   EXPECT_EQ(both.err,
             "k10: k10.txt: 1 record is already earlier in this file; counted once\n"

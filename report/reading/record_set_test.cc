@@ -33,6 +33,36 @@ TEST(RecordSet, KnowsEveryRecordReadAsItGrows) {
   }
 }
 
+// The copies line names every place a file's copies were first read: the
+// files before it, in the order read, and the file itself.
+TEST(RecordSet, TheCopiesLineNamesEveryPlaceTheyWereFirstRead) {
+  const std::vector<std::string> sources = {"a.txt", "b.txt", "c.txt"};
+  struct copies_case {
+    std::vector<std::size_t> first_read;  // for each copy in c.txt, where it was read first
+    std::string line;
+  };
+  const copies_case cases[] = {
+      {{2}, "c.txt: 1 record is already earlier in this file; counted once"},
+      {{0}, "c.txt: 1 record is already in a.txt; counted once"},
+      {{0, 1, 1}, "c.txt: 3 records are already in a.txt and b.txt; counted once"},
+      {{0, 2}, "c.txt: 2 records are already in a.txt, and earlier in this file; counted once"},
+      {{2, 1, 0},
+       "c.txt: 3 records are already in a.txt and b.txt, and earlier in this file; counted "
+       "once"},
+  };
+  for (const copies_case& c : cases) {
+    record_set set(sources, 0);
+    std::uint64_t next = 1;
+    for (const std::size_t first : c.first_read) {
+      const copies_key key{next, next * 7};
+      ++next;
+      ASSERT_FALSE(set.seen_before(key, first));
+      ASSERT_TRUE(set.seen_before(key, 2));
+    }
+    EXPECT_EQ(set.duplicates_line(2), c.line);
+  }
+}
+
 stored_record ann_lee() {
   stored_record record;
   assessment& a = record.fields;
