@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -176,6 +177,32 @@ TEST(EndToEnd, OnlyPseudonymsLoadTheCryptographyLibrary) {
         << (c.args.empty() ? "interview" : c.args.back());
   }
   unsetenv("LD_DEBUG");
+}
+
+// The cryptography library is asked for by the name of its release, which
+// OpenSSL's run-time package installs: the bare libcrypto.so comes only with
+// its development package, and may be missing or, as here, no library at all.
+TEST(EndToEnd, PseudonymsLoadTheCryptographyLibraryByItsRelease) {
+  scratch_dir dir;
+  write_file(dir / "k10.txt", fixture("record_ann_lee.txt"));
+  write_file(dir / "clinic.key", std::string(32, 'k'));
+  ASSERT_EQ(chmod((dir / "clinic.key").c_str(), 0600), 0);
+  // Searched before the system's folders.
+  std::filesystem::create_directory(dir / "lib");
+  write_file(dir / "lib" / "libcrypto.so", "");
+  const char* const search = std::getenv("LD_LIBRARY_PATH");
+  const std::string kept = search != nullptr ? search : "";
+  setenv("LD_LIBRARY_PATH", ((dir / "lib").string() + (kept.empty() ? "" : ":" + kept)).c_str(), 1);
+  const k10_result r =
+      run_k10(dir, "", k10_stdout::file, {"report", "--csv", "--pseudonyms", "clinic.key"});
+  if (search != nullptr) {
+    setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
+  } else {
+    unsetenv("LD_LIBRARY_PATH");
+  }
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("\n1,"), std::string::npos) << r.out;
 }
 
 TEST(EndToEnd, ConsoleThatCannotBeWrittenIsReportedAfterRecording) {

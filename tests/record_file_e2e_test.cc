@@ -79,20 +79,22 @@ TEST(EndToEnd, ReadOnlyFolderIsReportedAtOnce) {
 }
 
 // A record that cannot be written whole leaves the file as it was before it:
-// a disk that fills up, a size limit reached at the start or in the middle of
-// the record.
+// a disk that fills up, a size limit (in bytes) reached at the start, after
+// the record's first byte or two, or in the middle of the record.
 TEST(EndToEnd, FailedWriteLeavesNoFragment) {
   std::string earlier;
   for (int i = 0; i < 3; ++i) earlier += fixture("record_ann_lee.txt");
-  for (const long limit :
-       {static_cast<long>(earlier.size()), static_cast<long>(earlier.size()) + 1000}) {
+  const long size = static_cast<long>(earlier.size());
+  for (const long limit : {size, size + 1, size + 2, size + 1000}) {
     scratch_dir dir;
     write_file(dir / "k10.txt", earlier);
     const k10_result r = run_k10(dir, ann_lee_input, k10_stdout::file, {}, limit);
     EXPECT_EQ(r.status, 1) << limit;
     EXPECT_EQ(r.out, fixture("dialogue_ann_lee.out"));
     EXPECT_EQ(r.err, "k10: cannot save the record to k10.txt: File too large\n");
-    EXPECT_TRUE(read_file(dir / "k10.txt") == earlier) << "a fragment was left at limit " << limit;
+    const std::string after = read_file(dir / "k10.txt");
+    EXPECT_TRUE(after == earlier) << "a fragment of " << after.size() - earlier.size()
+                                  << " bytes was left at limit " << limit;
   }
 
   scratch_dir dir;
@@ -116,6 +118,20 @@ TEST(EndToEnd, FailedWriteLeavesNoFragment) {
   EXPECT_EQ(r.err, "k10: cannot save the record to k10.txt: No space left on device\n");
   EXPECT_TRUE(after == earlier) << "a fragment of " << after.size() - earlier.size()
                                 << " bytes was left";
+}
+
+// A record file whose close fails (as on NFS, where the write may only reach
+// the server then) fails the save: the record may not be there. strace makes
+// the close of k10.txt fail.
+TEST(EndToEnd, FailedCloseFailsTheSave) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  scratch_dir dir;
+  write_file(dir / "stdin", ann_lee_input);
+  const pid_t tracer = start_k10_under_strace(dir, dir / "k10.txt", "inject=close:error=EIO");
+  ASSERT_GT(tracer, 0);
+  EXPECT_EQ(wait_k10(tracer), 1) << read_file(dir / "trace");
+  EXPECT_EQ(read_file(dir / "stderr"),
+            "k10: cannot save the record to k10.txt: Input/output error\n");
 }
 
 // A record file swapped for something else while the client answers (a link

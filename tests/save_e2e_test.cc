@@ -17,6 +17,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -46,14 +47,28 @@ class lock_holder {
   int fd_;
 };
 
-// Waits up to two minutes for the file at `path` to hold `text`.
-bool appears(const std::filesystem::path& path, const std::string& text) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+// Waits until `give_up`, by default two minutes, for the file at `path` to
+// hold `text`.
+bool appears(const std::filesystem::path& path, const std::string& text,
+             std::chrono::steady_clock::time_point give_up = std::chrono::steady_clock::now() +
+                                                             std::chrono::minutes(2)) {
   while (read_file(path).find(text) == std::string::npos) {
     if (std::chrono::steady_clock::now() > give_up) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+// Whether the process `pid` has the file at `path` open.
+bool holds_open(pid_t pid, const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (fs::directory_iterator fd("/proc/" + std::to_string(pid) + "/fd", error);
+       !error && fd != fs::directory_iterator(); fd.increment(error)) {
+    std::error_code gone;
+    if (fs::read_symlink(fd->path(), gone) == path) return true;
+  }
+  return false;
 }
 
 // A run waits for the append lock that another run holds, says so after a
@@ -71,7 +86,17 @@ TEST(EndToEnd, RunWaitsForTheAppendLock) {
   const std::string input = ann_lee_input;
   EXPECT_EQ(write(input_fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
   close(input_fd);
-  ASSERT_TRUE(appears(dir / "stderr", waiting_line)) << read_file(dir / "stderr");
+  // The save opens k10.txt just before it asks for the lock (the run's first
+  // look at it, before the first question, closes it again at once): the
+  // line is due a second later.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!holds_open(run, std::filesystem::canonical(dir / "k10.txt")) &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const auto reached = std::chrono::steady_clock::now();
+  ASSERT_TRUE(appears(dir / "stderr", waiting_line, reached + std::chrono::seconds(2)))
+      << "not said within 2 s of the save's start: " << read_file(dir / "stderr");
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
   int raw = 0;
   EXPECT_EQ(waitpid(run, &raw, WNOHANG), 0) << "the run did not wait for the lock";

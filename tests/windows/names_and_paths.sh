@@ -38,6 +38,16 @@ expect_status "$work/desks" 0 "desks by a labelled pattern"
   printf 'k10: more: 101 records are already in desk 2 of 3; counted once\r\n'
 } >"$work/desks/expected"
 same "desks by a labelled pattern: the duplicates lines" "$work/desks/expected" "$work/desks/stderr"
+# A pattern matches names in any letter case, as Windows' own names do.
+k10 "$work/desks" "" report --clients --csv --as-of 2026-12-14 --pseudonyms clinic.key '*.TXT'
+expect_status "$work/desks" 0 "desks by a pattern in capitals"
+same "desks by a pattern in capitals: the caseload" "$work/desks/linux.csv" "$work/desks/stdout"
+(cd "$work/desks" && "$native" report --clients --csv --as-of 2026-12-14 k10.txt >linux-k10.csv)
+for pattern in 'K10.T?T' 'K1?.Txt' '*0.tXT'; do
+  k10 "$work/desks" "" report --clients --csv --as-of 2026-12-14 "$pattern"
+  expect_status "$work/desks" 0 "the pattern $pattern"
+  same "the pattern $pattern: k10.txt alone" "$work/desks/linux-k10.csv" "$work/desks/stdout"
+done
 k10 "$work/desks" "" report --clients --csv --pseudonyms new.key desk2.txt
 expect_status "$work/desks" 0 "a new key"
 grep -q "new.key: made a new key, readable by you alone" "$work/desks/stderr" ||
@@ -148,6 +158,9 @@ same_as_linux "--client Łukasz Nowak" report --client Łukasz Nowak --csv "${al
   report --client Łukasz Nowak --csv '*.txt'
 [ "$(grep -c 'Nowak' "$work/unicode/stdout")" = 1 ] && grep -q '^1,Łukasz,Nowak,.*,10,' \
   "$work/unicode/stdout" || fail "--client Łukasz Nowak: $(cat "$work/unicode/stdout")"
+# In any letter case, Cyrillic and Polish too: Ł is no L.
+same_as_linux "patterns in another letter case" report --csv --dates dmy Łukasz.txt Зоя.txt -- \
+  report --csv --dates dmy 'łUKASZ.*' 'зОЯ.T?T'
 same_as_linux "a pattern that matches nothing" report --csv 'Ж*.txt' -- report --csv 'Ж*.txt'
 # In a folder named in Unicode, the interview saves there.
 k10 "$work/unicode/Записи" "Зоя Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1"
