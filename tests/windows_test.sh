@@ -28,6 +28,13 @@ command -v "$wine" >/dev/null || { echo "$wine is not installed" >&2; exit 1; }
 # should lose. The first start makes the prefix and says so on standard error.
 "$wineserver" -p 2>/dev/null || true
 "$wine" cmd /c exit >/dev/null 2>&1 || true
+# short_date FORMAT: the user's short-date format, as Region settings set it.
+short_date() {
+  "$wine" reg add 'HKCU\Control Panel\International' /v sShortDate /d "$1" /f >/dev/null 2>&1
+}
+# A format that writes the year first says nothing of day and month, as the C
+# locale the Linux runs compared with says nothing: the checks decide alike.
+short_date yyyy-MM-dd
 
 work=$(mktemp -d)
 # Each terminal gets a tmux server of its own: a new session on the socket of

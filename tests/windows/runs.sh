@@ -85,6 +85,23 @@ for golden in "report:report_table.out" "report --client ann lee:report_client.o
   same "$args on the golden records" "$work/golden/expected" "$work/golden/stdout"
 done
 
+echo "== the user's short-date format decides what the file's dates cannot"
+mkdir "$work/desk"
+crlf "$fixtures/record_ann_lee.txt" | sed 's#13/12/2026#01/02/2026#' >"$work/desk/k10.txt"
+crlf "$fixtures/record_ann_lee.txt" | sed 's#13/12/2026#02/01/2026#' >>"$work/desk/k10.txt"
+for case in "d/MM/yyyy:2026-02-01:day first:mdy" "M/d/yyyy:2026-01-02:month first:dmy"; do
+  IFS=: read -r format first_iso order other <<<"$case"
+  short_date "$format"
+  k10 "$work/desk" "" report --csv
+  expect_status "$work/desk" 0 "a report under $format"
+  [ "$(sed -n 2p "$work/desk/stdout" | cut -d, -f18)" = "$first_iso" ] ||
+    fail "under $format, 01/02/2026 is not read $order: $(sed -n 2p "$work/desk/stdout")"
+  printf 'k10: k10.txt: nothing in the file tells whether its dates are day first or month first; they are read %s, as this desk'"'"'s date format (%s) has them; --dates %s reads them the other way\r\n' \
+    "$order" "$format" "$other" >"$work/desk/expected"
+  same "the line under $format" "$work/desk/expected" "$work/desk/stderr"
+done
+short_date yyyy-MM-dd
+
 echo "== input that ends early, with Ctrl-Z or at the end of the file"
 for input in $'Ann Lee 13/12/2026 3 1 2\n' $'Ann Lee 13/12/2026 3 1 2\x1a 4 1 2 1 2 3 1\n'; do
   mkdir -p "$work/early" && rm -f "$work/early/k10.txt"
