@@ -4,7 +4,7 @@
 #                            nlohmann's JSON library, OpenSSL's libcrypto
 #   tools/setup.sh tests     to build and run every test as well: GoogleTest,
 #                            tmux, strace, clang-tidy, Chromium, pdftotext, sqlite3,
-#                            PostgreSQL, pandas, Node.js
+#                            PostgreSQL, pandas, LibreOffice Calc, Node.js
 #                            and npm, MinGW-w64 and Wine for the Windows builds,
 #                            wixl and msitools for their installers;
 #                            then `npm ci` for the browser checks
@@ -20,6 +20,7 @@ esac
 packages=(g++ cmake make libutf8proc-dev nlohmann-json3-dev libssl-dev)
 if [ "$what" = tests ]; then
   packages+=(libgtest-dev tmux strace python3 python3-pandas clang-tidy chromium fonts-wqy-zenhei poppler-utils sqlite3 postgresql dpkg-dev
+    libreoffice-calc-nogui
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 wixl msitools)
   # Node.js from elsewhere brings its own npm, which Debian's npm would conflict with.
   command -v npm >/dev/null || packages+=(nodejs npm)
