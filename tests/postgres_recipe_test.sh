@@ -6,7 +6,7 @@
 # runs as root) with no TCP port, and stopped at the end. Checks that every
 # row of k10's CSV loads, with integers and real dates where k10 writes them,
 # and with each text as typed: every row as k10's JSON gives it, for clients
-# named 0042, =Ruth, +61, -x, @y and '=x and a date typed as -.
+# named 0042, =Ruth, +61, -x, @y and '=x and dates typed as - and '21/06/2025.
 #   postgres_recipe_test.sh K10 PAGE FIXTURES
 # Exits 77 (skipped) when PostgreSQL is not installed.
 set -euo pipefail
@@ -139,8 +139,8 @@ PY
 )" "$(wc -l <$site-$table.jsonl) rows of $(wc -l <$site-$table.jsonl) 0 not as given []"
   done
 done
-check "a date as typed" \
-  "$(query "SELECT date FROM assessments WHERE site = 'south' AND total = 50 AND iso_date IS NULL")" "-"
+check "dates as typed" "$(query "SELECT string_agg(date, ' ' ORDER BY date) FROM assessments
+  WHERE site = 'south' AND iso_date IS NULL")" "'21/06/2025 -"
 grep -q "improvement" answers.txt || { echo "FAIL: the queries found no outcome" >&2; failures=$((failures + 1)); }
 [ "$failures" -eq 0 ] || exit 1
 echo "the PostgreSQL recipe loads $(query 'SELECT count(*) FROM assessments') assessments of two sites with typed columns"

@@ -47,8 +47,8 @@ check "records with a total over 29" "$(query 'SELECT count(*) FROM records WHER
 check "types of record, total, k6, iso_date" \
   "$(query "SELECT DISTINCT typeof(record), typeof(total), typeof(k6), typeof(iso_date) FROM records WHERE record = 1")" \
   "integer|integer|integer|text"
-# March2026, and a date typed as -.
-check "dates that stay text" "$(query "SELECT count(*) FROM records WHERE iso_date IS NULL")" 2
+# March2026, and dates typed as - and as '21/06/2025.
+check "dates that stay text" "$(query "SELECT count(*) FROM records WHERE iso_date IS NULL")" 3
 # The records of report_guarded_names.txt, after the 101 of report_history.txt.
 check "names as typed" \
   "$(query "SELECT group_concat(first_name || ' ' || last_name, ', ') FROM (SELECT first_name,
@@ -56,7 +56,10 @@ check "names as typed" \
   "=Ruth +61, -x @y, '=x 'plain, 0042 O'Brien, NA Null, =Ruth +61, 0107 0017"
 check "a query by a name as typed" \
   "$(query "SELECT count(*) FROM records WHERE first_name = '=Ruth' AND last_name = '+61'")" 2
-check "a date as typed" "$(query "SELECT date FROM records WHERE first_name = 'NA'")" "-"
+check "dates as typed" \
+  "$(query "SELECT group_concat(date, ' ') FROM (SELECT date FROM records
+    WHERE first_name IN ('NA', '0107') ORDER BY record)")" \
+  "- '21/06/2025"
 check "the caseload's dates as typed" \
   "$(query "SELECT first_date || ' ' || latest_date FROM caseload WHERE first_name = 'NA'")" "- -"
 check "every row as k10's JSON gives it" "$(python3 -c "
