@@ -31,6 +31,7 @@ for assessment in "0042 0017 03/04/2025 3 1 2 4 1 2 1 2 3 1" \
   "0107 0003 01/02/2025 4 4 4 4 4 4 4 4 4 4"; do
   echo "$assessment" | "$k10" >/dev/null
 done
+
 # Each export as JSON Lines and as CSV, in PATH.jsonl and PATH.csv.
 export_both() {
   local path=$1
