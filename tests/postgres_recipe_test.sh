@@ -4,7 +4,9 @@
 # against a real server: Debian's PostgreSQL on a cluster of its own in a
 # temporary folder, started as an unprivileged user (nobody, when the test
 # runs as root) with no TCP port, and stopped at the end. Checks that every
-# row of k10's CSV loads, with integers and real dates where k10 writes them.
+# row of k10's CSV loads, with integers and real dates where k10 writes them,
+# and with each text as typed: every row as k10's JSON gives it, for clients
+# named 0042, =Ruth, +61, -x, @y and '=x and dates typed as - and '21/06/2025.
 #   postgres_recipe_test.sh K10 PAGE FIXTURES
 # Exits 77 (skipped) when PostgreSQL is not installed.
 set -euo pipefail
@@ -44,6 +46,7 @@ mkdir north south
 cp "$fixtures/report_history.txt" north/k10.txt
 cp "$fixtures/report_caseload.txt" north/desk2.txt
 cp "$fixtures/report_records.txt" south/k10.txt
+cp "$fixtures/report_guarded_names.txt" south/names.txt
 k10() { "$k10" "$@"; }
 
 # A fenced block after a marker line of the page.
@@ -116,6 +119,28 @@ grep -q "episodes" answers.txt || { echo "FAIL: no outcomes across the network" 
 check "a client's days between visits, by date arithmetic" \
   "$(query "SELECT count(*) FROM assessments a JOIN assessments b USING (site, client_id)
     WHERE b.iso_date - a.iso_date = 31 AND a.iso_date = DATE '2021-01-13'")" 1
+# Each table as k10's JSON gives its rows, an empty text loading as NULL.
+for site in north south; do
+  k10 report --json --dates dmy --pseudonyms network.key $site/*.txt >$site-assessments.jsonl
+  k10 report --clients --json --dates dmy --pseudonyms network.key $site/*.txt >$site-caseload.jsonl
+  for table in assessments caseload; do
+    query "SELECT row_to_json(t) FROM (SELECT * FROM $table WHERE site = '$site') AS t" >$site-$table.db.jsonl
+    check "$site: $table as k10's JSON gives them" "$(python3 - $site-$table.db.jsonl $site-$table.jsonl <<'PY'
+import collections, json, sys
+def rows(path):
+    for line in open(path, encoding="utf-8"):
+        row = {key: None if value == "" else value for key, value in json.loads(line).items()}
+        row.pop("site", None)
+        yield json.dumps(row, sort_keys=True)
+loaded, given = collections.Counter(rows(sys.argv[1])), collections.Counter(rows(sys.argv[2]))
+wrong = list((loaded - given).elements())
+print(sum(loaded.values()), "rows of", sum(given.values()), len(wrong), "not as given", wrong[:1])
+PY
+)" "$(wc -l <$site-$table.jsonl) rows of $(wc -l <$site-$table.jsonl) 0 not as given []"
+  done
+done
+check "dates as typed" "$(query "SELECT string_agg(date, ' ' ORDER BY date) FROM assessments
+  WHERE site = 'south' AND iso_date IS NULL")" "'21/06/2025 -"
 grep -q "improvement" answers.txt || { echo "FAIL: the queries found no outcome" >&2; failures=$((failures + 1)); }
 [ "$failures" -eq 0 ] || exit 1
 echo "the PostgreSQL recipe loads $(query 'SELECT count(*) FROM assessments') assessments of two sites with typed columns"

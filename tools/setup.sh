@@ -4,8 +4,9 @@
 #                            nlohmann's JSON library, OpenSSL's libcrypto
 #   tools/setup.sh tests     to build and run every test as well: GoogleTest,
 #                            tmux, strace, clang-tidy, Chromium, pdftotext, sqlite3,
-#                            PostgreSQL, pandas, the locales en_AU.UTF-8 and
-#                            en_US.UTF-8 (for a desk's date format), Node.js
+#                            PostgreSQL, pandas, LibreOffice Calc, the locales
+#                            en_AU.UTF-8 and en_US.UTF-8 (for a desk's date
+#                            format), Node.js
 #                            and npm, MinGW-w64 and Wine for the Windows builds,
 #                            wixl and msitools for their installers;
 #                            then `npm ci` for the browser checks
@@ -21,6 +22,7 @@ esac
 packages=(g++ cmake make libutf8proc-dev nlohmann-json3-dev libssl-dev)
 if [ "$what" = tests ]; then
   packages+=(libgtest-dev locales tmux strace python3 python3-pandas clang-tidy chromium fonts-wqy-zenhei poppler-utils sqlite3 postgresql dpkg-dev
+    libreoffice-calc-nogui
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 wixl msitools)
   # Node.js from elsewhere brings its own npm, which Debian's npm would conflict with.
   command -v npm >/dev/null || packages+=(nodejs npm)

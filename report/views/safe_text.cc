@@ -81,9 +81,11 @@ std::string html_escaped(std::string_view text) {
 }
 
 char* put_csv_text(char* at, std::string_view text) {
+  // A text that begins with the mark itself gets one too, so that a cell
+  // that begins with `'` always has one that k10 put there.
   const char first = text.empty() ? '\0' : text.front();
   const bool formula = first == '=' || first == '+' || first == '-' || first == '@' ||
-                       first == '\t' || first == '\r';
+                       first == '\t' || first == '\r' || first == '\'';
   const bool quoted = needs_csv_quotes(text);
   if (!quoted && !formula) return put_text(at, text);
   if (quoted) *at++ = '"';

@@ -73,7 +73,8 @@ std::string html_escaped(std::string_view text);
 
 // A CSV cell (RFC 4180), quoted when it holds a comma, a semicolon, a quote
 // or a line end. A text that a spreadsheet would take for a formula gets a
-// leading single quote.
+// leading single quote, and so does a text that begins with one: taking one
+// leading single quote off a cell that has one gives the text as it was.
 void append_csv_text(std::string* out, std::string_view text);
 
 // The same cell written at `at`, which has room for csv_cell_room(text)

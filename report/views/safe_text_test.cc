@@ -58,6 +58,42 @@ TEST(SafeText, CsvCellsThatLookLikeFormulasStayText) {
   }
 }
 
+// A program that reads the CSV gets each text back by taking one leading '
+// off a cell that begins with one: k10 put every such mark there.
+TEST(SafeText, CsvCellsGiveBackTheTextByOneLeadingQuoteOff) {
+  const struct {
+    std::string text;
+    std::string cell;
+  } cases[] = {
+      {"=Ruth", "'=Ruth"},
+      {"+61", "'+61"},
+      {"-x", "'-x"},
+      {"@y", "'@y"},
+      {"'=x", "''=x"},  // typed with the apostrophe
+      {"'plain", "''plain"},
+      {"'", "''"},
+      {"'a,b", "\"''a,b\""},
+      {"0042", "0042"},
+      {"O'Brien", "O'Brien"},
+      {"Ruth", "Ruth"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string cell;
+    append_csv_text(&cell, c.text);
+    EXPECT_EQ(cell, c.cell) << c.text;
+    // The cell as a CSV reader gives it: unquoted, each doubled quote once.
+    std::string read;
+    const bool quoted = !cell.empty() && cell.front() == '"';
+    for (std::size_t at = quoted ? 1 : 0; at < cell.size() - (quoted ? 1 : 0); ++at) {
+      read.push_back(cell[at]);
+      if (cell[at] == '"') ++at;
+    }
+    if (!read.empty() && read.front() == '\'') read.erase(0, 1);
+    EXPECT_EQ(read, c.text) << c.cell;
+  }
+}
+
 // Texts are looked at eight bytes at a time: each byte that matters, at each
 // place in a long text, is found as in a short one.
 TEST(SafeText, EveryPlaceInATextOfAnyLengthIsLookedAt) {
