@@ -23,28 +23,6 @@ std::size_t rounded(std::size_t bytes) {
 
 }  // namespace
 
-void* allocate_large(std::size_t bytes) {
-  if (bytes > static_cast<std::size_t>(-1) - 2 * large_page) throw std::bad_alloc();
-  const std::size_t size = rounded(bytes);
-  // Mapped with a large page's room to spare, then trimmed to an aligned block.
-  void* mapped =
-      mmap(nullptr, size + large_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t aligned = (start + large_page - 1) / large_page * large_page;
-  if (aligned > start) munmap(mapped, aligned - start);
-  const std::uintptr_t end = start + size + large_page;
-  if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
-  void* block = reinterpret_cast<void*>(aligned);
-#ifdef MADV_HUGEPAGE
-  // Only advice: a system that maps no large pages maps small ones.
-  madvise(block, size, MADV_HUGEPAGE);
-#endif
-  return block;
-}
-
-void free_large(void* block, std::size_t bytes) noexcept { munmap(block, rounded(bytes)); }
-
 void prefer_large_pages() {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
   // Every block from the heap, none given back, and the heap grown 64 MiB

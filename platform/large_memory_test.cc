@@ -13,39 +13,6 @@
 
 namespace {
 
-// A large block is zeroed, aligned at least to a page, and holds what is
-// written to every byte of it; blocks given back can be asked for again.
-TEST(LargeMemory, BlocksAreZeroedAlignedAndWholeAtEverySize) {
-  for (const std::size_t bytes :
-       {large_block_bytes, std::size_t{3} << 20, (std::size_t{5} << 20) + 7}) {
-    for (int round = 0; round < 2; ++round) {
-      auto* block = static_cast<unsigned char*>(allocate_large(bytes));
-      ASSERT_NE(block, nullptr);
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 4096, 0u) << bytes;
-      std::size_t nonzero = 0;
-      for (std::size_t i = 0; i < bytes; ++i) nonzero += block[i] != 0;
-      EXPECT_EQ(nonzero, 0u) << bytes;
-      std::memset(block, 0xab, bytes);
-      EXPECT_EQ(block[bytes - 1], 0xab);
-      free_large(block, bytes);
-    }
-  }
-}
-
-// A container grows from the heap into large blocks and back, keeping every
-// element in its place.
-TEST(LargeMemory, ContainersGrowThroughLargeBlocks) {
-  prefer_large_pages();
-  std::vector<std::uint64_t, large_allocator<std::uint64_t>> numbers;
-  for (std::uint64_t i = 0; i < (std::uint64_t{1} << 20); ++i) numbers.push_back(i * 7);
-  for (std::uint64_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], i * 7) << i;
-  numbers.resize(10);
-  numbers.shrink_to_fit();
-  EXPECT_EQ(numbers.back(), 63u);
-  std::vector<char> heap(std::size_t{8} << 20, 'x');
-  EXPECT_EQ(heap[heap.size() - 1], 'x');
-}
-
 // The sanitizers' heap is their own, and takes no advice from ours.
 #ifdef K10_SANITIZED
 constexpr bool heap_is_ours = false;

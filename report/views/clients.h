@@ -36,13 +36,6 @@ class hashed_numbers {
     }
     return no_entry;
   }
-  // Asks the memory for where find(hash) will look, without waiting for it.
-  // Inlined always, as are the callers that only pass it on: GCC at -O2
-  // takes a call that only fetches for one that does nothing, and drops it.
-  [[gnu::always_inline]] void fetch(std::uint64_t hash) const {
-    if (!slots_.empty())
-      __builtin_prefetch(&slots_[static_cast<std::size_t>(hash) & (slots_.size() - 1)]);
-  }
   void add(std::uint64_t hash, std::uint32_t number) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
     place(hash, number);
@@ -116,8 +109,6 @@ class spelling_numbers {
     });
     return found == no_entry ? no_entry : all_[found].client;
   }
-  // Asks the memory for where find(…, hash) will look.
-  [[gnu::always_inline]] void fetch(std::size_t hash) const { numbers_.fetch(hash); }
   void add(std::string_view first_name, std::string_view last_name, std::size_t hash,
            std::uint32_t client) {
     all_.push_back({static_cast<std::uint32_t>(text_.size()),
@@ -143,10 +134,6 @@ class numbered_names {
   // The number of the pair of names of `texts`, or no_entry.
   std::uint32_t find(const record_texts& texts) const {
     return numbers_.find(numbered_names_hash(texts), [](std::uint32_t) { return true; });
-  }
-  // Asks the memory for where find(`texts`) will look.
-  [[gnu::always_inline]] void fetch(const record_texts& texts) const {
-    numbers_.fetch(numbered_names_hash(texts));
   }
   void add(const record_texts& texts, std::uint32_t number) {
     numbers_.add(numbered_names_hash(texts), number);
@@ -202,9 +189,6 @@ void append_ordering_key(std::string* out, std::string_view key);
 std::string ordering_key(std::string_view key);
 // The ordering key of a name's sorting_key.
 void append_name_ordering_key(std::string* out, std::string_view name);
-// The same of an ASCII name from `at`, which has room for three bytes for
-// each of the name's and two more: the end of what it wrote.
-char* put_ascii_name_ordering_key(char* at, std::string_view ascii_name);
 
 // What makes a client urgent, in the order it counts: the higher latest
 // total, then the larger rise, then the longer unseen (-1 when not known).

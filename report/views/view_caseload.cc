@@ -123,8 +123,6 @@ class caseload_view : public view {
     c->in_period |= in_period;
   }
 
-  void fetch_ahead(const record_texts& texts) const override { numbered_spellings_.fetch(texts); }
-
   // The number of a record's date among the dates seen: by the number the
   // reading gave it, when it did.
   std::uint32_t date_seen(std::string_view date, const record_texts* texts) {
