@@ -8,6 +8,7 @@
 #define K10_REPORT_READING_RECORD_LOG_H_
 
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,7 +87,7 @@ class record_log {
   void restore(reading* at, const text_numbers& names, const text_numbers& dates,
                stored_record* shown, record_texts* texts, std::size_t* source) const;
 
-  std::vector<std::uint8_t> bytes_;  // the records, one after another
+  std::pmr::vector<std::uint8_t> bytes_;  // the records, one after another
   std::uint64_t count_ = 0;
   std::uint64_t last_number_ = 0;  // of the record logged last
   std::uint64_t last_offset_ = 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,7 @@ class record_set {
   void grow();
 
   const std::vector<std::string>& sources_;
-  using slots = std::vector<slot>;
+  using slots = std::pmr::vector<slot>;
   slots slots_;  // at most three quarters full
   std::size_t count_ = 0;
   // For each source, how many of its records came first from each earlier source.

@@ -56,7 +56,8 @@ void show_record(stored_record& record, const record_texts& texts, std::size_t n
   if (no_name && voided == nullptr && r->unnamed != nullptr) r->unnamed->add(record.number);
   // A record with no name keeps it: an id would make it look like a client.
   if (r->hidden != nullptr && !no_name) {
-    record.fields.first_name = r->hidden->id_of(record.fields.first_name, record.fields.last_name);
+    record.fields.first_name = r->hidden->id_of(texts.first_name, texts.last_name,
+                                                record.fields.first_name, record.fields.last_name);
     record.fields.last_name.clear();
   }
   const std::string_view date = record.fields.todays_date;

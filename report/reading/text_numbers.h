@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +43,9 @@ class text_numbers {
   void grow();
 
   // Every text's entry, one after another.
-  std::string texts_;
-  std::vector<std::uint64_t> starts_;  // by number: where its entry starts
-  std::vector<std::uint64_t> slots_;   // open addressing, at most half full
+  std::pmr::string texts_;
+  std::pmr::vector<std::uint64_t> starts_;  // by number: where its entry starts
+  std::pmr::vector<std::uint64_t> slots_;   // open addressing, at most half full
 };
 
 #endif  // K10_REPORT_READING_TEXT_NUMBERS_H_

@@ -7,24 +7,37 @@
 #include "report/views/dates.h"
 #include "text/utf8.h"
 
-std::vector<std::size_t> by_name(const std::vector<client_row>& rows,
+std::vector<std::size_t> by_name(const std::pmr::vector<client_row>& rows,
                                  const std::vector<std::string_view>& client_keys) {
-  // Each named row's ordering keys, of its last name and then its first.
-  std::vector<std::string> keys(rows.size());
+  // Each named row's ordering keys, of its last name and then its first,
+  // one after another in `bytes`: row i's from ends[i - 1] to ends[i].
+  std::string bytes;
+  std::size_t most = 0;  // the bytes of ASCII names' keys at most
+  for (const client_row& row : rows) most += 3 * (row.last_name.size() + row.first_name.size()) + 4;
+  bytes.reserve(most);
+  std::pmr::vector<std::size_t> ends;
+  ends.reserve(rows.size());
   std::vector<std::size_t> named;
   std::vector<std::size_t> unnamed;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (!rows[i].unnamed.empty()) {
+    if (rows[i].unnamed.empty()) {
+      append_name_ordering_key(&bytes, rows[i].last_name);
+      append_name_ordering_key(&bytes, rows[i].first_name);
+      named.push_back(i);
+    } else {
       unnamed.push_back(i);
-      continue;
     }
-    append_name_ordering_key(&keys[i], rows[i].last_name);
-    append_name_ordering_key(&keys[i], rows[i].first_name);
-    named.push_back(i);
+    ends.push_back(bytes.size());
   }
+  const auto key = [&](std::size_t i) {
+    const std::size_t start = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(bytes).substr(start, ends[i] - start);
+  };
   // Rows of one client key, which a caseload never has, keep their order.
   std::stable_sort(named.begin(), named.end(), [&](std::size_t a, std::size_t b) {
-    if (keys[a] != keys[b]) return keys[a] < keys[b];
+    const std::string_view a_key = key(a);
+    const std::string_view b_key = key(b);
+    if (a_key != b_key) return a_key < b_key;
     return client_keys[a] < client_keys[b];
   });
   named.insert(named.end(), unnamed.begin(), unnamed.end());
@@ -63,7 +76,7 @@ void order_by_serial(const std::vector<long>& serials, std::vector<std::uint32_t
   }
 }
 
-void sort_rows(caseload_order sort, const std::vector<client_row>& rows,
+void sort_rows(caseload_order sort, const std::pmr::vector<client_row>& rows,
                std::vector<std::size_t>* order) {
   const auto by = [&rows, order](auto key) {
     std::stable_sort(order->begin(), order->end(),

@@ -58,7 +58,7 @@ std::size_t client_index::find_or_add(std::string_view first_name, std::string_v
 }
 
 void client_index::grow() {
-  std::vector<std::uint32_t> slots(slots_.empty() ? 64 : slots_.size() * 2, 0);
+  std::pmr::vector<std::uint32_t> slots(slots_.empty() ? 64 : slots_.size() * 2, 0);
   const std::size_t mask = slots.size() - 1;
   for (std::size_t client = 0; client < size(); ++client) {
     std::size_t slot = hashes_[client] & mask;

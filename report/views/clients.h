@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,14 +55,14 @@ class hashed_numbers {
     slots_[at] = {hash, number};
   }
   void grow() {
-    std::vector<slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    std::pmr::vector<slot> old(slots_.empty() ? 64 : slots_.size() * 2);
     old.swap(slots_);
     for (const slot& s : old) {
       if (s.number != no_entry) place(s.hash, s.number);
     }
   }
 
-  std::vector<slot> slots_;
+  std::pmr::vector<slot> slots_;
   std::size_t count_ = 0;
 };
 
@@ -122,8 +123,8 @@ class spelling_numbers {
   struct spelling {
     std::uint32_t at, first_size, last_size, client;
   };
-  std::string text_;  // every spelling's names, one after another
-  std::vector<spelling> all_;
+  std::pmr::string text_;  // every spelling's names, one after another
+  std::pmr::vector<spelling> all_;
   hashed_numbers numbers_;
 };
 
@@ -163,10 +164,10 @@ class client_index {
   void grow();
 
   std::string scratch_;
-  std::string keys_;                   // every client's key, one after another
-  std::vector<std::size_t> key_ends_;  // where each client's key ends in keys_
-  std::vector<std::size_t> hashes_;    // the hash of each client's key
-  std::vector<std::uint32_t> slots_;   // open addressing: a client's number + 1, or 0
+  std::pmr::string keys_;                   // every client's key, one after another
+  std::pmr::vector<std::size_t> key_ends_;  // where each client's key ends in keys_
+  std::pmr::vector<std::size_t> hashes_;    // the hash of each client's key
+  std::pmr::vector<std::uint32_t> slots_;   // open addressing: a client's number + 1, or 0
 };
 
 // True for a record with no first and no last name, which is no client to

@@ -49,9 +49,14 @@ class caseload_view : public view {
   }
 
   void end() override {
+    // What found a record's client and date is done with.
+    numbered_spellings_ = numbered_names();
+    known_spellings_ = hashed_numbers();
+    std::vector<std::uint32_t>().swap(date_of_number_);
     caseload rows = heading();
     // The client key of each row; none for a record with no name.
     std::vector<std::string_view> client_keys;
+    client_keys.reserve(clients_.size());
     day_of_date_.clear();
     day_of_date_.reserve(dates_seen_.size());
     serial_of_date_.clear();
@@ -74,6 +79,7 @@ class caseload_view : public view {
     // Most urgent first, and in the order of the rows among equals: sorted
     // by their urgency, made once for each.
     std::vector<std::pair<urgency, std::size_t>> urgent;
+    urgent.reserve(rows.rows.size());
     for (std::size_t i = 0; i < rows.rows.size(); ++i) {
       if (rows.rows[i].attention != 0) urgent.emplace_back(urgency_of(rows.rows[i]), i);
     }
@@ -170,9 +176,9 @@ class caseload_view : public view {
 
   // Gives back what the clients took once their rows are made.
   void release() {
-    std::vector<client>().swap(clients_);
-    std::vector<std::uint32_t>().swap(positions_);
-    std::deque<kept_assessment>().swap(kept_);
+    std::pmr::vector<client>().swap(clients_);
+    std::pmr::vector<std::uint32_t>().swap(positions_);
+    std::pmr::vector<kept_assessment>().swap(kept_);
   }
 
   caseload heading() const {
@@ -334,10 +340,10 @@ class caseload_view : public view {
   client_index index_;
   // In the order first read; a record with no name is a client of its own,
   // with no number in index_.
-  std::vector<client> clients_;
-  std::vector<std::uint32_t> positions_;  // each client number's place in clients_
-  std::deque<kept_assessment> kept_;      // in file order, each linked to its client's next
-  std::deque<std::string> unnamed_;       // the labels of records with no name, which rows view
+  std::pmr::vector<client> clients_;
+  std::pmr::vector<std::uint32_t> positions_;  // each client number's place in clients_
+  std::pmr::vector<kept_assessment> kept_;     // in file order, each linked to its client's next
+  std::deque<std::string> unnamed_;  // the labels of records with no name, which rows view
   client_spellings spellings_;
   // Every spelling, by the numbers of its names or by the hash of their bytes.
   numbered_names numbered_spellings_;

@@ -81,7 +81,7 @@ class table_view : public view {
     std::int32_t total;
     std::optional<calendar_day> day;
   };
-  std::vector<latest> latest_;  // by client
+  std::pmr::vector<latest> latest_;  // by client
 };
 
 }  // namespace

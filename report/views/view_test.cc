@@ -67,7 +67,7 @@ class recording_renderer : public table_renderer,
   std::string names;
   bool by_date = false;
   bool order_differs = false;
-  std::vector<client_row> clients;
+  std::pmr::vector<client_row> clients;
   std::vector<std::size_t> attention;
   service_summary summary;
 };
