@@ -44,38 +44,6 @@ std::vector<std::size_t> by_name(const std::pmr::vector<client_row>& rows,
   return named;
 }
 
-void order_by_serial(const std::vector<long>& serials, std::vector<std::uint32_t>* order,
-                     std::vector<std::uint32_t>* room) {
-  order->resize(serials.size());
-  for (std::size_t i = 0; i < order->size(); ++i) (*order)[i] = static_cast<std::uint32_t>(i);
-  room->clear();
-  for (std::size_t i = 0; i < serials.size(); ++i) {
-    if (serials[i] != no_serial) room->push_back(static_cast<std::uint32_t>(i));
-  }
-  const std::size_t dated = room->size();
-  if (dated < 2) return;
-  // The dated ones by day, file order within one day, back into the places
-  // the dated ones hold. A client has a few: sorted in place one by one.
-  room->insert(room->end(), room->begin(), room->end());
-  const auto by_day = room->begin() + static_cast<std::ptrdiff_t>(dated);
-  const auto earlier = [&serials](std::uint32_t a, std::uint32_t b) {
-    return serials[a] < serials[b];
-  };
-  if (dated > 16) {
-    std::stable_sort(by_day, room->end(), earlier);
-  } else {
-    for (auto next = by_day + 1; next != room->end(); ++next) {
-      const std::uint32_t moved = *next;
-      auto at = next;
-      for (; at != by_day && earlier(moved, at[-1]); --at) *at = at[-1];
-      *at = moved;
-    }
-  }
-  for (std::size_t i = 0; i < dated; ++i) {
-    (*order)[(*room)[i]] = by_day[static_cast<std::ptrdiff_t>(i)];
-  }
-}
-
 void sort_rows(caseload_order sort, const std::pmr::vector<client_row>& rows,
                std::vector<std::size_t>* order) {
   const auto by = [&rows, order](auto key) {

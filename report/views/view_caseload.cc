@@ -59,10 +59,8 @@ class caseload_view : public view {
     client_keys.reserve(clients_.size());
     day_of_date_.clear();
     day_of_date_.reserve(dates_seen_.size());
-    serial_of_date_.clear();
     for (std::size_t date = 0; date < dates_seen_.size(); ++date) {
       day_of_date_.push_back(dates_.day(dates_seen_.text(static_cast<std::uint32_t>(date))));
-      serial_of_date_.push_back(day_of_date_.back() ? day_of_date_.back()->serial() : no_serial);
     }
     for (std::size_t place = 0; place < clients_.size(); ++place) {
       const client& c = clients_[place];
@@ -235,18 +233,22 @@ class caseload_view : public view {
     std::vector<kept_assessment>& kept = client_kept_;
     kept.clear();
     for (std::uint32_t a = c.first; a != no_entry; a = kept_[a].next) kept.push_back(kept_[a]);
-    std::vector<long>& serials = serials_;
-    serials.clear();
+    std::vector<std::optional<calendar_day>>& days = days_;
+    days.clear();
     bool by_date = false;
     for (const kept_assessment& a : kept) {
-      serials.push_back(serial_of_date_[a.date]);
-      by_date |= serials.back() != no_serial;
+      days.push_back(day_of_date_[a.date]);
+      by_date |= days.back().has_value();
     }
-    std::vector<std::uint32_t>& order = order_;
-    order_by_serial(serials, &order, &order_room_);
+    // Ordered and cut into episodes as a history is.
+    std::vector<std::size_t>& order = order_;
+    assessment_order(days, &order, &order_room_);
+    std::vector<std::optional<calendar_day>>& ordered = ordered_days_;
+    ordered.clear();
+    for (const std::size_t i : order) ordered.push_back(days[i]);
+    episode_numbers(ordered, by_date, options_.episode_gap, &episodes_);
     episode_walk current;
     std::uint32_t episode = 0;
-    long previous = no_serial;  // the last that counted
     // Only a client with several spellings has one to choose.
     const bool spelt_alike = c.spelling_count == 1;
     std::vector<std::uint64_t>& counts = counts_;
@@ -261,19 +263,16 @@ class caseload_view : public view {
         ++counts[spellings_[kept[i].spelling].local];
         latest_of[spellings_[kept[i].spelling].local] = k;
       }
-      const bool dated = serials[i] != no_serial;
-      rows->dates_read += dated ? 1 : 0;
-      if (by_date && !dated) {  // a date that is no day among days: in no episode
+      rows->dates_read += days[i] ? 1 : 0;
+      if (episodes_[k] == 0) {  // a date that is no day among days: in no episode
         ++rows->dates_unread;
         continue;
       }
-      // More than the gap after the previous one: a new episode of care.
-      if (episode == 0 || (previous != no_serial && serials[i] - previous > options_.episode_gap)) {
+      if (episodes_[k] != episode) {
         if (c.unnamed == no_entry && episode != 0) count_episode(current, kept, rows);
         current = episode_walk{};
-        ++episode;
+        episode = episodes_[k];
       }
-      previous = serials[i];
       if (!current.first) current.first = i;
       current.latest = i;
       ++current.count;
@@ -351,11 +350,11 @@ class caseload_view : public view {
   kept_dates dates_seen_;
   std::vector<std::uint32_t> date_of_number_;             // by the reading's number: in dates_seen_
   std::vector<std::optional<calendar_day>> day_of_date_;  // of each date seen, once known
-  std::vector<long> serial_of_date_;                      // and its serial
   // What summed_up works with for one client at a time.
   std::vector<kept_assessment> client_kept_;
-  std::vector<long> serials_;
-  std::vector<std::uint32_t> order_, order_room_;
+  std::vector<std::optional<calendar_day>> days_, ordered_days_;
+  std::vector<std::size_t> order_, order_room_;
+  std::vector<std::uint32_t> episodes_;
   std::vector<std::uint64_t> counts_;
   std::vector<std::size_t> latest_of_;
 };
