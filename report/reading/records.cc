@@ -43,28 +43,17 @@ void begin(report_pass* r) {
   }
 }
 
-// Hands a record read for the first time to the view, when the period keeps
-// it: after its voids, its id under --pseudonyms, and its day.
-void show_record(stored_record& record, const record_texts& texts, std::size_t number,
-                 report_pass* r) {
+// The day of a record's date, read once here for every use of it: after the
+// date is weighed, when the order of dates is learned as the records go by,
+// and with a line for a date written as a date that is no day in the order
+// known ahead.
+std::optional<calendar_day> day_of_record(const stored_record& record, const record_texts& texts,
+                                          std::size_t number, report_pass* r) {
   const record_pass& pass = r->pass;
-  const void_mark* voided =
-      r->voids->empty() ? nullptr
-                        : r->voids->void_of(identity_of(record.fields, record.band, &r->scratch));
-  const bool no_name = has_no_name(record.fields);
-  // A voided record counts for nothing, not even as a record with no name.
-  if (no_name && voided == nullptr && r->unnamed != nullptr) r->unnamed->add(record.number);
-  // A record with no name keeps it: an id would make it look like a client.
-  if (r->hidden != nullptr && !no_name) {
-    record.fields.first_name = r->hidden->id_of(texts.first_name, texts.last_name,
-                                                record.fields.first_name, record.fields.last_name);
-    record.fields.last_name.clear();
-  }
   const std::string_view date = record.fields.todays_date;
   if (pass.weigh_dates) r->days.see(texts.date, date, &r->dates);
-  // Read once here, for every use of it.
-  const std::optional<calendar_day> day = !pass.read_days ? std::nullopt
-                                          : pass.days_as_learned
+  if (!pass.read_days) return std::nullopt;
+  const std::optional<calendar_day> day = pass.days_as_learned
                                               ? r->days.day(texts.date, date, r->dates.order())
                                               : r->days.day(texts.date, date, pass.order_ahead);
   if (pass.name_odd_dates && !day) {
@@ -73,14 +62,40 @@ void show_record(stored_record& record, const record_texts& texts, std::size_t n
       r->warn(odd);
     }
   }
-  // Under --pseudonyms the view sees an id in place of the names numbered.
-  const record_texts* numbered = r->hidden == nullptr ? &texts : nullptr;
-  if (const std::optional<view::outside> where = r->period.outside(day)) {
-    if (voided == nullptr) r->shown.add_outside(record, numbered, day, number, *where);
+  return day;
+}
+
+// Hands a record read for the first time to the view. Its void is looked up,
+// its names give way to an id under --pseudonyms, and its day is read, for
+// every record; then each record left out goes, the first reason first.
+void show_record(stored_record& record, const record_texts& texts, std::size_t number,
+                 report_pass* r) {
+  // Asked of every record, so that a mark is known to name a record read.
+  const void_mark* voided =
+      r->voids->empty() ? nullptr
+                        : r->voids->void_of(identity_of(record.fields, record.band, &r->scratch));
+  const bool no_name = has_no_name(record.fields);
+  // A record with no name keeps it: an id would make it look like a client.
+  if (r->hidden != nullptr && !no_name) {
+    record.fields.first_name = r->hidden->id_of(texts.first_name, texts.last_name,
+                                                record.fields.first_name, record.fields.last_name);
+    record.fields.last_name.clear();
+  }
+  const std::optional<calendar_day> day = day_of_record(record, texts, number, r);
+  const std::optional<view::outside> where = r->period.outside(day);
+  // A voided record counts for nothing, not even as a record with no name:
+  // only a view that shows voids sees it, when the period keeps it.
+  if (voided != nullptr) {
+    if (!where) r->shown.add_voided(record, day, number, *voided);
     return;
   }
-  if (voided != nullptr) {
-    r->shown.add_voided(record, day, number, *voided);
+  // A record with no name is a client of its own, in the period or not.
+  if (no_name && r->unnamed != nullptr) r->unnamed->add(record.number);
+  // Under --pseudonyms the view sees an id in place of the names numbered.
+  const record_texts* numbered = r->hidden == nullptr ? &texts : nullptr;
+  // A record outside the period is no row, though a view may count it.
+  if (where) {
+    r->shown.add_outside(record, numbered, day, number, *where);
     return;
   }
   r->shown.add(record, numbered, day, number);
