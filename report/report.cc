@@ -1,3 +1,10 @@
+// k10 report: the records of one or more record files, each file read once,
+// shown in one view (every assessment, one client's history, or the caseload
+// of every client) and one format (text, CSV, JSON or a page). run_report
+// opens the files and their voids, then hands every record, once, to the
+// view through reading/records.h, first into a log when the order of day and
+// month must be known before the view sees any; the view makes its rows
+// (views/) and the format renders them (text/, csv/, json/, html/).
 #include "report/report.h"
 
 #include <algorithm>

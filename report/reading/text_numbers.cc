@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "report/views/clients.h"
+#include "text/text_hash.h"
 
 std::uint64_t text_numbers::hash_of(std::string_view text) {
   return short_text_hash(text, 0x5bd1e995u);
