@@ -13,12 +13,13 @@ pipe that this script drains, and the time compared is the CPU time the
 command itself used (user plus system). The commands take turns, round after
 round, so that a machine that speeds up or slows down during the run weighs on
 all of them alike; each ratio is the median of its ratios to wc -l (or to
-read_floor) in the same round.
+read_floor, or to read_records) in the same round.
 
 With --baseline OTHER_BUILD, every view of OTHER_BUILD's k10 takes its turn
 beside the same view of BUILD's, in the same rounds, and the ratio of the
 two (the median of their ratios round by round) shows what a change costs or
-saves, however busy the machine.
+saves, however busy the machine: the view of the report that reads the
+records of 1 GB with the most memory, --clients --pseudonyms, is timed too.
 
 Targets: the peak memory of every view at most 64 MiB on a file of 1 GiB
 (made only with --peak-gb 1, as it takes a minute and a gigabyte of disk),
@@ -99,14 +100,16 @@ def show_times(times, rounds, size):
     """The table of each command's CPU time against wc -l and read_floor."""
     wc = times["wc -l"]
     floor = times["read_floor"]
+    reading = times["read_records"]
     print(f"record file: {size:.0f} MiB; CPU time of each command, output to a pipe, "
           f"median of {rounds} rounds")
-    print(f"{'command':40} {'ms':>7} {'/ wc -l':>8} {'/ floor':>8}")
+    print(f"{'command':40} {'ms':>7} {'/ wc -l':>8} {'/ floor':>8} {'/ read':>8}")
     for name, seconds in times.items():
         if name.startswith("baseline "):
             continue
         print(f"{name:40} {statistics.median(seconds) * 1000:7.1f} "
-              f"{median_ratio(seconds, wc):8.2f} {median_ratio(seconds, floor):8.2f}")
+              f"{median_ratio(seconds, wc):8.2f} {median_ratio(seconds, floor):8.2f} "
+              f"{median_ratio(seconds, reading):8.2f}")
 
 
 def show_baseline(times):
