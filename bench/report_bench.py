@@ -5,7 +5,8 @@ view's peak memory.
 
 The views: the CSV of the records (as it is, when the file's own dates tell
 the order of day and month, and with `--dates dmy`), the text table, and the
-caseload in text and in CSV. `read_floor` only reads the file and looks once
+caseload in text and in CSV, and the caseload under --pseudonyms, which
+keeps the most. `read_floor` only reads the file and looks once
 at every byte: no reader of records can cost less. `read_records` parses
 every record with the report's own reader and shows them to no view: what
 the reading costs before any view does its work. Every command writes to a
@@ -18,8 +19,7 @@ read_floor, or to read_records) in the same round.
 With --baseline OTHER_BUILD, every view of OTHER_BUILD's k10 takes its turn
 beside the same view of BUILD's, in the same rounds, and the ratio of the
 two (the median of their ratios round by round) shows what a change costs or
-saves, however busy the machine: the view of the report that reads the
-records of 1 GB with the most memory, --clients --pseudonyms, is timed too.
+saves, however busy the machine.
 
 Targets: the peak memory of every view at most 64 MiB on a file of 1 GiB
 (made only with --peak-gb 1, as it takes a minute and a gigabyte of disk),
