@@ -176,7 +176,7 @@ class caseload_view : public view {
   void release() {
     std::pmr::vector<client>().swap(clients_);
     std::pmr::vector<std::uint32_t>().swap(positions_);
-    std::pmr::vector<kept_assessment>().swap(kept_);
+    std::deque<kept_assessment>().swap(kept_);
   }
 
   caseload heading() const {
@@ -341,7 +341,7 @@ class caseload_view : public view {
   // with no number in index_.
   std::pmr::vector<client> clients_;
   std::pmr::vector<std::uint32_t> positions_;  // each client number's place in clients_
-  std::pmr::vector<kept_assessment> kept_;     // in file order, each linked to its client's next
+  std::deque<kept_assessment> kept_;           // in file order, each linked to its client's next
   std::deque<std::string> unnamed_;  // the labels of records with no name, which rows view
   client_spellings spellings_;
   // Every spelling, by the numbers of its names or by the hash of their bytes.
