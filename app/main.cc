@@ -16,7 +16,7 @@
 #include "interview/interview.h"
 #include "interview/void_command.h"
 #include "platform/desktop.h"
-#include "platform/large_memory.h"
+#include "platform/large_pages.h"
 #include "platform/system_io.h"
 #include "report/report.h"
 
@@ -27,9 +27,8 @@ void report_error(const std::string& message) { std::cerr << "k10: " << message 
 // k10 report: the files' patterns expanded, the report written to `out` or,
 // with --open, to a page opened in the browser (`shown` when it opened).
 bool report(command_line& line, std::ostream& out, bool* shown) {
-  // A report builds its tables and ends: large pages cost the system fewer
-  // faults for them, and memory freed by one table is there for the next.
-  prefer_large_pages();
+  // The tables a report builds, which may take megabytes, in large pages.
+  std::pmr::set_default_resource(large_page_memory());
   line.report.files = expand_file_patterns(line.report.files);
   if (line.open_page) return open_report_page(line.report, out, report_error, shown);
   if (is_for_programs(line.report.format)) {

@@ -3,8 +3,9 @@
 appending to an empty record file and to a 1 GB one.
 
 An interview run should cost little more than the bare program
-(bare_interview, built beside k10), which reads the same replies, writes as
-much dialogue and appends as much under the same lock: the CPU times of the
+(bare_interview, built beside k10 and linked as k10 is, so that it loads
+what k10 loads), which reads the same replies, writes as much dialogue and
+appends as much under the same lock: the CPU times of the
 two are taken in pairs, one after the other, so that whatever else the
 machine does weighs on both alike. A run only appends, so its time must not
 grow with what the file already holds.

@@ -59,16 +59,6 @@ std::optional<calendar_day> checked(int year, int month, int day) {
 
 }  // namespace
 
-long calendar_day::serial() const {
-  // Howard Hinnant's days_from_civil.
-  const int y = year - (month <= 2 ? 1 : 0);
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int year_of_era = y - era * 400;
-  const int day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return static_cast<long>(era) * 146097 + day_of_era - 719468;
-}
-
 std::string calendar_day::iso() const {
   std::string text(iso_day_size, '\0');
   write_iso(text.data());

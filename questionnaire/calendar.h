@@ -16,8 +16,16 @@ struct calendar_day {
   int month = 0;
   int day = 0;
 
-  // Days since 1 January 1970, for spacing days on a time line.
-  long serial() const;
+  // Days since 1 January 1970, for spacing days on a time line: Howard
+  // Hinnant's days_from_civil, here so that a sort by day inlines it.
+  long serial() const {
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int year_of_era = y - era * 400;
+    const int day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return static_cast<long>(era) * 146097 + day_of_era - 719468;
+  }
   // YYYY-MM-DD.
   std::string iso() const;
   // The same into `out`, which has room for `iso_day_size` characters: the end.

@@ -1,3 +1,10 @@
+// k10 report: the records of one or more record files, each file read once,
+// shown in one view (every assessment, one client's history, or the caseload
+// of every client) and one format (text, CSV, JSON or a page). run_report
+// opens the files and their voids, then hands every record, once, to the
+// view through reading/records.h, first into a log when the order of day and
+// month must be known before the view sees any; the view makes its rows
+// (views/) and the format renders them (text/, csv/, json/, html/).
 #include "report/report.h"
 
 #include <algorithm>
@@ -160,19 +167,26 @@ void tell_how_dates_read(const view& shown, const date_reading& dates, const std
   if (desk && shown.reads_days()) tell_desk_date_order(dates, file_name, desk->name, warn);
 }
 
+// Under --pseudonyms, the ids of the key it names into `hidden`, and the
+// client asked for found by its id and named by it in `shown`: false when
+// the key cannot be had.
+bool take_pseudonyms(const report_options& options, std::optional<pseudonyms>* hidden,
+                     report_options* shown, const std::function<void(const std::string&)>& warn) {
+  if (options.pseudonym_key.empty()) return true;
+  *hidden = read_pseudonyms(options.pseudonym_key, warn);
+  if (!*hidden) return false;
+  shown->first_name = (*hidden)->id_of(options.first_name, options.last_name);
+  shown->last_name.clear();
+  return true;
+}
+
 }  // namespace
 
 bool run_report(const report_options& options, std::ostream& out,
                 const std::function<void(const std::string&)>& warn) {
   std::optional<pseudonyms> hidden;
   report_options shown_options = options;
-  if (!options.pseudonym_key.empty()) {
-    hidden = read_pseudonyms(options.pseudonym_key, warn);
-    if (!hidden) return false;
-    // The client asked for is found by its id, and named by it.
-    shown_options.first_name = hidden->id_of(options.first_name, options.last_name);
-    shown_options.last_name.clear();
-  }
+  if (!take_pseudonyms(options, &hidden, &shown_options, warn)) return false;
   std::vector<source_file> sources = list_sources(options);
   // Filled once the files that can be read are known.
   std::vector<std::string> names;
@@ -234,6 +248,9 @@ bool run_report(const report_options& options, std::ostream& out,
     pass = pass_for(*shown, period, dates.order(), false);
     show_logged(&r);
   }
+  // Every record is shown: the ids made are free for the view's end too.
+  r.hidden = nullptr;
+  hidden.reset();
   if (!output.failed()) voids.tell_unmatched(warn);
   tell_not_days(period, file_name, pass.order_ahead.has_value(), warn);
   if (r.begun && !output.failed()) {

@@ -1,6 +1,6 @@
-// The report: the records of a record file read back in one of three views
+// The report: the records of record files read back in one of three views
 // (the table of every assessment, one client's history, the caseload of every
-// client) and in one of three formats (text, CSV, HTML).
+// client) and in one of four formats (text, CSV, JSON, HTML).
 #ifndef K10_REPORT_REPORT_H_
 #define K10_REPORT_REPORT_H_
 

@@ -114,7 +114,7 @@ void append_outcomes(const page_context& context, const ::caseload& caseload) {
 }  // namespace
 
 void write_caseload_page(const page_context& context, const ::caseload& caseload) {
-  const std::vector<client_row>& clients = caseload.rows;
+  const std::pmr::vector<client_row>& clients = caseload.rows;
   std::string& page = context.out.text();
   page += page_start("K10 caseload");
   page += "<header>\n<h1>K10 caseload</h1>\n<p class=\"meta\">From <span class=\"file-name\">" +

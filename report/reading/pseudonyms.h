@@ -6,6 +6,8 @@
 #ifndef K10_REPORT_READING_PSEUDONYMS_H_
 #define K10_REPORT_READING_PSEUDONYMS_H_
 
+#include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,11 +22,18 @@ class pseudonyms {
 
   // The id of the client of these names (as client_key() matches them); empty
   // when the hash cannot be made.
-  const std::string& id_of(std::string_view first_name, std::string_view last_name);
+  std::string id_of(std::string_view first_name, std::string_view last_name) const;
+  // The same, for names that the reading numbered `first` and `last`: made
+  // once for each pair of numbers, however many records spell the names so.
+  std::string_view id_of(std::uint32_t first, std::uint32_t last, std::string_view first_name,
+                         std::string_view last_name);
 
  private:
   std::string key_;
-  std::unordered_map<std::string, std::string> ids_;  // by client key
+  // Each pair of numbers' id, client_id_digits to an id, one after another;
+  // an id that could not be made is all zero bytes.
+  std::unordered_map<std::uint64_t, std::uint32_t> by_numbers_;
+  std::pmr::string ids_;
 };
 
 #endif  // K10_REPORT_READING_PSEUDONYMS_H_

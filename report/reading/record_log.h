@@ -8,11 +8,11 @@
 #define K10_REPORT_READING_RECORD_LOG_H_
 
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/large_memory.h"
 #include "record/record_reader.h"
 #include "report/reading/text_numbers.h"
 #include "report/views/dates.h"
@@ -47,18 +47,14 @@ class record_log {
   // Goes over what was kept in the order it came: `record` with each record
   // (`stored_record&`, its texts made again from `names` and `dates`, which
   // it may change; its `record_texts`; its source) and `mark` with each mark
-  // (kind, source, line), until either answers false. Records are made again
-  // two ahead of the one handed on, and `ahead` is shown the texts of each as
-  // it is made, so that a view may fetch what it will need for it.
-  template <typename on_record, typename on_ahead, typename on_mark>
+  // (kind, source, line), until either answers false.
+  template <typename on_record, typename on_mark>
   void replay(const text_numbers& names, const text_numbers& dates, on_record record,
-              on_ahead ahead, on_mark mark) const {
-    constexpr std::size_t lead = 2;
-    stored_record shown[lead + 1];
-    record_texts texts[lead + 1];
-    std::size_t sources[lead + 1] = {};
+              on_mark mark) const {
+    stored_record shown;
+    record_texts texts;
+    std::size_t source = 0;
     reading at;
-    std::uint64_t made = 0;
     std::size_t next_mark = 0;
     for (std::uint64_t i = 0; i <= count_; ++i) {
       for (; next_mark < marks_.size() && marks_[next_mark].before == i; ++next_mark) {
@@ -66,13 +62,8 @@ class record_log {
         if (!mark(m.kind, m.source, m.line)) return;
       }
       if (i == count_) break;
-      for (; made < count_ && made <= i + lead; ++made) {
-        const std::size_t k = made % (lead + 1);
-        restore(&at, names, dates, &shown[k], &texts[k], &sources[k]);
-        ahead(static_cast<const record_texts&>(texts[k]));
-      }
-      const std::size_t k = i % (lead + 1);
-      if (!record(shown[k], texts[k], sources[k])) return;
+      restore(&at, names, dates, &shown, &texts, &source);
+      if (!record(shown, static_cast<const record_texts&>(texts), source)) return;
     }
   }
 
@@ -96,8 +87,7 @@ class record_log {
   void restore(reading* at, const text_numbers& names, const text_numbers& dates,
                stored_record* shown, record_texts* texts, std::size_t* source) const;
 
-  std::vector<std::uint8_t, large_allocator<std::uint8_t>>
-      bytes_;  // the records, one after another
+  std::pmr::vector<std::uint8_t> bytes_;  // the records, one after another
   std::uint64_t count_ = 0;
   std::uint64_t last_number_ = 0;  // of the record logged last
   std::uint64_t last_offset_ = 0;

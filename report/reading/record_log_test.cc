@@ -64,15 +64,11 @@ TEST(RecordLog, GivesBackEveryRecordAsItWasLogged) {
   log.end_of_source(2);
 
   std::size_t at = 0;
-  std::size_t made = 0;
   std::vector<std::string> lines;
   log.replay(
       names, dates,
       [&](stored_record& r, const record_texts& texts, std::size_t source) {
         EXPECT_EQ(fields_of(r), fields_of(in[at].record)) << "record " << at;
-        // Each record is made before it is handed on, and at most two ahead.
-        EXPECT_GT(made, at);
-        EXPECT_LE(made, at + 3);
         // What the caller does to a record handed on touches no other.
         r.fields.first_name = "changed";
         r.fields.answers[0] = -7;
@@ -82,13 +78,6 @@ TEST(RecordLog, GivesBackEveryRecordAsItWasLogged) {
             << "record " << at;
         ++at;
         return true;
-      },
-      [&](const record_texts& texts) {
-        EXPECT_EQ(
-            std::tie(texts.first_name, texts.last_name, texts.date),
-            std::tie(in[made].texts.first_name, in[made].texts.last_name, in[made].texts.date))
-            << "record made " << made;
-        ++made;
       },
       [&](record_log::mark_kind kind, std::size_t source, const std::string& line) {
         if (kind == record_log::mark_kind::line) {

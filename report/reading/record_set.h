@@ -8,10 +8,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
-#include "platform/large_memory.h"
 #include "record/record_reader.h"
 #include "report/reading/text_numbers.h"
 
@@ -46,14 +46,6 @@ class record_set {
   // True when the record whose copies key is `key`, read now from `source`,
   // was read before; it is then counted among the source's duplicates.
   bool seen_before(const copies_key& key, std::size_t source);
-  // Asks the memory for where seen_before(key) will look, without waiting for
-  // it: a caller that does other work in between finds it at hand. Inlined
-  // always, as GCC at -O2 takes a call that only fetches for one that does
-  // nothing, and drops it.
-  [[gnu::always_inline]] void fetch_ahead(const copies_key& key) const {
-    __builtin_prefetch(&slots_[first_slot(key.a | 1, slots_.size())]);
-  }
-
   // The line that tells how many of `source`'s records were read before, and
   // where; empty when none were.
   std::string duplicates_line(std::size_t source) const;
@@ -82,7 +74,7 @@ class record_set {
   void grow();
 
   const std::vector<std::string>& sources_;
-  using slots = std::vector<slot, large_allocator<slot>>;
+  using slots = std::pmr::vector<slot>;
   slots slots_;  // at most three quarters full
   std::size_t count_ = 0;
   // For each source, how many of its records came first from each earlier source.

@@ -43,27 +43,17 @@ void begin(report_pass* r) {
   }
 }
 
-// Hands a record read for the first time to the view, when the period keeps
-// it: after its voids, its id under --pseudonyms, and its day.
-void show_record(stored_record& record, const record_texts& texts, std::size_t number,
-                 report_pass* r) {
+// The day of a record's date, read once here for every use of it: after the
+// date is weighed, when the order of dates is learned as the records go by,
+// and with a line for a date written as a date that is no day in the order
+// known ahead.
+std::optional<calendar_day> day_of_record(const stored_record& record, const record_texts& texts,
+                                          std::size_t number, report_pass* r) {
   const record_pass& pass = r->pass;
-  const void_mark* voided =
-      r->voids->empty() ? nullptr
-                        : r->voids->void_of(identity_of(record.fields, record.band, &r->scratch));
-  const bool no_name = has_no_name(record.fields);
-  // A voided record counts for nothing, not even as a record with no name.
-  if (no_name && voided == nullptr && r->unnamed != nullptr) r->unnamed->add(record.number);
-  // A record with no name keeps it: an id would make it look like a client.
-  if (r->hidden != nullptr && !no_name) {
-    record.fields.first_name = r->hidden->id_of(record.fields.first_name, record.fields.last_name);
-    record.fields.last_name.clear();
-  }
   const std::string_view date = record.fields.todays_date;
   if (pass.weigh_dates) r->days.see(texts.date, date, &r->dates);
-  // Read once here, for every use of it.
-  const std::optional<calendar_day> day = !pass.read_days ? std::nullopt
-                                          : pass.days_as_learned
+  if (!pass.read_days) return std::nullopt;
+  const std::optional<calendar_day> day = pass.days_as_learned
                                               ? r->days.day(texts.date, date, r->dates.order())
                                               : r->days.day(texts.date, date, pass.order_ahead);
   if (pass.name_odd_dates && !day) {
@@ -72,128 +62,66 @@ void show_record(stored_record& record, const record_texts& texts, std::size_t n
       r->warn(odd);
     }
   }
-  // Under --pseudonyms the view sees an id in place of the names numbered.
-  const record_texts* numbered = r->hidden == nullptr ? &texts : nullptr;
-  if (const std::optional<view::outside> where = r->period.outside(day)) {
-    if (voided == nullptr) r->shown.add_outside(record, numbered, day, number, *where);
+  return day;
+}
+
+// Hands a record read for the first time to the view. Its void is looked up,
+// its names give way to an id under --pseudonyms, and its day is read, for
+// every record; then each record left out goes, the first reason first.
+void show_record(stored_record& record, const record_texts& texts, std::size_t number,
+                 report_pass* r) {
+  // Asked of every record, so that a mark is known to name a record read.
+  const void_mark* voided =
+      r->voids->empty() ? nullptr
+                        : r->voids->void_of(identity_of(record.fields, record.band, &r->scratch));
+  const bool no_name = has_no_name(record.fields);
+  // A record with no name keeps it: an id would make it look like a client.
+  if (r->hidden != nullptr && !no_name) {
+    record.fields.first_name = r->hidden->id_of(texts.first_name, texts.last_name,
+                                                record.fields.first_name, record.fields.last_name);
+    record.fields.last_name.clear();
+  }
+  const std::optional<calendar_day> day = day_of_record(record, texts, number, r);
+  const std::optional<view::outside> where = r->period.outside(day);
+  // A voided record counts for nothing, not even as a record with no name:
+  // only a view that shows voids sees it, when the period keeps it.
+  if (voided != nullptr) {
+    if (!where) r->shown.add_voided(record, day, number, *voided);
     return;
   }
-  if (voided != nullptr) {
-    r->shown.add_voided(record, day, number, *voided);
+  // A record with no name is a client of its own, in the period or not.
+  if (no_name && r->unnamed != nullptr) r->unnamed->add(record.number);
+  // Under --pseudonyms the view sees an id in place of the names numbered.
+  const record_texts* numbered = r->hidden == nullptr ? &texts : nullptr;
+  // A record outside the period is no row, though a view may count it.
+  if (where) {
+    r->shown.add_outside(record, numbered, day, number, *where);
     return;
   }
   r->shown.add(record, numbered, day, number);
   r->output.flush_when_full();
 }
 
-// The records read and not yet handed on, at most four, each a step further
-// on than the one after it: the hashes of its texts worked out, then their
-// entries in the table of texts fetched, then its texts numbered and its
-// copies key made, and then it goes to the view or the log. Each step asks
-// the memory for what the next needs, so that the tables of texts and of
-// copies, too large to stay at hand, cost the reading no waits.
-class records_ahead {
- public:
-  records_ahead(const std::string& name, std::size_t source, report_pass* r)
-      : name_(name), source_(source), r_(r) {}
-
-  // Where the reader puts the next record.
-  stored_record& next() { return ring_[(oldest_ + count_) % size].record; }
-  // The record put at next() is read; `date` is its date's number, when the
-  // reader numbered it as it passed. Every record waiting moves a step on.
-  void read(std::optional<std::uint32_t> date);
-  // Hands on every record waiting: false when one of them is not as written.
-  bool finish();
-
- private:
-  struct waiting {
-    stored_record record;
-    std::uint64_t hashes[3];
-    std::optional<std::uint32_t> date;  // numbered already
-    record_texts texts;
-    copies_key key;
-  };
-  static constexpr std::size_t size = 4;
-
-  // Step `step` (0 to 3) of `w`.
-  void take_step(waiting* w, std::size_t step);
-  void hand_on(waiting* w);
-
-  waiting ring_[size];
-  std::size_t oldest_ = 0;
-  std::size_t count_ = 0;
-  const std::string& name_;
-  std::size_t source_;
-  report_pass* r_;
-  bool complete_ = true;
-};
-
-void records_ahead::read(std::optional<std::uint32_t> date) {
-  ring_[(oldest_ + count_) % size].date = date;
-  ++count_;
-  // The newest takes the first step, the one before it the second, and so on.
-  for (std::size_t step = 0; step < count_; ++step) {
-    take_step(&ring_[(oldest_ + count_ - 1 - step) % size], step);
-  }
-  if (count_ == size) {
-    oldest_ = (oldest_ + 1) % size;
-    --count_;
-  }
-}
-
-void records_ahead::take_step(waiting* w, std::size_t step) {
-  const assessment& fields = w->record.fields;
-  text_numbers& names = r_->names;
-  switch (step) {
-    case 0:
-      w->hashes[0] = text_numbers::hash_of(fields.first_name);
-      w->hashes[1] = text_numbers::hash_of(fields.last_name);
-      names.fetch_slot(w->hashes[0]);
-      names.fetch_slot(w->hashes[1]);
-      if (!w->date) w->hashes[2] = text_numbers::hash_of(fields.todays_date);
-      break;
-    case 1:
-      names.fetch_text(w->hashes[0]);
-      names.fetch_text(w->hashes[1]);
-      break;
-    case 2:
-      w->texts = {names.number_of(fields.first_name, w->hashes[0]),
-                  names.number_of(fields.last_name, w->hashes[1]),
-                  w->date ? *w->date : r_->date_texts.number_of(fields.todays_date, w->hashes[2])};
-      w->key = copies_key_of(w->record, w->texts);
-      r_->set.fetch_ahead(w->key);
-      // Under --pseudonyms the view sees an id in place of these names.
-      if (r_->log == nullptr && r_->hidden == nullptr) r_->shown.fetch_ahead(w->texts);
-      break;
-    default:
-      hand_on(w);
-      break;
-  }
-}
-void records_ahead::hand_on(waiting* w) {
-  stored_record& record = w->record;
+// Hands on a record the reader gave: its texts numbered (its date by
+// `date`, when the reader numbered it as it passed), told when it is not as
+// written, and shown or logged unless it is a copy of one read before. False
+// when it is not as written.
+bool hand_on(stored_record& record, std::optional<std::uint32_t> date, const std::string& name,
+             std::size_t source, report_pass* r) {
+  const assessment& fields = record.fields;
+  const record_texts texts = {r->names.number_of(fields.first_name),
+                              r->names.number_of(fields.last_name),
+                              date ? *date : r->date_texts.number_of(fields.todays_date)};
   const std::string problem = record_problem(record);
-  if (!problem.empty()) {
-    say(r_, at_record(name_, record) + ": " + problem);
-    complete_ = false;
-  }
+  if (!problem.empty()) say(r, at_record(name, record) + ": " + problem);
   // Before the names give way to an id: the key names the record as stored.
-  if (r_->set.seen_before(w->key, source_)) return;
-  if (r_->log != nullptr) {
-    r_->log->add(record, w->texts, source_);
+  if (r->set.seen_before(copies_key_of(record, texts), source)) return problem.empty();
+  if (r->log != nullptr) {
+    r->log->add(record, texts, source);
   } else {
-    show_record(record, w->texts, source_, r_);
+    show_record(record, texts, source, r);
   }
-}
-
-bool records_ahead::finish() {
-  // The oldest first, each through every step it has still to take.
-  for (; count_ > 0; --count_, oldest_ = (oldest_ + 1) % size) {
-    for (std::size_t step = count_; step < size; ++step) take_step(&ring_[oldest_], step);
-  }
-  const bool complete = complete_;
-  complete_ = true;
-  return complete;
+  return problem.empty();
 }
 
 // Reads every record of `source`, telling what cannot be read, and hands each
@@ -211,21 +139,20 @@ bool read_records(const source_file& source, std::FILE* file, std::size_t number
     });
   }
   const std::string& name = source.name;
-  records_ahead ahead(name, number, r);
+  stored_record record;
   std::string err;
   bool complete = true;
   while (!r->output.failed()) {
-    stored_record& record = ahead.next();
     const read_result result = reader.next(&record, &err);
     // Nothing is shown of a file that cannot be read at all.
     if (!r->begun && result != read_result::failed && result != read_result::utf16) begin(r);
     if (result == read_result::record) {
       const std::string_view date = record.fields.todays_date;
-      ahead.read(last_seen && r->date_texts.text(*last_seen) == date ? last_seen : std::nullopt);
+      complete &= hand_on(
+          record, last_seen && r->date_texts.text(*last_seen) == date ? last_seen : std::nullopt,
+          name, number, r);
       continue;
     }
-    // The records before go first, before anything is said of this.
-    complete &= ahead.finish();
     switch (result) {
       case read_result::end:
         return complete;
@@ -286,10 +213,6 @@ void show_logged(report_pass* r) {
       [r](stored_record& record, const record_texts& texts, std::size_t source) {
         show_record(record, texts, source, r);
         return !r->output.failed();
-      },
-      [r](const record_texts& texts) {
-        // Under --pseudonyms the view sees an id in place of these names.
-        if (r->hidden == nullptr) r->shown.fetch_ahead(texts);
       },
       [r](record_log::mark_kind kind, std::size_t source, const std::string& line) {
         switch (kind) {

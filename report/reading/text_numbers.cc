@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "report/views/clients.h"
+#include "text/text_hash.h"
 
 std::uint64_t text_numbers::hash_of(std::string_view text) {
   return short_text_hash(text, 0x5bd1e995u);
@@ -45,7 +45,7 @@ std::uint32_t text_numbers::number_of(std::string_view text, std::uint64_t hash)
 }
 
 void text_numbers::grow() {
-  table<std::uint64_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+  std::pmr::vector<std::uint64_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
   const std::size_t mask = slots.size() - 1;
   for (const std::uint64_t start : starts_) {
     const std::uint64_t hash = hash_of(entry_at(start));

@@ -8,11 +8,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/large_memory.h"
 #include "report/views/record_texts.h"
 
 class text_numbers {
@@ -22,22 +22,6 @@ class text_numbers {
   // The same, `hash` being hash_of(text).
   std::uint32_t number_of(std::string_view text, std::uint64_t hash);
   static std::uint64_t hash_of(std::string_view text);
-
-  // Ask the memory for what number_of will read for a text of `hash`,
-  // without waiting for it, so that a caller doing other work in between
-  // finds it at hand: first the slot it starts at, then, once that is at
-  // hand, the text the slot holds. Both are inlined always, as GCC at -O2
-  // takes a call that only fetches for one that does nothing, and drops it.
-  [[gnu::always_inline]] void fetch_slot(std::uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-  }
-  [[gnu::always_inline]] void fetch_text(std::uint64_t hash) const {
-    if (slots_.empty()) return;
-    const std::uint64_t slot = slots_[hash & (slots_.size() - 1)];
-    if (slot != 0 && slot >> start_bits == hash >> start_bits) {
-      __builtin_prefetch(texts_.data() + (slot & start_mask) - 1);
-    }
-  }
 
   std::string_view text(std::uint32_t number) const { return entry_at(starts_[number]); }
   // How many texts are numbered: each number is below it.
@@ -58,12 +42,10 @@ class text_numbers {
   }
   void grow();
 
-  template <typename T>
-  using table = std::vector<T, large_allocator<T>>;
   // Every text's entry, one after another.
-  std::basic_string<char, std::char_traits<char>, large_allocator<char>> texts_;
-  table<std::uint64_t> starts_;  // by number: where its entry starts
-  table<std::uint64_t> slots_;   // open addressing, at most half full
+  std::pmr::string texts_;
+  std::pmr::vector<std::uint64_t> starts_;  // by number: where its entry starts
+  std::pmr::vector<std::uint64_t> slots_;   // open addressing, at most half full
 };
 
 #endif  // K10_REPORT_READING_TEXT_NUMBERS_H_

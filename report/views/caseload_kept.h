@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -85,17 +86,17 @@ class client_spellings {
   }
 
  private:
-  std::string text_;
-  std::deque<spelling> all_;
+  std::pmr::string text_;
+  std::pmr::vector<spelling> all_;
 };
 
 // Puts row order[i] at i, moving each row once and copying none.
-template <typename row>
-void put_in_order(const std::vector<std::size_t>& order, std::vector<row>* rows) {
+template <typename rows_type>
+void put_in_order(const std::vector<std::size_t>& order, rows_type* rows) {
   std::vector<bool> placed(order.size(), false);
   for (std::size_t start = 0; start < order.size(); ++start) {
     if (placed[start]) continue;
-    row held = std::move((*rows)[start]);
+    typename rows_type::value_type held = std::move((*rows)[start]);
     std::size_t at = start;
     while (order[at] != start) {
       (*rows)[at] = std::move((*rows)[order[at]]);

@@ -16,20 +16,11 @@
 // Positions in `rows` by last name, then first name, as sorting keys; clients
 // whose names sort alike by `client_keys` (each row's client_key, unique to
 // it); the records with no name last, in the order of `rows`.
-std::vector<std::size_t> by_name(const std::vector<client_row>& rows,
+std::vector<std::size_t> by_name(const std::pmr::vector<client_row>& rows,
                                  const std::vector<std::string_view>& client_keys);
 
-// A day as its serial (calendar_day::serial), or no_serial for a date that
-// is no day.
-constexpr long no_serial = std::numeric_limits<long>::min();
-
-// The order assessment_order gives, for days as serials: positions in
-// `serials`, into `order`, with `room` to work in.
-void order_by_serial(const std::vector<long>& serials, std::vector<std::uint32_t>* order,
-                     std::vector<std::uint32_t>* room);
-
 // `order`: positions in `rows`, by name; sorted as asked, by name within ties.
-void sort_rows(caseload_order sort, const std::vector<client_row>& rows,
+void sort_rows(caseload_order sort, const std::pmr::vector<client_row>& rows,
                std::vector<std::size_t>* order);
 
 // The days from the latest of `dates` to `as_of` in each order of day and

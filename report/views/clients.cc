@@ -58,7 +58,7 @@ std::size_t client_index::find_or_add(std::string_view first_name, std::string_v
 }
 
 void client_index::grow() {
-  std::vector<std::uint32_t> slots(slots_.empty() ? 64 : slots_.size() * 2, 0);
+  std::pmr::vector<std::uint32_t> slots(slots_.empty() ? 64 : slots_.size() * 2, 0);
   const std::size_t mask = slots.size() - 1;
   for (std::size_t client = 0; client < size(); ++client) {
     std::size_t slot = hashes_[client] & mask;
@@ -140,6 +140,15 @@ char* put_ordering_key(char* at, std::string_view key, byte_fold fold) {
   return at;
 }
 
+// The ordering key of an ASCII name from `at`, which has room for three bytes
+// for each of the name's and two more: the end of what it wrote. The sorting
+// key of ASCII is its letters made small, done on the way.
+char* put_ascii_name_ordering_key(char* at, std::string_view ascii_name) {
+  return put_ordering_key(at, ascii_name, [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+}
+
 }  // namespace
 
 void append_ordering_key(std::string* out, std::string_view key) {
@@ -147,13 +156,6 @@ void append_ordering_key(std::string* out, std::string_view key) {
   out->resize(start + 3 * key.size() + 2);
   char* const end = put_ordering_key(out->data() + start, key, [](char c) { return c; });
   out->resize(static_cast<std::size_t>(end - out->data()));
-}
-
-char* put_ascii_name_ordering_key(char* at, std::string_view ascii_name) {
-  // The sorting key of ASCII is its letters made small, done on the way.
-  return put_ordering_key(at, ascii_name, [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
 }
 
 void append_name_ordering_key(std::string* out, std::string_view name) {

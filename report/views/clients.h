@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "questionnaire/assessment.h"
 #include "report/views/record_texts.h"
+#include "text/text_hash.h"
 
 struct client_row;
 
@@ -36,13 +38,6 @@ class hashed_numbers {
     }
     return no_entry;
   }
-  // Asks the memory for where find(hash) will look, without waiting for it.
-  // Inlined always, as are the callers that only pass it on: GCC at -O2
-  // takes a call that only fetches for one that does nothing, and drops it.
-  [[gnu::always_inline]] void fetch(std::uint64_t hash) const {
-    if (!slots_.empty())
-      __builtin_prefetch(&slots_[static_cast<std::size_t>(hash) & (slots_.size() - 1)]);
-  }
   void add(std::uint64_t hash, std::uint32_t number) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
     place(hash, number);
@@ -61,39 +56,16 @@ class hashed_numbers {
     slots_[at] = {hash, number};
   }
   void grow() {
-    std::vector<slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    std::pmr::vector<slot> old(slots_.empty() ? 64 : slots_.size() * 2);
     old.swap(slots_);
     for (const slot& s : old) {
       if (s.number != no_entry) place(s.hash, s.number);
     }
   }
 
-  std::vector<slot> slots_;
+  std::pmr::vector<slot> slots_;
   std::size_t count_ = 0;
 };
-
-// A hash of the bytes of a short text such as a name or a date, eight at a
-// time; `seed` tells one text of a pair from the other.
-inline std::uint64_t short_text_hash(std::string_view text, std::uint64_t seed) {
-  std::uint64_t hash = seed ^ (text.size() * 0x9e3779b97f4a7c15u);
-  const auto mix = [&hash](std::uint64_t word) {
-    hash = (hash ^ word) * 0xbf58476d1ce4e5b9u;
-    hash ^= hash >> 31;
-  };
-  std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    mix(word);
-  }
-  std::uint64_t rest = 0;
-  for (std::size_t shift = 0; at < text.size(); ++at, shift += 8) {
-    rest |= std::uint64_t{static_cast<unsigned char>(text[at])} << shift;
-  }
-  mix(rest);
-  hash *= 0x94d049bb133111ebu;
-  return hash ^ (hash >> 29);
-}
 
 // A hash of the bytes of a pair of names.
 inline std::size_t names_hash(std::string_view first_name, std::string_view last_name) {
@@ -116,8 +88,6 @@ class spelling_numbers {
     });
     return found == no_entry ? no_entry : all_[found].client;
   }
-  // Asks the memory for where find(…, hash) will look.
-  [[gnu::always_inline]] void fetch(std::size_t hash) const { numbers_.fetch(hash); }
   void add(std::string_view first_name, std::string_view last_name, std::size_t hash,
            std::uint32_t client) {
     all_.push_back({static_cast<std::uint32_t>(text_.size()),
@@ -131,8 +101,8 @@ class spelling_numbers {
   struct spelling {
     std::uint32_t at, first_size, last_size, client;
   };
-  std::string text_;  // every spelling's names, one after another
-  std::vector<spelling> all_;
+  std::pmr::string text_;  // every spelling's names, one after another
+  std::pmr::vector<spelling> all_;
   hashed_numbers numbers_;
 };
 
@@ -143,10 +113,6 @@ class numbered_names {
   // The number of the pair of names of `texts`, or no_entry.
   std::uint32_t find(const record_texts& texts) const {
     return numbers_.find(numbered_names_hash(texts), [](std::uint32_t) { return true; });
-  }
-  // Asks the memory for where find(`texts`) will look.
-  [[gnu::always_inline]] void fetch(const record_texts& texts) const {
-    numbers_.fetch(numbered_names_hash(texts));
   }
   void add(const record_texts& texts, std::uint32_t number) {
     numbers_.add(numbered_names_hash(texts), number);
@@ -176,10 +142,10 @@ class client_index {
   void grow();
 
   std::string scratch_;
-  std::string keys_;                   // every client's key, one after another
-  std::vector<std::size_t> key_ends_;  // where each client's key ends in keys_
-  std::vector<std::size_t> hashes_;    // the hash of each client's key
-  std::vector<std::uint32_t> slots_;   // open addressing: a client's number + 1, or 0
+  std::pmr::string keys_;                   // every client's key, one after another
+  std::pmr::vector<std::size_t> key_ends_;  // where each client's key ends in keys_
+  std::pmr::vector<std::size_t> hashes_;    // the hash of each client's key
+  std::pmr::vector<std::uint32_t> slots_;   // open addressing: a client's number + 1, or 0
 };
 
 // True for a record with no first and no last name, which is no client to
@@ -202,9 +168,6 @@ void append_ordering_key(std::string* out, std::string_view key);
 std::string ordering_key(std::string_view key);
 // The ordering key of a name's sorting_key.
 void append_name_ordering_key(std::string* out, std::string_view name);
-// The same of an ASCII name from `at`, which has room for three bytes for
-// each of the name's and two more: the end of what it wrote.
-char* put_ascii_name_ordering_key(char* at, std::string_view ascii_name);
 
 // What makes a client urgent, in the order it counts: the higher latest
 // total, then the larger rise, then the longer unseen (-1 when not known).

@@ -24,8 +24,8 @@ void assessment_order(const std::vector<std::optional<calendar_day>>& days,
                       std::vector<std::size_t>* order, std::vector<std::size_t>* room) {
   order->resize(days.size());
   for (std::size_t i = 0; i < order->size(); ++i) (*order)[i] = i;
-  // The dated ones, by day; file order already, so a stable sort keeps it
-  // within one day. Then back into the places the dated ones hold.
+  // The dated ones, by day and by file order within one day; then back into
+  // the places the dated ones hold.
   room->clear();
   for (std::size_t i = 0; i < days.size(); ++i) {
     if (days[i]) room->push_back(i);
@@ -34,8 +34,10 @@ void assessment_order(const std::vector<std::optional<calendar_day>>& days,
   if (dated < 2) return;
   room->insert(room->end(), room->begin(), room->end());
   const auto by_day = room->begin() + static_cast<std::ptrdiff_t>(dated);
-  std::stable_sort(by_day, room->end(), [&days](std::size_t a, std::size_t b) {
-    return days[a]->serial() < days[b]->serial();
+  std::sort(by_day, room->end(), [&days](std::size_t a, std::size_t b) {
+    const long a_day = days[a]->serial();
+    const long b_day = days[b]->serial();
+    return a_day != b_day ? a_day < b_day : a < b;
   });
   for (std::size_t i = 0; i < dated; ++i)
     (*order)[(*room)[i]] = by_day[static_cast<std::ptrdiff_t>(i)];

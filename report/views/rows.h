@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -158,7 +159,7 @@ struct service_summary {
 
 struct caseload {
   std::string_view file;
-  std::vector<client_row> rows;        // in the order asked for: by name unless --sort
+  std::pmr::vector<client_row> rows;   // in the order asked for: by name unless --sort
   std::vector<std::size_t> attention;  // rows that need attention, worst first
   service_summary summary;
   calendar_day as_of;

@@ -173,7 +173,7 @@ TEST(NameOrder, ClientsAreListedAsTheirSortingKeysCompare) {
       {"Alexandra", "Montgomery-Smithson7"},
       {"Alexandra", "Montgomery-Smithson10"},
   };
-  std::vector<client_row> rows;
+  std::pmr::vector<client_row> rows;
   std::vector<std::string> keys;
   std::vector<std::string> labels;  // which the rows view
   labels.reserve(names.size());

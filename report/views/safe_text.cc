@@ -9,31 +9,18 @@
 
 namespace {
 
-constexpr std::uint64_t ones = 0x0101010101010101u;
-constexpr std::uint64_t high = 0x8080808080808080u;
-
-// True when every byte of `text` is printable ASCII, 0x20 to 0x7e: eight at
-// a time, looking for a high bit, a byte under 0x20 or a DEL.
+// True when every byte of `text` is printable ASCII, 0x20 to 0x7e.
 bool is_printable_ascii(std::string_view text) {
-  return !any_word(text, ' ', [](std::uint64_t word) {
-    const std::uint64_t del = word ^ (0x7f * ones);
-    return ((word | ((word - 0x20 * ones) & ~word) | ((del - ones) & ~del)) & high) != 0;
-  });
+  for (const char c : text) {
+    if (c < 0x20 || c > 0x7e) return false;
+  }
+  return true;
 }
 
 // True when `text` holds a comma, a semicolon, a quote or a line end: a
 // semicolon too, as some spreadsheets split on it as well as on commas.
-// Eight bytes at a time, looking for a byte equal to one of them.
 bool needs_csv_quotes(std::string_view text) {
-  const auto holds = [](std::uint64_t word, unsigned char byte) {
-    const std::uint64_t matched = word ^ (byte * ones);  // a zero byte where it is
-    return (matched - ones) & ~matched;
-  };
-  return any_word(text, 'a', [&holds](std::uint64_t word) {
-    return ((holds(word, ',') | holds(word, ';') | holds(word, '"') | holds(word, '\r') |
-             holds(word, '\n')) &
-            high) != 0;
-  });
+  return text.find_first_of(",;\"\r\n") != std::string_view::npos;
 }
 
 }  // namespace

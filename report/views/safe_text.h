@@ -13,47 +13,18 @@
 #include "text/printable.h"
 #include "text/unicode.h"
 
-// True when `test` holds for a word of eight of `text`'s bytes: for each
-// whole word of it, the last overlapping the one before; a text shorter than
-// a word is one word, with `filler` after its end.
-template <typename word_test>
-inline bool any_word(std::string_view text, char filler, word_test test) {
-  const std::size_t size = text.size();
-  std::uint64_t word = static_cast<unsigned char>(filler) * std::uint64_t{0x0101010101010101u};
-  if (size < 8) {
-    // The text's bytes shifted in under the filler's.
-    for (std::size_t at = 0; at < size; ++at)
-      word = word << 8 | static_cast<unsigned char>(text[at]);
-    return test(word);
-  }
-  std::size_t at = 0;
-  for (; at + 8 <= size; at += 8) {
-    std::memcpy(&word, text.data() + at, 8);
-    if (test(word)) return true;
-  }
-  if (at == size) return false;
-  std::memcpy(&word, text.data() + size - 8, 8);
-  return test(word);
-}
-
-// Copies `text` to `at`: the end. Most texts of a row are a few bytes, copied
-// here without a call.
+// Copies `text` to `at`: the end.
 inline char* put_text(char* at, std::string_view text) {
-  const std::size_t size = text.size();
-  if (size > 16) {
-    std::memcpy(at, text.data(), size);
-  } else if (size >= 8) {
-    std::memcpy(at, text.data(), 8);
-    std::memcpy(at + size - 8, text.data() + size - 8, 8);
-  } else {
-    for (std::size_t i = 0; i < size; ++i) at[i] = text[i];
-  }
-  return at + size;
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
 }
 
 // True when `text` holds a byte of 0x80 or more.
 inline bool has_high_byte(std::string_view text) {
-  return any_word(text, '\0', [](std::uint64_t word) { return (word & 0x8080808080808080u) != 0; });
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
 }
 
 // Columns that printable text takes on a terminal: one a character. ASCII,

@@ -39,11 +39,6 @@ class view {
   // `source`: the number of its file among the report's, from 0.
   virtual void add(const stored_record& record, const record_texts* texts,
                    const std::optional<calendar_day>& day, std::size_t source) = 0;
-  // A record that add(), add_outside() or add_voided() will be given soon,
-  // with its texts' numbers: the view may ask the memory for what it will
-  // look up then, so as not to wait for it. Only a hint, and never given
-  // when the names give way to an id.
-  virtual void fetch_ahead(const record_texts&) const {}
   // Where a record the period leaves out lies: before its start, after its
   // end (or after the caseload's --as-of day), or nowhere, its date being no day.
   enum class outside { before, after, no_day };

@@ -49,15 +49,18 @@ class caseload_view : public view {
   }
 
   void end() override {
+    // What found a record's client and date is done with.
+    numbered_spellings_ = numbered_names();
+    known_spellings_ = hashed_numbers();
+    std::vector<std::uint32_t>().swap(date_of_number_);
     caseload rows = heading();
     // The client key of each row; none for a record with no name.
     std::vector<std::string_view> client_keys;
+    client_keys.reserve(clients_.size());
     day_of_date_.clear();
     day_of_date_.reserve(dates_seen_.size());
-    serial_of_date_.clear();
     for (std::size_t date = 0; date < dates_seen_.size(); ++date) {
       day_of_date_.push_back(dates_.day(dates_seen_.text(static_cast<std::uint32_t>(date))));
-      serial_of_date_.push_back(day_of_date_.back() ? day_of_date_.back()->serial() : no_serial);
     }
     for (std::size_t place = 0; place < clients_.size(); ++place) {
       const client& c = clients_[place];
@@ -74,6 +77,7 @@ class caseload_view : public view {
     // Most urgent first, and in the order of the rows among equals: sorted
     // by their urgency, made once for each.
     std::vector<std::pair<urgency, std::size_t>> urgent;
+    urgent.reserve(rows.rows.size());
     for (std::size_t i = 0; i < rows.rows.size(); ++i) {
       if (rows.rows[i].attention != 0) urgent.emplace_back(urgency_of(rows.rows[i]), i);
     }
@@ -123,8 +127,6 @@ class caseload_view : public view {
     c->in_period |= in_period;
   }
 
-  void fetch_ahead(const record_texts& texts) const override { numbered_spellings_.fetch(texts); }
-
   // The number of a record's date among the dates seen: by the number the
   // reading gave it, when it did.
   std::uint32_t date_seen(std::string_view date, const record_texts* texts) {
@@ -172,8 +174,8 @@ class caseload_view : public view {
 
   // Gives back what the clients took once their rows are made.
   void release() {
-    std::vector<client>().swap(clients_);
-    std::vector<std::uint32_t>().swap(positions_);
+    std::pmr::vector<client>().swap(clients_);
+    std::pmr::vector<std::uint32_t>().swap(positions_);
     std::deque<kept_assessment>().swap(kept_);
   }
 
@@ -231,18 +233,22 @@ class caseload_view : public view {
     std::vector<kept_assessment>& kept = client_kept_;
     kept.clear();
     for (std::uint32_t a = c.first; a != no_entry; a = kept_[a].next) kept.push_back(kept_[a]);
-    std::vector<long>& serials = serials_;
-    serials.clear();
+    std::vector<std::optional<calendar_day>>& days = days_;
+    days.clear();
     bool by_date = false;
     for (const kept_assessment& a : kept) {
-      serials.push_back(serial_of_date_[a.date]);
-      by_date |= serials.back() != no_serial;
+      days.push_back(day_of_date_[a.date]);
+      by_date |= days.back().has_value();
     }
-    std::vector<std::uint32_t>& order = order_;
-    order_by_serial(serials, &order, &order_room_);
+    // Ordered and cut into episodes as a history is.
+    std::vector<std::size_t>& order = order_;
+    assessment_order(days, &order, &order_room_);
+    std::vector<std::optional<calendar_day>>& ordered = ordered_days_;
+    ordered.clear();
+    for (const std::size_t i : order) ordered.push_back(days[i]);
+    episode_numbers(ordered, by_date, options_.episode_gap, &episodes_);
     episode_walk current;
     std::uint32_t episode = 0;
-    long previous = no_serial;  // the last that counted
     // Only a client with several spellings has one to choose.
     const bool spelt_alike = c.spelling_count == 1;
     std::vector<std::uint64_t>& counts = counts_;
@@ -257,19 +263,16 @@ class caseload_view : public view {
         ++counts[spellings_[kept[i].spelling].local];
         latest_of[spellings_[kept[i].spelling].local] = k;
       }
-      const bool dated = serials[i] != no_serial;
-      rows->dates_read += dated ? 1 : 0;
-      if (by_date && !dated) {  // a date that is no day among days: in no episode
+      rows->dates_read += days[i] ? 1 : 0;
+      if (episodes_[k] == 0) {  // a date that is no day among days: in no episode
         ++rows->dates_unread;
         continue;
       }
-      // More than the gap after the previous one: a new episode of care.
-      if (episode == 0 || (previous != no_serial && serials[i] - previous > options_.episode_gap)) {
+      if (episodes_[k] != episode) {
         if (c.unnamed == no_entry && episode != 0) count_episode(current, kept, rows);
         current = episode_walk{};
-        ++episode;
+        episode = episodes_[k];
       }
-      previous = serials[i];
       if (!current.first) current.first = i;
       current.latest = i;
       ++current.count;
@@ -336,10 +339,10 @@ class caseload_view : public view {
   client_index index_;
   // In the order first read; a record with no name is a client of its own,
   // with no number in index_.
-  std::vector<client> clients_;
-  std::vector<std::uint32_t> positions_;  // each client number's place in clients_
-  std::deque<kept_assessment> kept_;      // in file order, each linked to its client's next
-  std::deque<std::string> unnamed_;       // the labels of records with no name, which rows view
+  std::pmr::vector<client> clients_;
+  std::pmr::vector<std::uint32_t> positions_;  // each client number's place in clients_
+  std::deque<kept_assessment> kept_;           // in file order, each linked to its client's next
+  std::deque<std::string> unnamed_;  // the labels of records with no name, which rows view
   client_spellings spellings_;
   // Every spelling, by the numbers of its names or by the hash of their bytes.
   numbered_names numbered_spellings_;
@@ -347,11 +350,11 @@ class caseload_view : public view {
   kept_dates dates_seen_;
   std::vector<std::uint32_t> date_of_number_;             // by the reading's number: in dates_seen_
   std::vector<std::optional<calendar_day>> day_of_date_;  // of each date seen, once known
-  std::vector<long> serial_of_date_;                      // and its serial
   // What summed_up works with for one client at a time.
   std::vector<kept_assessment> client_kept_;
-  std::vector<long> serials_;
-  std::vector<std::uint32_t> order_, order_room_;
+  std::vector<std::optional<calendar_day>> days_, ordered_days_;
+  std::vector<std::size_t> order_, order_room_;
+  std::vector<std::uint32_t> episodes_;
   std::vector<std::uint64_t> counts_;
   std::vector<std::size_t> latest_of_;
 };

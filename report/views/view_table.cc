@@ -46,8 +46,6 @@ class table_view : public view {
     out_.table_row(row);
   }
 
-  void fetch_ahead(const record_texts& texts) const override { numbered_.fetch(texts); }
-
   void end() override { out_.table_end(); }
 
  private:
@@ -83,7 +81,7 @@ class table_view : public view {
     std::int32_t total;
     std::optional<calendar_day> day;
   };
-  std::vector<latest> latest_;  // by client
+  std::pmr::vector<latest> latest_;  // by client
 };
 
 }  // namespace

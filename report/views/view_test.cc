@@ -67,7 +67,7 @@ class recording_renderer : public table_renderer,
   std::string names;
   bool by_date = false;
   bool order_differs = false;
-  std::vector<client_row> clients;
+  std::pmr::vector<client_row> clients;
   std::vector<std::size_t> attention;
   service_summary summary;
 };
@@ -90,7 +90,6 @@ void feed(view& shown, const std::vector<stored_record>& records,
     const assessment& fields = record.fields;
     const record_texts texts = {number(&names, fields.first_name), number(&names, fields.last_name),
                                 number(&dates, fields.todays_date)};
-    if (numbered) shown.fetch_ahead(texts);
     shown.add(record, numbered ? &texts : nullptr, day_of(fields.todays_date, order), 0);
   }
   shown.end();
