@@ -77,12 +77,12 @@ TEST(ReportEndToEnd, ClientsMatchAfterNormalisationCaseFoldingAndInvisibles) {
   EXPECT_EQ(r.out,
             "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
             "latest_band,change,first_iso_date,latest_iso_date,outcome,days_since_latest,"
-            "attention,episode,ended,days_undecided,unnamed_record\r\n"
+            "attention,episode,ended,days_undecided,unnamed_record,list_place\r\n"
             "A\xe2\x80\x8dnn,Lee,4,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13,"
-            "no_change,1,,1,0,0,\r\n"
-            "Zoe,Lee,1,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13,,1,,1,0,0,\r\n"
+            "no_change,1,,1,0,0,,\r\n"
+            "Zoe,Lee,1,13/12/2026,20,13/12/2026,20,mild,,2026-12-13,2026-12-13,,1,,1,0,0,,\r\n"
             "Zoe\xcc\x88,lee,3,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13,no_change,"
-            "1,,1,0,0,\r\n");
+            "1,,1,0,0,,\r\n");
 }
 
 // Three desks' files and a copy of one with other line ends and a byte-order

@@ -1,6 +1,7 @@
 #include "report/views/rows.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 std::int64_t total_change(std::int32_t earlier, std::int32_t later) {
   return std::int64_t{later} - earlier;
@@ -59,4 +60,12 @@ void episode_numbers(const std::vector<std::optional<calendar_day>>& days, bool 
     (*numbers)[i] = episode;
     previous = days[i];
   }
+}
+
+std::vector<std::size_t> list_places(const caseload& caseload) {
+  std::vector<std::size_t> places(caseload.rows.size(), 0);
+  for (const std::vector<std::size_t>* list : {&caseload.call, &caseload.lost, &caseload.closure}) {
+    for (std::size_t i = 0; i < list->size(); ++i) places[(*list)[i]] = i + 1;
+  }
+  return places;
 }
