@@ -120,6 +120,11 @@ TEST(CareEndToEnd, AttentionListsTheFewMostUrgentFirst) {
 TEST(CareEndToEnd, AReturningClientsHistoryShowsEveryEpisode) {
   k10_result r = report_on(monday, {"--client", "re", "turn"});
   EXPECT_EQ(r.status, 0) << r.err;
+  // The heading counts the current episode, then every episode.
+  EXPECT_NE(r.out.find("History of Re Turn in k10.txt\n2 in this episode, 2026-11-01 to "
+                       "2026-12-01; 4 in 2 episodes since 2024-02-01\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("Episode 1 of 2\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Episode 2 of 2\n"), std::string::npos) << r.out;
   EXPECT_NE(one_line(r.out).find("Episode 1 of 2: first total 35, latest total 15, change -20: "
@@ -146,6 +151,10 @@ TEST(CareEndToEnd, AReturningClientsHistoryShowsEveryEpisode) {
       << r.out;
 
   r = report_on(monday, {"--client", "re", "turn", "--html"});
+  EXPECT_NE(r.out.find(", 2 in this episode, <bdi>2026-11-01</bdi> to <bdi>2026-12-01</bdi>; 4 in "
+                       "2 episodes since <bdi>2024-02-01</bdi>."),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("<tr class=\"episode\"><td colspan=\"8\">Episode 2 of 2</td></tr>"),
             std::string::npos);
   // A line for each episode, with a gap between them.

@@ -114,12 +114,8 @@ void write_history_page(const page_context& context, const client_history& histo
     page.append(page_end);
     return;
   }
-  page += ", " + std::to_string(rows.size()) + (rows.size() == 1 ? " assessment" : " assessments") +
-          ", " + isolated(rows[history.first].record->fields.todays_date);
-  if (history.latest != history.first) {
-    page += " to " + isolated(rows[history.latest].record->fields.todays_date);
-  }
-  page += ".";
+  page += ", " + history_count_text(history, [](std::string_view date) { return isolated(date); }) +
+          ".";
   if (history.order_differs) page += " Listed by date; the file holds them in another order.";
   if (const std::string note = dates_note(history); !note.empty()) page += " " + note;
   if (const std::string note = episodes_note(history); !note.empty()) page += " " + note;

@@ -216,6 +216,8 @@ class text_renderer : public table_renderer, public history_renderer, public cas
     }
     text_.append("History of ").append(names).append(" in ");
     text_.append(printable(history.file)).append("\n");
+    append_wrapped(
+        history_count_text(history, [](std::string_view date) { return printable(date); }));
     if (history.order_differs)
       text_.append("Listed by date; the file holds them in another order.\n");
     if (const std::string note = episodes_note(history); !note.empty()) append_wrapped(note);

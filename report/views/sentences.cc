@@ -196,6 +196,26 @@ std::string unjudged_text(const caseload& caseload) {
          std::to_string(summary.single_severe) + " of them severe.";
 }
 
+std::string history_count_text(const client_history& history,
+                               const std::function<std::string(std::string_view)>& date) {
+  const auto date_of = [&history, &date](std::size_t row) {
+    return date(history.rows[row].record->fields.todays_date);
+  };
+  const std::size_t all = history.rows.size();
+  const std::size_t episodes = history.episodes.size();
+  const std::size_t current = episodes > 1 ? history.episodes.back().count : all;
+  std::string text = episodes > 1 ? std::to_string(current) + " in this episode"
+                                  : counted(all, "assessment", "assessments");
+  text += ", " + date_of(history.first);
+  if (history.latest != history.first) text += " to " + date_of(history.latest);
+  if (episodes > 1) {
+    const std::string since = date_of(history.episodes.front().first);
+    text += "; " + std::to_string(all) + " in " + counted(episodes, "episode", "episodes") +
+            " since " + since;
+  }
+  return text;
+}
+
 std::string episodes_note(const client_history& history) {
   if (history.episodes.size() < 2) return std::string();
   return counted(history.episodes.size(), "episode", "episodes") +

@@ -6,6 +6,7 @@
 #define K10_REPORT_VIEWS_SENTENCES_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,13 @@ std::vector<std::uint64_t> percent_shares(const std::vector<std::uint64_t>& coun
 
 // The summary's share of each class, in the order of change_class_table.
 std::vector<std::uint64_t> outcome_shares(const service_summary& summary);
+
+// What a history's heading counts: "6 assessments, 05/10/2025 to 10/11/2025",
+// or with several episodes the current one's first: "3 in this episode,
+// 05/10/2025 to 10/11/2025; 6 in 2 episodes since 03/03/2025". Each date
+// as `date` shows it.
+std::string history_count_text(const client_history& history,
+                               const std::function<std::string(std::string_view)>& date);
 
 // A history's episodes, in a sentence; empty with one episode.
 std::string episodes_note(const client_history& history);
