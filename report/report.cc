@@ -235,7 +235,7 @@ bool run_report(const report_options& options, std::ostream& out,
     show_logged(&r);
   }
   if (!output.failed()) voids.tell_unmatched(warn);
-  tell_not_days(period, file_name, pass.order_ahead.has_value(), warn);
+  tell_left_out(period, file_name, pass.order_ahead.has_value(), warn);
   if (r.begun && !output.failed()) {
     shown->end();
     output.flush();

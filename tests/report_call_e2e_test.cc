@@ -335,3 +335,44 @@ TEST(CallEndToEnd, TheDaysAllowedDecideWhoHasGone) {
 }
 
 }  // namespace
+
+namespace {
+
+// --as-of leaves out an assessment whose date lies after it in every reading,
+// even when nothing decides whether the file's dates are day first or month
+// first, and names it; the days since the latest are never negative.
+TEST(CallEndToEnd, AsOfLeavesOutWhatLiesAfterItInEveryReading) {
+  // Every date reads both ways. 05/01/2026 is 5 January or 1 May and
+  // 03/02/2026 3 February or 2 March, both after 2 January; 01/02/2026 is
+  // 1 February or 2 January, which is not.
+  const std::string records = visit("Ann", "Lee", "05/01/2026", 25) +
+                              visit("Ann", "Lee", "03/02/2026", 34) +
+                              visit("Bob", "Ray", "01/02/2026", 20);
+  k10_result r = report(records, {"--clients", "--csv", "--as-of", "2026-01-02"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  const std::vector<std::string> bob = csv_cells(lines[1]);
+  EXPECT_EQ(bob[0], "Bob");
+  EXPECT_EQ(bob[12], "0");  // seen on the as-of day in one reading, never -30
+  EXPECT_EQ(bob[16], "1");  // the days rest on a reading
+  EXPECT_NE(r.err.find("k10: k10.txt: 2 records are left out, as their dates lie after --as-of "
+                       "2026-01-02 whichever way they are read\n"),
+            std::string::npos)
+      << r.err;
+  r = report(records, {"--clients", "--as-of", "2026-01-02"});
+  std::string text = r.out;
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  EXPECT_NE(text.find("As of 2026-01-02: 2 assessments dated after it are left out"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Ann Lee"), std::string::npos) << r.out;
+
+  // A day the file decides, one after the caseload's today: seen today, not -1.
+  r = report(visit("Cy", "Moe", "2026-12-15", 22), {"--clients", "--csv"});
+  lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  EXPECT_EQ(csv_cells(lines[1])[12], "0") << r.out;
+}
+
+}  // namespace

@@ -74,7 +74,7 @@ void show_record(stored_record& record, const record_texts& texts, std::size_t n
   }
   // Under --pseudonyms the view sees an id in place of the names numbered.
   const record_texts* numbered = r->hidden == nullptr ? &texts : nullptr;
-  if (const std::optional<view::outside> where = r->period.outside(day)) {
+  if (const std::optional<view::outside> where = r->period.outside(day, date)) {
     if (voided == nullptr) r->shown.add_outside(record, numbered, day, number, *where);
     return;
   }
@@ -310,8 +310,24 @@ void show_logged(report_pass* r) {
   r->names = text_numbers();
 }
 
-void tell_not_days(const period_filter& period, const std::string& file_name, bool order_known,
+namespace {
+
+void tell_after_as_of(const period_filter& period, const std::string& file_name,
+                      const std::function<void(const std::string&)>& warn) {
+  if (period.after_every_way() == 0) return;
+  const bool one = period.after_every_way() == 1;
+  warn(file_name + ": " + std::to_string(period.after_every_way()) +
+       (one ? " record is left out, as its date lies after --as-of "
+            : " records are left out, as their dates lie after --as-of ") +
+       period.as_of()->iso() +
+       (one ? " whichever way it is read" : " whichever way they are read"));
+}
+
+}  // namespace
+
+void tell_left_out(const period_filter& period, const std::string& file_name, bool order_known,
                    const std::function<void(const std::string&)>& warn) {
+  tell_after_as_of(period, file_name, warn);
   if (period.not_days() == 0) return;
   const bool one = period.not_days() == 1;
   warn(file_name + ": " + std::to_string(period.not_days()) +

@@ -360,7 +360,9 @@ class caseload_view : public view {
       for (const kept_assessment& a : kept) dates.push_back(dates_seen_.text(a.date));
       row->days_since_latest = days_read_both_ways(dates, as_of_, &row->days_undecided);
     } else if (row->latest_day) {
-      row->days_since_latest = as_of_.serial() - row->latest_day->serial();
+      // A day after the caseload's today (the interview takes tomorrow's):
+      // seen that day, never a negative count.
+      row->days_since_latest = std::max<long>(0, as_of_.serial() - row->latest_day->serial());
     }
     if (!row->unnamed.empty()) return;
     const std::optional<std::int64_t>& days = row->days_since_latest;
