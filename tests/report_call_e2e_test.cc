@@ -228,7 +228,7 @@ std::vector<std::string> html_rows(const std::string& page, const std::string& t
                              [](char c) { return static_cast<unsigned char>(c) >= 0x80; }),
               row.end());
     if (with_reasons) {
-      const std::size_t last = page.rfind("<td>", row_end);
+      const std::size_t last = page.rfind("<td", row_end);
       row += ": " + strip(page.substr(last, row_end - last));
     }
     rows.push_back(row);

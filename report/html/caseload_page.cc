@@ -16,6 +16,11 @@ std::string caseload_dates_note(const ::caseload& caseload) {
   return note.empty() ? note : " " + note;
 }
 
+// The days since the latest assessment, when known.
+std::string days_text(const client_row& client) {
+  return client.days_since_latest ? std::to_string(*client.days_since_latest) : std::string();
+}
+
 // A change, or the mark of none.
 std::string client_change_cell(const std::optional<std::int64_t>& change) {
   return cell(change ? signed_change(*change) : std::string(no_change_shown), true);
@@ -40,11 +45,13 @@ void append_attention(const page_context& context, const ::caseload& caseload) {
       "<th class=\"number\">Days since latest</th><th>Why</th></tr></thead>\n<tbody>\n";
   for (const std::size_t i : caseload.call) {
     const client_row& client = caseload.rows[i];
-    page += "<tr><td class=\"name\">" + isolated(client.first_name) + " " +
-            isolated(client.last_name) + "</td>" + cell(std::to_string(client.latest_total), true) +
-            band_cell(client.latest_band) + client_change_cell(client.change) +
-            cell(client.days_since_latest ? std::to_string(*client.days_since_latest) : "", true) +
-            cell(html_escaped(attention_text(client))) + "</tr>\n";
+    page += "<tr><td class=\"" + name_class(client.first_name, client.last_name) + "\">" +
+            isolated(client.first_name) + " " + isolated(client.last_name) + "</td>" +
+            labelled(cell(std::to_string(client.latest_total), true), "Latest total") +
+            labelled(band_cell(client.latest_band), "Latest band") +
+            labelled(client_change_cell(client.change), "Change") +
+            labelled(cell(days_text(client), true), "Days since latest") +
+            labelled(cell(html_escaped(attention_text(client))), "Why") + "</tr>\n";
     context.out.flush_when_full();
   }
   page += "</tbody>\n</table>\n</div>\n";
@@ -55,7 +62,8 @@ std::string names_cell(const page_context& context, const client_row& client) {
   if (!client.unnamed.empty())
     return "<td class=\"name\">" + isolated(client_label(client)) + "</td>";
   if (context.hidden) return name_cell(client.first_name);
-  return "<td class=\"name\"><span class=\"given\">" + isolated(client.first_name) +
+  return "<td class=\"" + name_class(client.first_name, client.last_name) +
+         "\"><span class=\"given\">" + isolated(client.first_name) +
          "</span> <span class=\"family\">" + isolated(client.last_name) + "</span></td>";
 }
 
@@ -80,11 +88,11 @@ void append_gone(const page_context& context, const ::caseload& caseload,
           "class=\"number\">Days since latest</th></tr></thead>\n<tbody>\n";
   for (const std::size_t i : list) {
     const client_row& client = caseload.rows[i];
-    page += "<tr><td class=\"name\">" + isolated(client.first_name) + " " +
-            isolated(client.last_name) + "</td>" + cell(std::to_string(client.latest_total), true) +
-            date_cell(client.latest_date, false) +
-            cell(client.days_since_latest ? std::to_string(*client.days_since_latest) : "", true) +
-            "</tr>\n";
+    page += "<tr><td class=\"" + name_class(client.first_name, client.last_name) + "\">" +
+            isolated(client.first_name) + " " + isolated(client.last_name) + "</td>" +
+            labelled(cell(std::to_string(client.latest_total), true), "Latest total") +
+            labelled(date_cell(client.latest_date, false), "Latest date") +
+            labelled(cell(days_text(client), true), "Days since latest") + "</tr>\n";
     context.out.flush_when_full();
   }
   page += "</tbody>\n</table>\n</div>\n";

@@ -308,7 +308,8 @@ TEST(Words, EveryAttentionReasonShowsInEveryFormat) {
           if (gone) {
             EXPECT_TRUE(has(caseload, "<h2>" + list + "</h2>")) << caseload;
           } else {
-            EXPECT_TRUE(has(caseload, "<td>" + std::string(words.sentence))) << caseload;
+            EXPECT_TRUE(has(caseload, "<td data-label=\"Why\">" + std::string(words.sentence)))
+                << caseload;
           }
           break;
       }
