@@ -44,7 +44,7 @@ void append_detail(std::string* out, attention_reason reason, const client_row& 
       out->push_back(' ');
       append_number(out, client.latest_k6.value_or(0));
       out->append(", ");
-      append_number(out, k6_serious_score);
+      append_number(out, k6_serious_distress);
       out->append(" or more");
       break;
     case severe_latest:

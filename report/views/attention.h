@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "questionnaire/change.h"
+#include "questionnaire/scoring.h"
 
 struct client_row;
 
@@ -29,8 +30,6 @@ constexpr std::int32_t attention_total = 30;
 // this or more; under it, the client is listed as ended. A return counts
 // when the new episode starts at it or more after one that ended under it.
 constexpr std::int32_t lapse_total = 20;
-// Serious psychological distress on the K6 (Kessler et al., 2003).
-constexpr int k6_serious_score = 13;
 
 // Reasons that put a client in care on the list to call.
 constexpr unsigned call_reasons = severe_latest | deteriorated | rose | returned | k6_serious;
@@ -47,7 +46,7 @@ struct attention_words {
 };
 
 static_assert(attention_total == 30, "the words of severe_latest name attention_total");
-static_assert(k6_serious_score == 13, "the words of k6_serious name k6_serious_score");
+static_assert(k6_serious_distress == 13, "the words of k6_serious name k6_serious_distress");
 constexpr std::array<attention_words, 7> attention_table{{
     {severe_latest, "latest_30_or_more", "latest total 30 or more"},
     {deteriorated, words_of(change_class::deterioration).code,

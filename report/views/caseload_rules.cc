@@ -160,7 +160,7 @@ unsigned reasons_to_call(const client_row& row, const change_rule& rule) {
       reasons |= returned;
   }
   // The K6 lies inside the K10: at 30 or more the total calls already.
-  if (row.latest_total < attention_total && row.latest_k6 && *row.latest_k6 >= k6_serious_score)
+  if (row.latest_total < attention_total && row.latest_k6 && *row.latest_k6 >= k6_serious_distress)
     reasons |= k6_serious;
   return reasons;
 }

@@ -53,12 +53,16 @@ void episode_numbers(const std::vector<std::optional<calendar_day>>& days, bool 
                      std::int32_t gap, std::vector<std::uint32_t>* numbers) {
   numbers->assign(days.size(), 0);
   std::uint32_t episode = 0;
-  std::optional<calendar_day> previous;
+  // The previous day's serial, worked out once: a caseload numbers every
+  // client's episodes.
+  std::optional<long> previous;
   for (std::size_t i = 0; i < days.size(); ++i) {
     if (!counts_for_change(by_date, days[i])) continue;
-    if (episode == 0 || (previous && days[i]->serial() - previous->serial() > gap)) ++episode;
+    const std::optional<long> serial =
+        days[i] ? std::optional<long>(days[i]->serial()) : std::nullopt;
+    if (episode == 0 || (previous && *serial - *previous > gap)) ++episode;
     (*numbers)[i] = episode;
-    previous = days[i];
+    previous = serial;
   }
 }
 

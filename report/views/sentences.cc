@@ -92,7 +92,7 @@ std::string attention_rule_text(const caseload& caseload) {
          std::to_string(lapse_total) + " or more after one that ended under " +
          std::to_string(lapse_total) +
          " or significantly above where it ended, or whose latest K6 is " +
-         std::to_string(k6_serious_score) +
+         std::to_string(k6_serious_distress) +
          " or more; the highest latest total first, then the largest rise, then the fewest days "
          "since seen.";
 }
