@@ -208,17 +208,23 @@ TEST(CommandLine, ALabelNamesTheFileAfterIt) {
 
 // The caseload's and the history's own options.
 TEST(CommandLine, CaseloadOptionsTakeTheirValues) {
-  command_line line = parse({"report", "--clients", "--dates", "dmy", "--as-of", "03/02/2026",
-                             "--not-seen", "30", "--sort", "seen", "--change-points", "8"});
+  command_line line =
+      parse({"report", "--clients", "--dates", "dmy", "--as-of", "03/02/2026", "--not-seen", "30",
+             "--sort", "seen", "--change-points", "8", "--closure-after", "200"});
   ASSERT_EQ(line.what, command::report) << line.error;
   EXPECT_EQ(line.report.as_of->iso(), "2026-02-03");
   EXPECT_EQ(line.report.not_seen_days, 30);
+  EXPECT_EQ(line.report.closure_after_days, 200);
   EXPECT_EQ(line.report.sort, caseload_order::seen);
   EXPECT_EQ(line.report.change.points, 8.0);
   line = parse({"report", "--clients"});
   EXPECT_EQ(line.report.as_of, std::nullopt);
   EXPECT_EQ(line.report.not_seen_days, 90);
+  EXPECT_EQ(line.report.closure_after_days, 365);
   EXPECT_EQ(line.report.sort, caseload_order::name);
+  // Without --closure-after, a client is never to review for closure before
+  // being lost to follow-up.
+  EXPECT_EQ(parse({"report", "--clients", "--not-seen", "400"}).report.closure_after_days, 400);
   EXPECT_FALSE(line.report.change.points_given);
   EXPECT_EQ(parse({"report", "--client", "A", "B", "--change-points", "40"}).what, command::report);
 }
@@ -256,6 +262,13 @@ TEST(CommandLine, RejectsMisuse) {
       {{"report", "--clients", "--sort", "seen", "--sort", "name"}, "--sort is given twice"},
       {{"report", "--sort", "seen"}, "--sort goes with --clients"},
       {{"report", "--client", "A", "B", "--not-seen", "5"}, "--not-seen goes with --clients"},
+      {{"report", "--client", "A", "B", "--closure-after", "500"},
+       "--closure-after goes with --clients"},
+      {{"report", "--clients", "--closure-after", "0"},
+       "--closure-after takes a whole number from 1 to 36500"},
+      {{"report", "--clients", "--closure-after"}, "--closure-after needs a number of days"},
+      {{"report", "--clients", "--not-seen", "120", "--closure-after", "100"},
+       "--closure-after is fewer days than --not-seen"},
       {{"report", "--csv", "--as-of", "2026-01-01"}, "--as-of goes with --clients"},
       {{"report", "--change-points", "5"}, "--change-points goes with --client or --clients"},
       {{"report", "--label"}, "--label needs a name for the FILE after it"},

@@ -30,7 +30,8 @@ std::string read_order(std::string_view order, report_options* report) {
 // The options that take a value, kept as given until every option is known,
 // as --dates may follow the dates it reads.
 struct given_values {
-  std::string_view from, to, as_of, change_points, not_seen, episode_gap, sort, pseudonyms;
+  std::string_view from, to, as_of, change_points, not_seen, closure_after, episode_gap, sort,
+      pseudonyms;
 
   std::string_view* slot(std::string_view option) {
     if (option == "--from") return &from;
@@ -38,6 +39,7 @@ struct given_values {
     if (option == "--as-of") return &as_of;
     if (option == "--change-points") return &change_points;
     if (option == "--not-seen") return &not_seen;
+    if (option == "--closure-after") return &closure_after;
     if (option == "--episode-gap") return &episode_gap;
     if (option == "--sort") return &sort;
     if (option == "--pseudonyms") return &pseudonyms;
@@ -47,7 +49,8 @@ struct given_values {
   // What an option names, for the line that says it is missing.
   static std::string_view value_of(std::string_view option) {
     if (option == "--change-points") return "a number of points";
-    if (option == "--not-seen" || option == "--episode-gap") return "a number of days";
+    if (option == "--not-seen" || option == "--closure-after" || option == "--episode-gap")
+      return "a number of days";
     if (option == "--sort") return "name, latest, change or seen";
     if (option == "--pseudonyms") return "a key file";
     return "a date";
@@ -112,6 +115,16 @@ std::string read_values(const given_values& given, report_options* report) {
     error = read_count("--not-seen", given.not_seen, 1, 36500, &report->not_seen_days);
   }
   if (error.empty()) {
+    error =
+        read_count("--closure-after", given.closure_after, 1, 36500, &report->closure_after_days);
+  }
+  // Without it, never fewer days than --not-seen gives.
+  if (given.closure_after.empty())
+    report->closure_after_days = std::max(report->closure_after_days, report->not_seen_days);
+  if (error.empty() && report->closure_after_days < report->not_seen_days) {
+    return "--closure-after is fewer days than --not-seen";
+  }
+  if (error.empty()) {
     error = read_count("--episode-gap", given.episode_gap, 1, 36500, &report->episode_gap);
   }
   if (error.empty()) error = read_sort(given.sort, &report->sort);
@@ -121,7 +134,7 @@ std::string read_values(const given_values& given, report_options* report) {
   const bool caseload = report->view == report_view::caseload;
   for (const auto& [option, value] :
        {std::pair{"--as-of", given.as_of}, std::pair{"--not-seen", given.not_seen},
-        std::pair{"--sort", given.sort}}) {
+        std::pair{"--closure-after", given.closure_after}, std::pair{"--sort", given.sort}}) {
     if (!value.empty() && !caseload) return std::string(option) + " goes with --clients";
   }
   for (const auto& [option, value] : {std::pair{"--change-points", given.change_points},

@@ -35,13 +35,3 @@ std::string_view band_name(score_band band) { return band_of(band).name; }
 static_assert(highest_total == 50, "the band shown for a total beyond the scale names its end");
 
 std::string_view shown_band(score_band band) { return band_of(band).shown; }
-
-std::optional<int> k6_score(const answer_list& answers) {
-  int sum = 0;
-  for (int item : k6_items) {
-    const std::int32_t answer = answers[static_cast<std::size_t>(item - 1)];
-    if (answer < 1 || answer > 5) return std::nullopt;
-    sum += answer - 1;
-  }
-  return sum;
-}

@@ -67,6 +67,15 @@ std::string_view shown_band(score_band band);
 // lies outside 1 to 5, as in some older records.
 constexpr std::array<int, 6> k6_items{2, 4, 5, 8, 9, 10};
 constexpr int k6_serious_distress = 13;  // a K6 of 13 or more marks serious distress
-std::optional<int> k6_score(const answer_list& answers);
+// Inline, as the caseload takes it of every record.
+inline std::optional<int> k6_score(const answer_list& answers) {
+  int sum = 0;
+  for (int item : k6_items) {
+    const std::int32_t answer = answers[static_cast<std::size_t>(item - 1)];
+    if (answer < 1 || answer > 5) return std::nullopt;
+    sum += answer - 1;
+  }
+  return sum;
+}
 
 #endif  // K10_QUESTIONNAIRE_SCORING_H_

@@ -252,7 +252,7 @@ bool run_report(const report_options& options, std::ostream& out,
   r.hidden = nullptr;
   hidden.reset();
   if (!output.failed()) voids.tell_unmatched(warn);
-  tell_not_days(period, file_name, pass.order_ahead.has_value(), warn);
+  tell_left_out(period, file_name, pass.order_ahead.has_value(), warn);
   if (r.begun && !output.failed()) {
     shown->end();
     output.flush();

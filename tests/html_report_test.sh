@@ -146,6 +146,8 @@ Hans|MÜLLER|08/02/2026|2
 Hans|MÜLLER|08/03/2026|3
 $marks|Marks|03/02/2026|4
 $long_name|name|04/02/2026|3
+Hugh|Featherstonehaugh|20/11/2026|4
+Gone|Longago|04/03/2025|3
 NAMES
   (cd names && "$k10" report --clients --html --dates dmy --as-of 2026-12-01 >../caseload-names.html &&
     "$k10" report --client Zoë Müller --html --dates dmy >../history-names.html &&

@@ -71,7 +71,7 @@ rows = list(csv.DictReader(open(path, encoding="utf-8", newline="")))
 if what == "rows": print(len(rows))
 if what == "total": print(sum(int(r["total"]) for r in rows))
 if what == "no_day": print(sum(r["iso_date"] == "" for r in rows))
-if what == "rises": print(sum(int(r["change"]) > 0 for r in rows))
+if what == "rises": print(sum(r["change"] != "" and int(r["change"]) > 0 for r in rows))
 PY
 }
 failures=0
@@ -115,6 +115,12 @@ check "and counts once for an episode across the network" \
 check "every dated assessment of a client is in one of the network's episodes" \
   "$(query "SELECT sum(assessments) FROM network_episodes")" \
   "$(query "SELECT count(*) FROM assessments WHERE client_id IS NOT NULL AND iso_date IS NOT NULL")"
+# An episode of one assessment has no change, in each site's caseload and
+# across the network alike.
+check "no change with one assessment, in the caseloads" \
+  "$(query "SELECT count(*) FROM caseload WHERE (change IS NULL) <> (assessments < 2)")" 0
+check "nor across the network" \
+  "$(query "SELECT count(*) FROM network_episodes WHERE (change IS NULL) <> (assessments < 2)")" 0
 grep -q "episodes" answers.txt || { echo "FAIL: no outcomes across the network" >&2; failures=$((failures + 1)); }
 check "a client's days between visits, by date arithmetic" \
   "$(query "SELECT count(*) FROM assessments a JOIN assessments b USING (site, client_id)

@@ -62,19 +62,34 @@ TEST(CareEndToEnd, AttentionListsTheFewMostUrgentFirst) {
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = lines_of(r.out);
   ASSERT_GT(lines.size(), 16u) << r.out;
-  EXPECT_EQ(lines[0], "Needs attention: 4 of 6 clients; 1 ended well");
+  EXPECT_EQ(one_line(r.out).rfind("Call: 3 of 6 clients; lost to follow-up while distressed: 1; to "
+                                  "review for closure: 0; ended well: 1 ",
+                                  0),
+            0u)
+      << r.out;
   std::vector<std::string> flagged;
   std::size_t i = 0;
   while (i < lines.size() && lines[i].rfind("client ", 0) != 0) ++i;
-  for (++i; i < lines.size() && !lines[i].empty(); i += 2) {
-    flagged.push_back(lines[i].substr(0, lines[i].find("  ")) + ":" + lines[i + 1]);
+  // Each row, then its reasons on lines that start with a blank, wrapped.
+  for (++i; i < lines.size() && !lines[i].empty();) {
+    std::string row = lines[i].substr(0, lines[i].find("  ")) + ":";
+    for (++i; i < lines.size() && lines[i].rfind("  ", 0) == 0; ++i) {
+      row += (row.back() == ':' ? "" : " ") + lines[i].substr(row.back() == ':' ? 0 : 2);
+    }
+    flagged.push_back(row);
   }
+  // Re Turn ended an episode at 15 and came back at 20; Lap Sed, not seen
+  // for 227 days, is lost to follow-up, in no list to call.
   EXPECT_EQ(flagged, (std::vector<std::string>{
                          "Sev Ere:  latest total 30 or more",
-                         "Re Turn:  significant deterioration",
+                         "Re Turn:  significant deterioration; back after 975 days at 20, ended "
+                         "at 15; episode 2 since 2026-11-01",
                          "Det Er:  significant deterioration",
-                         "Lap Sed:  not seen for 227 days",
                      }))
+      << r.out;
+  EXPECT_NE(r.out.find("the most recently seen first\n\nclient               latest last seen   "
+                       "days\nLap Sed                  22 2026-05-01   227\n"),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("Ended well: 1 client not seen for more than 90 days"), std::string::npos);
   EXPECT_NE(one_line(r.out).find("Outcomes: of 5 episodes of care with two assessments or more   "
@@ -91,7 +106,7 @@ TEST(CareEndToEnd, AttentionListsTheFewMostUrgentFirst) {
   ASSERT_EQ(returned.size(), 1u) << r.out;
   EXPECT_EQ(returned[0],
             "Re,Turn,2,2026-11-01,20,2026-12-01,28,moderate,+8,2026-11-01,2026-12-01,"
-            "deterioration,13,deterioration,2,0,0,");
+            "deterioration,13,deterioration return,2,0,0,,2");
 
   // A period limits the outcomes to the episodes whose latest assessment is in it.
   r = report_on(monday, {"--clients", "--from", "2026-01-01", "--to", "2026-12-14"});
@@ -105,6 +120,11 @@ TEST(CareEndToEnd, AttentionListsTheFewMostUrgentFirst) {
 TEST(CareEndToEnd, AReturningClientsHistoryShowsEveryEpisode) {
   k10_result r = report_on(monday, {"--client", "re", "turn"});
   EXPECT_EQ(r.status, 0) << r.err;
+  // The heading counts the current episode, then every episode.
+  EXPECT_NE(r.out.find("History of Re Turn in k10.txt\n2 in this episode, 2026-11-01 to "
+                       "2026-12-01; 4 in 2 episodes since 2024-02-01\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("Episode 1 of 2\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Episode 2 of 2\n"), std::string::npos) << r.out;
   EXPECT_NE(one_line(r.out).find("Episode 1 of 2: first total 35, latest total 15, change -20: "
@@ -131,6 +151,10 @@ TEST(CareEndToEnd, AReturningClientsHistoryShowsEveryEpisode) {
       << r.out;
 
   r = report_on(monday, {"--client", "re", "turn", "--html"});
+  EXPECT_NE(r.out.find(", 2 in this episode, <bdi>2026-11-01</bdi> to <bdi>2026-12-01</bdi>; 4 in "
+                       "2 episodes since <bdi>2024-02-01</bdi>."),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("<tr class=\"episode\"><td colspan=\"8\">Episode 2 of 2</td></tr>"),
             std::string::npos);
   // A line for each episode, with a gap between them.
@@ -145,10 +169,13 @@ TEST(CareEndToEnd, DatesThatReadBothWaysAreJudgedNotDropped) {
   k10_result r = report_on(records, {"--clients", "--as-of", "2026-12-14"});
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string text = one_line(r.out);
-  EXPECT_EQ(r.out.rfind("Needs attention: 1 of 2 clients; 1 ended well\n", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("Amb Ig                   25      0   957\n"
-                       "  not seen for 957 days; dates read both ways\n"),
-            std::string::npos)
+  // Amb Ig, not seen for 957 days at 25, is to review for closure.
+  EXPECT_EQ(one_line(r.out).rfind("Call: none of 2 clients; lost to follow-up while distressed: 0; "
+                                  "to review for closure: 1; ended well: 1 ",
+                                  0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find("\nAmb Ig                   25 05/01/2024   957\n"), std::string::npos)
       << r.out;
   EXPECT_NE(text.find("For 2 clients the days since the latest assessment depend on whether the "
                       "dates are read day first or month first"),
@@ -156,11 +183,14 @@ TEST(CareEndToEnd, DatesThatReadBothWaysAreJudgedNotDropped) {
       << r.out;
   EXPECT_NE(text.find("--dates dmy or --dates mdy decides it."), std::string::npos);
   r = report_on(records, {"--clients", "--html", "--as-of", "2026-12-14"});
-  EXPECT_NE(r.out.find("Needs attention: 1 of 2 clients; 1 ended well."), std::string::npos);
+  EXPECT_NE(r.out.find("Call: none of 2 clients; lost to follow-up while distressed: 0; to review "
+                       "for closure: 1; ended well: 1."),
+            std::string::npos);
   EXPECT_EQ(r.out.find("No client needs attention"), std::string::npos);
   // Once the order is given, the days are that reading's, with nothing to say.
   r = report_on(records, {"--clients", "--as-of", "2026-12-14", "--dates", "dmy"});
-  EXPECT_NE(r.out.find("not seen for 1074 days\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nAmb Ig                   25 05/01/2024  1074\n"), std::string::npos)
+      << r.out;
   EXPECT_EQ(r.out.find("both ways"), std::string::npos) << r.out;
 }
 
@@ -179,13 +209,18 @@ TEST(CareEndToEnd, RecordsWithNoNameStandAlone) {
   std::vector<std::string> rows = lines_of(r.out);
   ASSERT_EQ(rows.size(), 4u) << r.out;
   EXPECT_EQ(rows[2],
-            ",,1,2026-01-01,10,2026-01-01,10,well,0,2026-01-01,2026-01-01,,60,,1,0,0,"
-            "k10.txt record 1");
+            ",,1,2026-01-01,10,2026-01-01,10,well,,2026-01-01,2026-01-01,,60,,1,0,0,"
+            "k10.txt record 1,");
   EXPECT_EQ(rows[3],
-            ",,1,2026-03-01,50,2026-03-01,50,severe,0,2026-03-01,2026-03-01,,1,,1,0,0,"
-            "k10.txt record 3");
+            ",,1,2026-03-01,50,2026-03-01,50,severe,,2026-03-01,2026-03-01,,1,,1,0,0,"
+            "k10.txt record 3,");
   r = report_on(records, {"--clients", "--as-of", "2026-03-02"});
-  EXPECT_EQ(r.out.rfind("Needs attention: none of 1 client\n", 0), 0u) << r.out;
+  EXPECT_EQ(one_line(r.out).rfind(
+                "Call: none of 1 client;"
+                " lost to follow-up while distressed: 0; to review for closure: 0; ended well: 0 ",
+                0),
+            0u)
+      << r.out;
   EXPECT_NE(r.out.find("no name: k10.txt record 3"), std::string::npos);
   EXPECT_NE(r.out.find("Outcomes: no episode of care has two assessments or more."),
             std::string::npos);
@@ -201,13 +236,15 @@ TEST(CareEndToEnd, RecordsWithNoNameStandAlone) {
 // No client is "0 clients", in the plural: a file with no record, and one
 // whose records have no name, which count for no client of attention.
 TEST(CareEndToEnd, NoClientIsCountedInThePlural) {
-  const std::string heading = "Needs attention: none of 0 clients";
+  const std::string heading =
+      "Call: none of 0 clients;"
+      " lost to follow-up while distressed: 0; to review for closure: 0; ended well: 0";
   for (const std::string& records :
        {std::string(), visit("", "", "2026-01-01", 10) + visit("", "", "2026-03-01", 50)}) {
     SCOPED_TRACE(records.empty() ? "no record" : "records with no name");
     k10_result r = report_on(records, {"--clients", "--as-of", "2026-12-14"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(lines_of(r.out).at(0), heading) << r.out;
+    EXPECT_EQ(one_line(r.out).rfind(heading + " ", 0), 0u) << r.out;
     r = report_on(records, {"--clients", "--html", "--as-of", "2026-12-14"});
     EXPECT_NE(r.out.find("<p class=\"count\">" + heading + ".</p>\n"), std::string::npos) << r.out;
   }
@@ -350,7 +387,7 @@ TEST(CareEndToEnd, PeriodsAndAsOfDatesExplainThemselves) {
   r = report_on(records, {"--clients", "--csv", "--as-of", "2026-02-01"});
   std::vector<std::string> rows = lines_of(r.out);
   ASSERT_EQ(rows.size(), 3u) << r.out;
-  EXPECT_EQ(rows[1].substr(0, 60), "Ann,Lee,1,2026-01-01,20,2026-01-01,20,mild,0,2026-01-01,2026");
+  EXPECT_EQ(rows[1].substr(0, 59), "Ann,Lee,1,2026-01-01,20,2026-01-01,20,mild,,2026-01-01,2026");
   EXPECT_EQ(rows[1].find(",-"), std::string::npos) << "no negative days";
   r = report_on(records, {"--clients", "--as-of", "2026-02-01"});
   EXPECT_NE(one_line(r.out).find("As of 2026-02-01: 1 assessment dated after it is left out"),

@@ -188,7 +188,7 @@ TEST(ReportEndToEnd, CaseloadOptionsWorkInEveryFormat) {
   std::vector<std::vector<std::string>> seen;
   for (const std::string& line : lines_of(r.out)) {
     const std::vector<std::string> cells = csv_cells(line);
-    ASSERT_EQ(cells.size(), 18u) << line;
+    ASSERT_EQ(cells.size(), 19u) << line;
     if (cells[0] != "first_name") seen.push_back({cells[0], cells[12], cells[11], cells[13]});
   }
   EXPECT_EQ(seen, expected);
@@ -208,7 +208,7 @@ TEST(ReportEndToEnd, CaseloadOptionsWorkInEveryFormat) {
   r = run_caseload("");
   const std::size_t every = r.out.find("Every client, by days since the latest");
   ASSERT_NE(every, std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("more than 60 days before\n2026-03-31"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("seen within 60 days of 2026-03-31"), std::string::npos) << r.out;
   EXPECT_LT(r.out.find("Bob Ray"), r.out.find("Ann Lee"));
   EXPECT_LT(r.out.find("Ann Lee"), r.out.find("Cy Moe"));
   EXPECT_LT(r.out.find("Cy Moe", every), r.out.find("Bob Ray", every));

@@ -77,12 +77,12 @@ TEST(ReportEndToEnd, ClientsMatchAfterNormalisationCaseFoldingAndInvisibles) {
   EXPECT_EQ(r.out,
             "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
             "latest_band,change,first_iso_date,latest_iso_date,outcome,days_since_latest,"
-            "attention,episode,ended,days_undecided,unnamed_record\r\n"
+            "attention,episode,ended,days_undecided,unnamed_record,list_place\r\n"
             "A\xe2\x80\x8dnn,Lee,4,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13,"
-            "no_change,1,,1,0,0,\r\n"
-            "Zoe,Lee,1,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13,,1,,1,0,0,\r\n"
+            "no_change,1,,1,0,0,,\r\n"
+            "Zoe,Lee,1,13/12/2026,20,13/12/2026,20,mild,,2026-12-13,2026-12-13,,1,,1,0,0,,\r\n"
             "Zoe\xcc\x88,lee,3,13/12/2026,20,13/12/2026,20,mild,0,2026-12-13,2026-12-13,no_change,"
-            "1,,1,0,0,\r\n");
+            "1,,1,0,0,,\r\n");
 }
 
 // Three desks' files and a copy of one with other line ends and a byte-order
@@ -135,11 +135,11 @@ TEST(ReportEndToEnd, SeveralFilesAreOneSetOfRecords) {
                                                "desk2.txt", "desk3.txt", "desk3.txt"}));
   r = run_on_files({"--client", "Ann", "Lee"});
   const std::vector<std::string> rows = lines_of(r.out);
-  ASSERT_GE(rows.size(), 8u) << r.out;
-  EXPECT_NE(rows[3].find("outcome       file"), std::string::npos) << r.out;
-  EXPECT_EQ(rows[4].substr(rows[4].size() - 9), "desk1.txt");
-  EXPECT_EQ(rows[5].substr(rows[5].size() - 9), "desk3.txt");  // the same day, later in the set
-  EXPECT_EQ(rows[7].substr(rows[7].size() - 9), "desk2.txt");
+  ASSERT_GE(rows.size(), 9u) << r.out;
+  EXPECT_NE(rows[4].find("outcome       file"), std::string::npos) << r.out;
+  EXPECT_EQ(rows[5].substr(rows[5].size() - 9), "desk1.txt");
+  EXPECT_EQ(rows[6].substr(rows[6].size() - 9), "desk3.txt");  // the same day, later in the set
+  EXPECT_EQ(rows[8].substr(rows[8].size() - 9), "desk2.txt");
   r = run_on_files({"--client", "Ann", "Lee", "--html"});
   EXPECT_NE(r.out.find("<th>File</th>"), std::string::npos);
   EXPECT_NE(r.out.find("<td><bdi>desk3.txt</bdi></td>"), std::string::npos);
@@ -254,10 +254,10 @@ TEST(ReportEndToEnd, OnlyTheSameAssessmentIsADuplicate) {
   const k10_result r =
       run_with(dir, {"report", "--client", "Ann", "Lee", "desk1.txt", "desk2.txt"});
   const std::vector<std::string> rows = lines_of(r.out);
-  ASSERT_GE(rows.size(), 5u) << r.out;
-  EXPECT_EQ(rows[2].substr(rows[2].size() - 5), " file") << r.out;
-  EXPECT_EQ(rows[3].substr(rows[3].size() - 9), "desk1.txt") << r.out;
-  EXPECT_EQ(rows[4].substr(rows[4].size() - 9), "desk2.txt") << r.out;
+  ASSERT_GE(rows.size(), 6u) << r.out;
+  EXPECT_EQ(rows[3].substr(rows[3].size() - 5), " file") << r.out;
+  EXPECT_EQ(rows[4].substr(rows[4].size() - 9), "desk1.txt") << r.out;
+  EXPECT_EQ(rows[5].substr(rows[5].size() - 9), "desk2.txt") << r.out;
 }
 
 }  // namespace

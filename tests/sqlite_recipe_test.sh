@@ -82,8 +82,12 @@ check "clients with a rise" "$(query 'SELECT count(*) FROM caseload WHERE change
   "$(python3 -c "
 import csv
 rows = csv.DictReader(open('caseload.csv', encoding='utf-8', newline=''))
-print(sum(int(r['change']) > 0 for r in rows))")"
+print(sum(r['change'] != '' and int(r['change']) > 0 for r in rows))")"
 check "types of assessments, change" \
-  "$(query "SELECT DISTINCT typeof(assessments), typeof(change) FROM caseload")" "integer|integer"
+  "$(query "SELECT DISTINCT typeof(assessments), typeof(change) FROM caseload
+    WHERE change IS NOT NULL")" "integer|integer"
+# An episode of one assessment has no change, never a 0 that reads as stable.
+check "no change with one assessment" \
+  "$(query "SELECT count(*) FROM caseload WHERE (change IS NULL) <> (assessments < 2)")" 0
 [ "$failures" -eq 0 ] || exit 1
 echo "the sqlite3 recipe loads $expected_records records with typed columns"

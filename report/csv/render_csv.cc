@@ -30,7 +30,7 @@ std::string voided_header() {
 std::string caseload_header() {
   return "first_name,last_name,assessments,first_date,first_total,latest_date,latest_total,"
          "latest_band,change,first_iso_date,latest_iso_date,outcome,days_since_latest,attention," +
-         std::string(episode_table.code) + ",ended,days_undecided,unnamed_record";
+         std::string(episode_table.code) + ",ended,days_undecided,unnamed_record,list_place";
 }
 
 class csv_renderer : public table_renderer, public history_renderer, public caseload_renderer {
@@ -70,7 +70,9 @@ class csv_renderer : public table_renderer, public history_renderer, public case
 
   void caseload(const ::caseload& caseload) override {
     append_header(caseload_header());
-    for (const client_row& client : caseload.rows) {
+    const std::vector<std::size_t> places = list_places(caseload);
+    for (std::size_t row = 0; row < caseload.rows.size(); ++row) {
+      const client_row& client = caseload.rows[row];
       append_text(client.first_name);
       if (!hidden_) add_text(client.last_name);
       add_number(client.count);
@@ -79,7 +81,7 @@ class csv_renderer : public table_renderer, public history_renderer, public case
       add_text(client.latest_date);
       add_number(client.latest_total);
       text_.append(",").append(band_name(client.latest_band));
-      text_.append(",").append(number_text(client.change, true));
+      text_.append(",").append(number_text(client.change, true));  // empty with no change
       add_day(client.first_day);
       add_day(client.latest_day);
       text_.push_back(',');
@@ -92,6 +94,8 @@ class csv_renderer : public table_renderer, public history_renderer, public case
       text_.append(client.ended ? ",1" : ",0");
       text_.append(client.days_undecided ? ",1" : ",0");
       add_text(client.unnamed);
+      text_.push_back(',');
+      if (places[row] != 0) append_number(places[row]);
       text_.append(line_end);
       out_.flush_when_full();
     }

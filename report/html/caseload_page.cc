@@ -16,31 +16,42 @@ std::string caseload_dates_note(const ::caseload& caseload) {
   return note.empty() ? note : " " + note;
 }
 
-// Who needs attention and why, worst first.
+// The days since the latest assessment, when known.
+std::string days_text(const client_row& client) {
+  return client.days_since_latest ? std::to_string(*client.days_since_latest) : std::string();
+}
+
+// A change, or the mark of none.
+std::string client_change_cell(const std::optional<std::int64_t>& change) {
+  return cell(change ? signed_change(*change) : std::string(no_change_shown), true);
+}
+
+// Whom to call and why, the most urgent first.
 void append_attention(const page_context& context, const ::caseload& caseload) {
   std::string& page = context.out.text();
-  page += "<h2>Needs attention</h2>\n<p class=\"count\">" +
-          html_escaped(attention_heading(caseload)) + ".</p>\n<p class=\"note\">" +
-          attention_rule_text(caseload);
+  page += "<h2>Call</h2>\n<p class=\"count\">" + html_escaped(attention_heading(caseload)) +
+          ".</p>\n<p class=\"note\">" + attention_rule_text(caseload);
   if (const std::string notes = attention_notes(caseload); !notes.empty()) {
     page += " " + html_escaped(notes);
   }
   page += "</p>\n";
-  if (caseload.attention.empty()) return;
+  if (caseload.call.empty()) return;
   page +=
-      "<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-label=\"Needs attention\">\n"
+      "<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-label=\"Call\">\n"
       "<table class=\"attention\">\n<thead><tr><th>" +
       std::string(context.hidden ? "Client id" : "Client") +
       "</th><th "
       "class=\"number\">Latest total</th><th>Latest band</th><th class=\"number\">Change</th>"
       "<th class=\"number\">Days since latest</th><th>Why</th></tr></thead>\n<tbody>\n";
-  for (const std::size_t i : caseload.attention) {
+  for (const std::size_t i : caseload.call) {
     const client_row& client = caseload.rows[i];
-    page += "<tr><td class=\"name\">" + isolated(client.first_name) + " " +
-            isolated(client.last_name) + "</td>" + cell(std::to_string(client.latest_total), true) +
-            band_cell(client.latest_band) + cell(signed_change(client.change), true) +
-            cell(client.days_since_latest ? std::to_string(*client.days_since_latest) : "", true) +
-            cell(html_escaped(attention_text(client))) + "</tr>\n";
+    page += "<tr><td class=\"" + name_class(client.first_name, client.last_name) + "\">" +
+            isolated(client.first_name) + " " + isolated(client.last_name) + "</td>" +
+            labelled(cell(std::to_string(client.latest_total), true), "Latest total") +
+            labelled(band_cell(client.latest_band), "Latest band") +
+            labelled(client_change_cell(client.change), "Change") +
+            labelled(cell(days_text(client), true), "Days since latest") +
+            labelled(cell(html_escaped(attention_text(client))), "Why") + "</tr>\n";
     context.out.flush_when_full();
   }
   page += "</tbody>\n</table>\n</div>\n";
@@ -51,7 +62,8 @@ std::string names_cell(const page_context& context, const client_row& client) {
   if (!client.unnamed.empty())
     return "<td class=\"name\">" + isolated(client_label(client)) + "</td>";
   if (context.hidden) return name_cell(client.first_name);
-  return "<td class=\"name\"><span class=\"given\">" + isolated(client.first_name) +
+  return "<td class=\"" + name_class(client.first_name, client.last_name) +
+         "\"><span class=\"given\">" + isolated(client.first_name) +
          "</span> <span class=\"family\">" + isolated(client.last_name) + "</span></td>";
 }
 
@@ -61,26 +73,42 @@ std::string reading_cell(std::int32_t total, std::string_view date) {
          "</span> <span class=\"date\">" + isolated(date) + "</span></td>";
 }
 
-// The clients who stopped coming while well: listed, not flagged.
-void append_ended(const page_context& context, const ::caseload& caseload) {
-  if (caseload.ended == 0) return;
+// A list of clients who have gone, one row each: the lost to follow-up, those
+// to review for closure, those who ended well. `rule`: its heading sentence.
+void append_gone(const page_context& context, const ::caseload& caseload,
+                 const std::vector<std::size_t>& list, std::string_view title,
+                 const std::string& rule) {
+  if (list.empty()) return;
   std::string& page = context.out.text();
-  page += "<h2>Ended well</h2>\n<p class=\"note\">" + html_escaped(ended_rule_text(caseload)) +
-          ".</p>\n<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-label=\"Ended "
-          "well\">\n<table class=\"ended\">\n<thead><tr><th>" +
+  page += "<h2>" + std::string(title) + "</h2>\n<p class=\"note\">" + html_escaped(rule) +
+          ".</p>\n<div class=\"wide\" tabindex=\"0\" role=\"region\" aria-label=\"" +
+          std::string(title) + "\">\n<table class=\"gone\">\n<thead><tr><th>" +
           std::string(context.hidden ? "Client id" : "Client") +
           "</th><th class=\"number\">Latest total</th><th>Latest date</th><th "
           "class=\"number\">Days since latest</th></tr></thead>\n<tbody>\n";
-  for (const client_row& client : caseload.rows) {
-    if (!client.ended) continue;
-    page += "<tr><td class=\"name\">" + isolated(client.first_name) + " " +
-            isolated(client.last_name) + "</td>" + cell(std::to_string(client.latest_total), true) +
-            date_cell(client.latest_date, false) +
-            cell(client.days_since_latest ? std::to_string(*client.days_since_latest) : "", true) +
-            "</tr>\n";
+  for (const std::size_t i : list) {
+    const client_row& client = caseload.rows[i];
+    page += "<tr><td class=\"" + name_class(client.first_name, client.last_name) + "\">" +
+            isolated(client.first_name) + " " + isolated(client.last_name) + "</td>" +
+            labelled(cell(std::to_string(client.latest_total), true), "Latest total") +
+            labelled(date_cell(client.latest_date, false), "Latest date") +
+            labelled(cell(days_text(client), true), "Days since latest") + "</tr>\n";
     context.out.flush_when_full();
   }
   page += "</tbody>\n</table>\n</div>\n";
+}
+
+// Every list of those who have gone, in the order the text gives them.
+void append_all_gone(const page_context& context, const ::caseload& caseload) {
+  append_gone(context, caseload, caseload.lost, "Lost to follow-up while distressed",
+              lost_rule_text(caseload));
+  append_gone(context, caseload, caseload.closure, "To review for closure",
+              closure_rule_text(caseload));
+  std::vector<std::size_t> ended;
+  for (std::size_t i = 0; i < caseload.rows.size(); ++i) {
+    if (caseload.rows[i].ended) ended.push_back(i);
+  }
+  append_gone(context, caseload, ended, "Ended well", ended_rule_text(caseload));
 }
 
 // The service's outcomes, as outcome reports give them.
@@ -108,6 +136,9 @@ void append_outcomes(const page_context& context, const ::caseload& caseload) {
     }
     page += "</tbody>\n</table>\n";
   }
+  if (const std::string unjudged = unjudged_text(caseload); !unjudged.empty()) {
+    page += "<p>" + html_escaped(unjudged) + "</p>\n";
+  }
   page += "<p class=\"note\">" + change_rule_text(caseload.rule) + "</p>\n";
 }
 
@@ -123,7 +154,7 @@ void write_caseload_page(const page_context& context, const ::caseload& caseload
           caseload_dates_note(caseload) + " " + context.made_sentence() +
           "</p>\n</header>\n<main>\n";
   append_attention(context, caseload);
-  append_ended(context, caseload);
+  append_all_gone(context, caseload);
   const std::string episodes = current_episode_note(caseload);
   page += "<h2>Every client</h2>\n<p class=\"note\">Listed " +
           std::string(sort_text(caseload.sort)) + "." +
@@ -144,7 +175,7 @@ void write_caseload_page(const page_context& context, const ::caseload& caseload
                  true) +
             reading_cell(client.first_total, client.first_date) +
             reading_cell(client.latest_total, client.latest_date) + band_cell(client.latest_band) +
-            cell(signed_change(client.change), true) + "<td class=\"outcome\">" +
+            client_change_cell(client.change) + "<td class=\"outcome\">" +
             (client.outcome ? std::string(change_class_name(*client.outcome)) : "") + "</td>" +
             cell(client.days_since_latest ? std::to_string(*client.days_since_latest) : "", true) +
             "</tr>\n";

@@ -33,14 +33,10 @@ std::string outcome_paragraph(const client_history& history) {
   return text;
 }
 
-// A date that may break after its separators in a narrow column.
-std::string breakable_date(std::string_view date) {
-  std::string text;
-  for (char c : html_escaped(date)) {
-    text.push_back(c);
-    if (c == '/' || c == '-' || c == '.') text += "<wbr>";
-  }
-  return "<bdi>" + text + "</bdi>";
+// A date at the head of a narrow column: written upwards, whole, as no
+// column of eight beside the questions is wide enough for it on paper.
+std::string upright_date(std::string_view date) {
+  return "<bdi class=\"upright\">" + html_escaped(date) + "</bdi>";
 }
 
 // The question as the record states it, on one line, without its number.
@@ -80,8 +76,7 @@ void append_answers(const page_context& context, const std::vector<assessment_ro
     }
     page += ">\n<thead><tr><th>Question</th>";
     for (std::size_t i = block; i < end; ++i) {
-      page +=
-          "<th class=\"number\">" + breakable_date(rows[i].record->fields.todays_date) + "</th>";
+      page += "<th class=\"number\">" + upright_date(rows[i].record->fields.todays_date) + "</th>";
     }
     page += "</tr></thead>\n<tbody>\n";
     for (const question_item& item : item_catalogue) {
@@ -114,12 +109,8 @@ void write_history_page(const page_context& context, const client_history& histo
     page.append(page_end);
     return;
   }
-  page += ", " + std::to_string(rows.size()) + (rows.size() == 1 ? " assessment" : " assessments") +
-          ", " + isolated(rows[history.first].record->fields.todays_date);
-  if (history.latest != history.first) {
-    page += " to " + isolated(rows[history.latest].record->fields.todays_date);
-  }
-  page += ".";
+  page += ", " + history_count_text(history, [](std::string_view date) { return isolated(date); }) +
+          ".";
   if (history.order_differs) page += " Listed by date; the file holds them in another order.";
   if (const std::string note = dates_note(history); !note.empty()) page += " " + note;
   if (const std::string note = episodes_note(history); !note.empty()) page += " " + note;

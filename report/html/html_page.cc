@@ -124,8 +124,27 @@ std::string band_cell(score_band band) {
   return "<td class=\"band\">" + std::string(shown_band(band)) + "</td>";
 }
 
+std::string name_class(std::string_view first, std::string_view last) {
+  constexpr std::size_t longest_whole = 24;
+  for (const std::string_view names : {first, last}) {
+    std::size_t run = 0;
+    for (const char c : names) {
+      if (c == ' ') {
+        run = 0;
+      } else if ((static_cast<unsigned char>(c) & 0xc0) != 0x80 && ++run > longest_whole) {
+        return "name long";
+      }
+    }
+  }
+  return "name";
+}
+
+std::string labelled(std::string cell, std::string_view label) {
+  return cell.insert(3, " data-label=\"" + std::string(label) + "\"");
+}
+
 std::string name_cell(std::string_view name) {
-  return "<td class=\"name\">" + isolated(name) + "</td>";
+  return "<td class=\"" + name_class(name) + "\">" + isolated(name) + "</td>";
 }
 
 std::string date_cell(std::string_view date, bool unread) {

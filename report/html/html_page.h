@@ -29,6 +29,15 @@ std::string cell(std::string_view html, bool number = false);
 std::string k6_cell(std::optional<int> k6);
 std::string band_cell(score_band band);
 std::string name_cell(std::string_view name);
+
+// The class of a cell of names: "name", which keeps each word whole, or
+// "name long" when a word of them is longer than a line can be expected to
+// hold (more than 24 characters), which may then break anywhere.
+std::string name_class(std::string_view first, std::string_view last = {});
+
+// The same cell with `label` as its data-label, which a phone's card shows
+// before it: `cell` is "<td...".
+std::string labelled(std::string cell, std::string_view label);
 // A date as written; one that was not read as a day says so.
 std::string date_cell(std::string_view date, bool unread);
 std::string change_cell(const std::optional<std::int64_t>& change);

@@ -72,7 +72,9 @@ class json_renderer : public table_renderer, public history_renderer, public cas
 
  public:
   void caseload(const ::caseload& caseload) override {
-    for (const client_row& client : caseload.rows) {
+    const std::vector<std::size_t> places = list_places(caseload);
+    for (std::size_t row = 0; row < caseload.rows.size(); ++row) {
+      const client_row& client = caseload.rows[row];
       json line;
       add_names(&line, client.first_name, client.last_name);
       line["assessments"] = client.count;
@@ -81,7 +83,7 @@ class json_renderer : public table_renderer, public history_renderer, public cas
       line["latest_date"] = text(client.latest_date);
       line["latest_total"] = client.latest_total;
       line["latest_band"] = band_name(client.latest_band);
-      line["change"] = client.change;
+      line["change"] = optional(client.change);
       line["first_iso_date"] = day(client.first_day);
       line["latest_iso_date"] = day(client.latest_day);
       line["outcome"] = client.outcome ? json(words_of(*client.outcome).code) : json(nullptr);
@@ -91,6 +93,7 @@ class json_renderer : public table_renderer, public history_renderer, public cas
       line["ended"] = client.ended;
       line["days_undecided"] = client.days_undecided;
       line["unnamed_record"] = client.unnamed.empty() ? json(nullptr) : json(text(client.unnamed));
+      line["list_place"] = places[row] == 0 ? json(nullptr) : json(places[row]);
       append(line);
     }
   }

@@ -82,7 +82,7 @@ void show_record(stored_record& record, const record_texts& texts, std::size_t n
     record.fields.last_name.clear();
   }
   const std::optional<calendar_day> day = day_of_record(record, texts, number, r);
-  const std::optional<view::outside> where = r->period.outside(day);
+  const std::optional<view::outside> where = r->period.outside(day, record.fields.todays_date);
   // A voided record counts for nothing, not even as a record with no name:
   // only a view that shows voids sees it, when the period keeps it.
   if (voided != nullptr) {
@@ -233,8 +233,24 @@ void show_logged(report_pass* r) {
   r->names = text_numbers();
 }
 
-void tell_not_days(const period_filter& period, const std::string& file_name, bool order_known,
+namespace {
+
+void tell_after_as_of(const period_filter& period, const std::string& file_name,
+                      const std::function<void(const std::string&)>& warn) {
+  if (period.after_every_way() == 0) return;
+  const bool one = period.after_every_way() == 1;
+  warn(file_name + ": " + std::to_string(period.after_every_way()) +
+       (one ? " record is left out, as its date lies after --as-of "
+            : " records are left out, as their dates lie after --as-of ") +
+       period.as_of()->iso() +
+       (one ? " whichever way it is read" : " whichever way they are read"));
+}
+
+}  // namespace
+
+void tell_left_out(const period_filter& period, const std::string& file_name, bool order_known,
                    const std::function<void(const std::string&)>& warn) {
+  tell_after_as_of(period, file_name, warn);
   if (period.not_days() == 0) return;
   const bool one = period.not_days() == 1;
   warn(file_name + ": " + std::to_string(period.not_days()) +

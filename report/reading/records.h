@@ -34,11 +34,18 @@ class period_filter {
 
   bool given() const { return from_ || to_; }
   bool reads_days() const { return given() || as_of_; }
-  // Where a record dated `day` (if its date is one) lies outside the period;
-  // none when it is kept. A date that is no day is in no period, but is kept
-  // when only --as-of is given, as it cannot be after it.
-  std::optional<view::outside> outside(const std::optional<calendar_day>& day) {
+  // Where a record dated `day` (if its date, `date`, is one) lies outside the
+  // period; none when it is kept. A date that is no day is in no period, but
+  // is kept when only --as-of is given, unless every reading of it as a day
+  // (day first, month first) lies after the --as-of day: the caseload as it
+  // stood that day cannot hold it, whichever the order.
+  std::optional<view::outside> outside(const std::optional<calendar_day>& day,
+                                       std::string_view date) {
     if (!day) {
+      if (as_of_ && after_as_of_every_way(date)) {
+        ++after_every_way_;
+        return view::outside::after;
+      }
       if (!given()) return std::nullopt;
       ++not_days_;
       return view::outside::no_day;
@@ -49,12 +56,28 @@ class period_filter {
   }
   // Records left out because their dates are not days, and so in no period.
   std::uint64_t not_days() const { return not_days_; }
+  // Records whose dates are no days, left out as every reading of them lies
+  // after the --as-of day.
+  std::uint64_t after_every_way() const { return after_every_way_; }
+  const std::optional<calendar_day>& as_of() const { return as_of_; }
 
  private:
+  bool after_as_of_every_way(std::string_view date) const {
+    bool some_day = false;
+    for (const date_order order : {date_order::day_first, date_order::month_first}) {
+      const std::optional<calendar_day> reading = day_of(date, order);
+      if (!reading) continue;
+      if (!(*as_of_ < *reading)) return false;
+      some_day = true;
+    }
+    return some_day;
+  }
+
   const std::optional<calendar_day> from_;
   const std::optional<calendar_day> to_;
   const std::optional<calendar_day> as_of_;
   std::uint64_t not_days_ = 0;
+  std::uint64_t after_every_way_ = 0;
 };
 
 // The records with no name of one file, named once it is read, in a line
@@ -134,8 +157,9 @@ bool read_source(source_file* source, std::size_t number, report_pass* r);
 // `r.pass` holds the order of the dates; the log is empty after.
 void show_logged(report_pass* r);
 
-// The line for the records left out of the period as their dates are no days.
-void tell_not_days(const period_filter& period, const std::string& file_name, bool order_known,
+// The lines for the records left out as their dates lie after --as-of in
+// every reading, and out of the period as their dates are no days.
+void tell_left_out(const period_filter& period, const std::string& file_name, bool order_known,
                    const std::function<void(const std::string&)>& warn);
 
 // The line for dates read in the order of the desk's date format, named

@@ -216,6 +216,8 @@ class text_renderer : public table_renderer, public history_renderer, public cas
     }
     text_.append("History of ").append(names).append(" in ");
     text_.append(printable(history.file)).append("\n");
+    append_wrapped(
+        history_count_text(history, [](std::string_view date) { return printable(date); }));
     if (history.order_differs)
       text_.append("Listed by date; the file holds them in another order.\n");
     if (const std::string note = episodes_note(history); !note.empty()) append_wrapped(note);
@@ -266,24 +268,26 @@ class text_renderer : public table_renderer, public history_renderer, public cas
   }
 
   void caseload(const ::caseload& caseload) override {
-    text_.append(attention_heading(caseload)).append("\n");
+    append_wrapped(attention_heading(caseload));
     append_wrapped(attention_rule_text(caseload));
     if (const std::string notes = attention_notes(caseload); !notes.empty()) append_wrapped(notes);
-    if (!caseload.attention.empty()) {
+    if (!caseload.call.empty()) {
       text_.append("\n");
       append_row<4>(&text_, attention_columns,
                     {hidden_ ? "client id" : "client", "latest", "change", "days"});
-      for (const std::size_t i : caseload.attention) {
+      for (const std::size_t i : caseload.call) {
         const client_row& client = caseload.rows[i];
         append_row<4>(&text_, attention_columns,
                       {client_name(client), number_text(client.latest_total),
-                       number_text(client.change, true), number_text(client.days_since_latest)});
-        text_.append("  ");
-        append_attention_text(&text_, client);
-        text_.push_back('\n');
+                       change_text(client.change), number_text(client.days_since_latest)});
+        reasons_room_.clear();
+        append_attention_text(&reasons_room_, client);
+        append_wrapped(reasons_room_, "  ");
         out_.flush_when_full();
       }
     }
+    append_gone(caseload, caseload.lost, lost_rule_text(caseload));
+    append_gone(caseload, caseload.closure, closure_rule_text(caseload));
     append_ended(caseload);
     text_.append("\nEvery client, ").append(sort_text(caseload.sort)).append("\n");
     if (const std::string note = current_episode_note(caseload); !note.empty()) {
@@ -298,7 +302,7 @@ class text_renderer : public table_renderer, public history_renderer, public cas
           &text_, caseload_columns,
           {client_name(client), number_text(client.count), number_text(client.first_total),
            number_text(client.latest_total), shown_band(client.latest_band),
-           number_text(client.change, true), client.outcome ? words_of(*client.outcome).column : "",
+           change_text(client.change), client.outcome ? words_of(*client.outcome).column : "",
            printable_in(client.latest_date, &date_room_), number_text(client.days_since_latest)});
       out_.flush_when_full();
     }
@@ -311,6 +315,36 @@ class text_renderer : public table_renderer, public history_renderer, public cas
     name_room_.clear();
     append_client_label(&name_room_, client);
     return printable_in(name_room_, &printable_room_);
+  }
+
+  // A change, or the mark of none.
+  static std::string_view change_text(const std::optional<std::int64_t>& change,
+                                      number_text* room) {
+    if (!change) return no_change_shown;
+    *room = number_text(*change, true);
+    return room->view();
+  }
+  std::string_view change_text(const std::optional<std::int64_t>& change) {
+    return change_text(change, &change_room_);
+  }
+
+  // A list of clients who have gone while distressed, one line each.
+  void append_gone(const ::caseload& caseload, const std::vector<std::size_t>& list,
+                   const std::string& heading) {
+    if (list.empty()) return;
+    text_.append("\n");
+    append_wrapped(heading);
+    text_.append("\n");
+    append_row<4>(&text_, ended_columns,
+                  {hidden_ ? "client id" : "client", "latest", "last seen", "days"});
+    for (const std::size_t i : list) {
+      const client_row& client = caseload.rows[i];
+      append_row<4>(
+          &text_, ended_columns,
+          {client_name(client), number_text(client.latest_total),
+           printable_in(client.latest_date, &date_room_), number_text(client.days_since_latest)});
+      out_.flush_when_full();
+    }
   }
 
   // The clients who stopped coming while well: listed, not flagged.
@@ -381,6 +415,7 @@ class text_renderer : public table_renderer, public history_renderer, public cas
     const service_summary& sum = caseload.summary;
     text_.append("\n");
     append_wrapped("Outcomes: " + outcomes_text(caseload) + (sum.followed == 0 ? "." : ""));
+    const std::string unjudged = unjudged_text(caseload);
     if (sum.followed > 0) {
       const std::vector<std::uint64_t> shares = outcome_shares(sum);
       for (const change_class_words& words : change_class_table) {
@@ -394,18 +429,21 @@ class text_renderer : public table_renderer, public history_renderer, public cas
         text_.append(line).append(number).append(share).append("%\n");
       }
     }
+    if (!unjudged.empty()) append_wrapped(unjudged);
     append_wrapped(change_rule_text(caseload.rule));
   }
 
-  // A sentence in lines of at most 78 columns, broken at blanks.
-  void append_wrapped(std::string_view sentence) {
-    while (display_width(sentence) > 78) {
-      std::size_t cut = sentence.rfind(' ', 78);
+  // A sentence in lines of at most 78 columns, broken at blanks, each line
+  // after `indent`.
+  void append_wrapped(std::string_view sentence, std::string_view indent = {}) {
+    const std::size_t room = 78 - indent.size();
+    while (display_width(sentence) > room) {
+      std::size_t cut = sentence.rfind(' ', room);
       if (cut == std::string_view::npos || cut == 0) break;
-      text_.append(sentence.substr(0, cut)).append("\n");
+      text_.append(indent).append(sentence.substr(0, cut)).append("\n");
       sentence.remove_prefix(cut + 1);
     }
-    text_.append(sentence).append("\n");
+    text_.append(indent).append(sentence).append("\n");
   }
 
   report_output& out_;
@@ -413,6 +451,8 @@ class text_renderer : public table_renderer, public history_renderer, public cas
   const bool hidden_;
   bool any_late_ = false;
   std::string name_room_, printable_room_, date_room_;
+  number_text change_room_;
+  std::string reasons_room_;
 };
 
 }  // namespace

@@ -26,6 +26,7 @@ struct kept_assessment {
   std::int32_t total;
   std::uint8_t band;  // a score_band
   bool in_period;     // false for one before --from, kept for its episode
+  std::int8_t k6;     // its K6, or -1 for none
 };
 
 // Each date text once, numbered in the order first seen.

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "report/views/attention.h"
 #include "report/views/dates.h"
 #include "text/utf8.h"
 
@@ -57,7 +58,10 @@ void sort_rows(caseload_order sort, const std::pmr::vector<client_row>& rows,
       by([](const client_row& row) { return std::int64_t{row.latest_total}; });
       break;
     case caseload_order::change:
-      by([](const client_row& row) { return row.change; });
+      // A client with no change after every client with one.
+      by([](const client_row& row) {
+        return row.change.value_or(std::numeric_limits<std::int64_t>::min());
+      });
       break;
     case caseload_order::seen:
       // Clients whose latest date is no day last.
@@ -66,6 +70,27 @@ void sort_rows(caseload_order sort, const std::pmr::vector<client_row>& rows,
       });
       break;
   }
+}
+
+unsigned reasons_to_call(const client_row& row, const change_rule& rule) {
+  const auto significant_rise = [&rule](std::int64_t change) {
+    return classify_change(change, rule) == change_class::deterioration;
+  };
+  unsigned reasons = 0;
+  if (row.latest_total >= attention_total) reasons |= severe_latest;
+  if (row.outcome == change_class::deterioration) reasons |= deteriorated;
+  if (row.change_from_previous && row.count > 2 && significant_rise(*row.change_from_previous))
+    reasons |= rose;
+  if (row.earlier_episode_latest) {
+    const std::int32_t ended_at = *row.earlier_episode_latest;
+    const bool back_distressed = row.first_total >= lapse_total && ended_at < lapse_total;
+    if (back_distressed || significant_rise(total_change(ended_at, row.first_total)))
+      reasons |= returned;
+  }
+  // The K6 lies inside the K10: at 30 or more the total calls already.
+  if (row.latest_total < attention_total && row.latest_k6 && *row.latest_k6 >= k6_serious_distress)
+    reasons |= k6_serious;
+  return reasons;
 }
 
 std::optional<std::int64_t> days_read_both_ways(const std::vector<std::string_view>& dates,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "questionnaire/decimal.h"
@@ -188,7 +189,11 @@ std::size_t display_spelling(const std::vector<std::uint64_t>& counts,
 }
 
 urgency urgency_of(const client_row& client) {
-  return {client.latest_total, client.change, client.days_since_latest.value_or(-1)};
+  constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  return {client.latest_total,
+          std::max(client.change.value_or(least), client.change_from_previous.value_or(least)),
+          client.days_since_latest.value_or(most)};
 }
 
 void append_client_label(std::string* out, const client_row& client) {

@@ -169,11 +169,13 @@ std::string ordering_key(std::string_view key);
 // The ordering key of a name's sorting_key.
 void append_name_ordering_key(std::string* out, std::string_view name);
 
-// What makes a client urgent, in the order it counts: the higher latest
-// total, then the larger rise, then the longer unseen (-1 when not known).
+// What makes a client to call urgent, in the order it counts: the higher
+// latest total, then the larger rise (since the previous assessment or the
+// episode's first, whichever is larger; none is the least), then the fewer
+// days since seen (unknown days the most).
 struct urgency {
   std::int32_t latest_total;
-  std::int64_t change;
+  std::int64_t rise;
   std::int64_t days_unseen;
 };
 urgency urgency_of(const client_row& client);
@@ -181,8 +183,8 @@ urgency urgency_of(const client_row& client);
 // Most urgent first.
 inline bool more_urgent(const urgency& a, const urgency& b) {
   if (a.latest_total != b.latest_total) return a.latest_total > b.latest_total;
-  if (a.change != b.change) return a.change > b.change;
-  return a.days_unseen > b.days_unseen;
+  if (a.rise != b.rise) return a.rise > b.rise;
+  return a.days_unseen < b.days_unseen;
 }
 
 // A client's display name: the spelling most of its records have, the latest

@@ -55,6 +55,9 @@ struct report_options {
   // A client not seen for more days than this, with a latest total of 20 or
   // more, needs attention; one under 20 has ended.
   std::int32_t not_seen_days = 90;
+  // A client not seen for more days than this, with a latest total of 20 or
+  // more, is listed to review for closure rather than as lost to follow-up.
+  std::int32_t closure_after_days = 365;
   // An assessment more days than this after the client's previous one starts
   // a new episode of care.
   std::int32_t episode_gap = 90;

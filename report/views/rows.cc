@@ -1,6 +1,7 @@
 #include "report/views/rows.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 std::int64_t total_change(std::int32_t earlier, std::int32_t later) {
   return std::int64_t{later} - earlier;
@@ -54,11 +55,23 @@ void episode_numbers(const std::vector<std::optional<calendar_day>>& days, bool 
                      std::int32_t gap, std::vector<std::uint32_t>* numbers) {
   numbers->assign(days.size(), 0);
   std::uint32_t episode = 0;
-  std::optional<calendar_day> previous;
+  // The previous day's serial, worked out once: a caseload numbers every
+  // client's episodes.
+  std::optional<long> previous;
   for (std::size_t i = 0; i < days.size(); ++i) {
     if (!counts_for_change(by_date, days[i])) continue;
-    if (episode == 0 || (previous && days[i]->serial() - previous->serial() > gap)) ++episode;
+    const std::optional<long> serial =
+        days[i] ? std::optional<long>(days[i]->serial()) : std::nullopt;
+    if (episode == 0 || (previous && *serial - *previous > gap)) ++episode;
     (*numbers)[i] = episode;
-    previous = days[i];
+    previous = serial;
   }
+}
+
+std::vector<std::size_t> list_places(const caseload& caseload) {
+  std::vector<std::size_t> places(caseload.rows.size(), 0);
+  for (const std::vector<std::size_t>* list : {&caseload.call, &caseload.lost, &caseload.closure}) {
+    for (std::size_t i = 0; i < list->size(); ++i) places[(*list)[i]] = i + 1;
+  }
+  return places;
 }

@@ -116,6 +116,19 @@ struct client_history {
   std::vector<assessment_row> voided;
 };
 
+// How text and HTML show the change of a client with one assessment, which
+// has none: never a 0 that reads as stable. CSV leaves the cell empty, JSON
+// gives null.
+constexpr std::string_view no_change_shown = "\u2013";
+
+// The caseload's lists a client can stand in, apart from every client's.
+enum class caseload_list : std::uint8_t {
+  none,     // in care with no reason to call, ended well, or not judged
+  call,     // in care (seen within --not-seen days) with a reason to call
+  lost,     // not seen for more than --not-seen days, while distressed
+  closure,  // not seen for more than --closure-after days, while distressed
+};
+
 // One client of the caseload: the display_name, and the current episode's
 // first and latest assessment, and the change from one to the other. When
 // any of the client's dates reads as a day, first and latest are by date,
@@ -137,10 +150,22 @@ struct client_row {
   std::optional<calendar_day> latest_day;
   std::int32_t latest_total = 0;
   score_band latest_band = score_band::well;
-  std::int64_t change = 0;
-  std::optional<change_class> outcome;            // with two assessments or more that count
+  std::optional<int> latest_k6;  // none for an older record with an answer outside 1 to 5
+  // From the first to the latest, with two assessments or more that count;
+  // none with one, which shows no change rather than a calm 0.
+  std::optional<std::int64_t> change;
+  std::optional<change_class> outcome;  // with two assessments or more that count
+  // From the assessment before the latest in the current episode, and that
+  // assessment's date as typed; none with one assessment.
+  std::optional<std::int64_t> change_from_previous;
+  std::string_view previous_date;
+  // Of a client in a later episode: where the episode before ended, and the
+  // days between its latest and this episode's first (none when not known).
+  std::optional<std::int32_t> earlier_episode_latest;
+  std::optional<std::int64_t> days_away;
   std::optional<std::int64_t> days_since_latest;  // to the caseload's today
   unsigned attention = 0;                         // attention_reason flags (attention.h)
+  caseload_list list = caseload_list::none;       // which of the caseload's lists holds it
   // Not seen for more than the days allowed, with a latest total under
   // lapse_total: treatment that ended, not a client to call.
   bool ended = false;
@@ -155,15 +180,25 @@ struct client_row {
 struct service_summary {
   std::uint64_t followed = 0;
   std::array<std::uint64_t, change_class_count> by_class{};
+  // Episodes with one assessment, which no change can judge, and how many of
+  // them are severe.
+  std::uint64_t single = 0;
+  std::uint64_t single_severe = 0;
 };
 
 struct caseload {
   std::string_view file;
-  std::pmr::vector<client_row> rows;   // in the order asked for: by name unless --sort
-  std::vector<std::size_t> attention;  // rows that need attention, worst first
+  std::pmr::vector<client_row> rows;  // in the order asked for: by name unless --sort
+  // Rows of each list, in the order it is called in: the clients to call,
+  // most urgent first; those lost to follow-up and those to review for
+  // closure, most recently seen first.
+  std::vector<std::size_t> call;
+  std::vector<std::size_t> lost;
+  std::vector<std::size_t> closure;
   service_summary summary;
   calendar_day as_of;
   std::int32_t not_seen_days = 90;
+  std::int32_t closure_after_days = 365;
   change_rule rule;
   caseload_order sort = caseload_order::name;
   dates_told dates;
@@ -180,5 +215,10 @@ struct caseload {
   std::uint64_t after_as_of = 0;     // assessments dated after as_of, left out
   bool as_of_given = false;
 };
+
+// Each row's place in the list that holds it (call, lost, closure), from 1
+// in the order the list is called in; 0 for a row in none. CSV and JSON,
+// whose rows keep the --sort order, give it so that the lists' order shows.
+std::vector<std::size_t> list_places(const caseload& caseload);
 
 #endif  // K10_REPORT_VIEWS_ROWS_H_

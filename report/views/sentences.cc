@@ -65,16 +65,6 @@ std::string_view sort_text(caseload_order order) {
   return "by name";
 }
 
-std::string attention_rule_text(const caseload& caseload) {
-  return "A client needs attention when the latest total is " + std::to_string(attention_total) +
-         " or more, when the current episode of care shows a " +
-         std::string(change_class_name(change_class::deterioration)) +
-         ", or when the latest assessment, with a total of " + std::to_string(lapse_total) +
-         " or more, is more than " + std::to_string(caseload.not_seen_days) + " days before " +
-         caseload.as_of.iso() +
-         "; the highest latest total first, then the largest rise, then the longest unseen.";
-}
-
 namespace {
 
 std::string counted(std::uint64_t count, std::string_view one, std::string_view more) {
@@ -92,19 +82,51 @@ std::string period_text(const std::optional<calendar_day>& from,
 
 }  // namespace
 
+std::string attention_rule_text(const caseload& caseload) {
+  return "Call the clients in care, seen within " + std::to_string(caseload.not_seen_days) +
+         " days of " + caseload.as_of.iso() + ", whose latest total is " +
+         std::to_string(attention_total) + " or more, whose current episode of care shows a " +
+         std::string(change_class_name(change_class::deterioration)) +
+         ", who rose significantly since the assessment before, who came back in a new episode "
+         "at " +
+         std::to_string(lapse_total) + " or more after one that ended under " +
+         std::to_string(lapse_total) +
+         " or significantly above where it ended, or whose latest K6 is " +
+         std::to_string(k6_serious_distress) +
+         " or more; the highest latest total first, then the largest rise, then the fewest days "
+         "since seen.";
+}
+
 std::string attention_heading(const caseload& caseload) {
   const std::uint64_t clients = caseload.rows.size() - caseload.unnamed;
-  const std::size_t flagged = caseload.attention.size();
+  const std::size_t flagged = caseload.call.size();
   // "none" only when every client could be judged.
   std::string text =
-      "Needs attention: " +
+      "Call: " +
       (flagged == 0 && caseload.not_judged == 0 ? std::string("none") : std::to_string(flagged)) +
       " of " + counted(clients, "client", "clients");
-  if (caseload.ended > 0) text += "; " + std::to_string(caseload.ended) + " ended well";
+  text += "; lost to follow-up while distressed: " + std::to_string(caseload.lost.size());
+  text += "; to review for closure: " + std::to_string(caseload.closure.size());
+  text += "; ended well: " + std::to_string(caseload.ended);
   if (caseload.not_judged > 0) {
     text += "; " + std::to_string(caseload.not_judged) + " not judged by date";
   }
   return text;
+}
+
+std::string lost_rule_text(const caseload& caseload) {
+  return "Lost to follow-up while distressed: " +
+         counted(caseload.lost.size(), "client", "clients") + " not seen for more than " +
+         std::to_string(caseload.not_seen_days) + " days and up to " +
+         std::to_string(caseload.closure_after_days) + ", with a latest total of " +
+         std::to_string(lapse_total) + " or more; the most recently seen first";
+}
+
+std::string closure_rule_text(const caseload& caseload) {
+  return "To review for closure: " + counted(caseload.closure.size(), "client", "clients") +
+         " not seen for more than " + std::to_string(caseload.closure_after_days) +
+         " days, with a latest total of " + std::to_string(lapse_total) +
+         " or more; the most recently seen first";
 }
 
 std::string attention_notes(const caseload& caseload) {
@@ -158,6 +180,38 @@ std::string outcomes_text(const caseload& caseload) {
                                          " of care with two assessments or more";
   if (caseload.from || caseload.to) {
     text += ", of those whose latest assessment is " + period_text(caseload.from, caseload.to);
+  }
+  return text;
+}
+
+std::string unjudged_text(const caseload& caseload) {
+  const service_summary& summary = caseload.summary;
+  if (summary.single == 0) return std::string();
+  if (summary.single == 1) {
+    return std::string("1 episode of care has one assessment, so no change could judge it") +
+           (summary.single_severe == 1 ? "; it is severe." : ".");
+  }
+  return std::to_string(summary.single) +
+         " episodes of care have one assessment, so no change could judge them: " +
+         std::to_string(summary.single_severe) + " of them severe.";
+}
+
+std::string history_count_text(const client_history& history,
+                               const std::function<std::string(std::string_view)>& date) {
+  const auto date_of = [&history, &date](std::size_t row) {
+    return date(history.rows[row].record->fields.todays_date);
+  };
+  const std::size_t all = history.rows.size();
+  const std::size_t episodes = history.episodes.size();
+  const std::size_t current = episodes > 1 ? history.episodes.back().count : all;
+  std::string text = episodes > 1 ? std::to_string(current) + " in this episode"
+                                  : counted(all, "assessment", "assessments");
+  text += ", " + date_of(history.first);
+  if (history.latest != history.first) text += " to " + date_of(history.latest);
+  if (episodes > 1) {
+    const std::string since = date_of(history.episodes.front().first);
+    text += "; " + std::to_string(all) + " in " + counted(episodes, "episode", "episodes") +
+            " since " + since;
   }
   return text;
 }

@@ -6,6 +6,7 @@
 #define K10_REPORT_VIEWS_SENTENCES_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,12 +18,19 @@
 // The order of the list of every client, in words: "by name", ...
 std::string_view sort_text(caseload_order order);
 
-// When a client needs attention, in a sentence.
+// Whom to call, in a sentence: the reasons and the order.
 std::string attention_rule_text(const caseload& caseload);
 
-// The attention list's heading: "Needs attention: 13 of 44 clients; 22 ended
-// well", never "none" while some client could not be judged.
+// The lists' heading: "Call: 9 of 150 clients; lost to follow-up while
+// distressed: 22; to review for closure: 18; ended well: 28", never "none"
+// while some client could not be judged.
 std::string attention_heading(const caseload& caseload);
+
+// The headings of the lists of clients who have gone while distressed:
+// "Lost to follow-up while distressed: 2 clients not seen for more than 90
+// days and up to 365, ..." and "To review for closure: 1 client ...".
+std::string lost_rule_text(const caseload& caseload);
+std::string closure_rule_text(const caseload& caseload);
 
 // What the heading leaves out or could not judge, in sentences: clients whose
 // days rest on an undecided order of dates, clients with no days, records with
@@ -41,6 +49,11 @@ std::string current_episode_note(const caseload& caseload);
 // more", with the period they ended in.
 std::string outcomes_text(const caseload& caseload);
 
+// The episodes no change could judge, in a sentence: "21 episodes of care
+// have one assessment, so no change could judge them: 10 of them severe.";
+// empty when none.
+std::string unjudged_text(const caseload& caseload);
+
 // Whole percents of the counts' sum that add up to exactly 100: each share
 // rounded down, then the points left over, one each, to the largest
 // remainders, ties to the earlier count. All 0 when the sum is 0.
@@ -48,6 +61,13 @@ std::vector<std::uint64_t> percent_shares(const std::vector<std::uint64_t>& coun
 
 // The summary's share of each class, in the order of change_class_table.
 std::vector<std::uint64_t> outcome_shares(const service_summary& summary);
+
+// What a history's heading counts: "6 assessments, 05/10/2025 to 10/11/2025",
+// or with several episodes the current one's first: "3 in this episode,
+// 05/10/2025 to 10/11/2025; 6 in 2 episodes since 03/03/2025". Each date
+// as `date` shows it.
+std::string history_count_text(const client_history& history,
+                               const std::function<std::string(std::string_view)>& date);
 
 // A history's episodes, in a sentence; empty with one episode.
 std::string episodes_note(const client_history& history);

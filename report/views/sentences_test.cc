@@ -48,14 +48,26 @@ const calendar_day year_end{2026, 12, 31};
 // The attention list's heading of a caseload of `named` clients and
 // `unnamed` records with no name, `flagged` of them needing attention.
 std::string heading(std::size_t named, std::size_t unnamed, std::size_t flagged,
-                    std::uint64_t ended, std::uint64_t not_judged) {
+                    std::uint64_t ended, std::uint64_t not_judged, std::size_t lost = 0,
+                    std::size_t closure = 0) {
   caseload shown;
   shown.rows.resize(named + unnamed);
   shown.unnamed = unnamed;
-  for (std::size_t i = 0; i < flagged; ++i) shown.attention.push_back(i);
+  for (std::size_t i = 0; i < flagged; ++i) shown.call.push_back(i);
+  shown.lost.resize(lost);
+  shown.closure.resize(closure);
   shown.ended = ended;
   shown.not_judged = not_judged;
   return attention_heading(shown);
+}
+
+// The sentence of the episodes no change judges: `single` of them, `severe`
+// of those severe.
+std::string unjudged(std::uint64_t single, std::uint64_t severe) {
+  caseload shown;
+  shown.summary.single = single;
+  shown.summary.single_severe = severe;
+  return unjudged_text(shown);
 }
 
 // The outcomes' heading of `episodes` followed, in the period asked for.
@@ -90,16 +102,37 @@ TEST(Sentences, SayWhatTheyCountExactly) {
   };
   const sentence_case cases[] = {
       {"every client judged, none flagged", heading(2, 0, 0, 0, 0),
-       "Needs attention: none of 2 clients"},
+       "Call: none of 2 clients; lost to follow-up while distressed: 0; to review for closure: 0; "
+       "ended well: 0"},
       {"none flagged, one not judged", heading(2, 0, 0, 0, 1),
-       "Needs attention: 0 of 2 clients; 1 not judged by date"},
+       "Call: 0 of 2 clients; lost to follow-up while distressed: 0; to review for closure: 0; "
+       "ended well: 0; "
+       "1 not judged by date"},
       {"none flagged, every client not judged", heading(2, 0, 0, 0, 2),
-       "Needs attention: 0 of 2 clients; 2 not judged by date"},
+       "Call: 0 of 2 clients; lost to follow-up while distressed: 0; to review for closure: 0; "
+       "ended well: 0; "
+       "2 not judged by date"},
       {"one flagged, one ended, one not judged", heading(3, 0, 1, 1, 1),
-       "Needs attention: 1 of 3 clients; 1 ended well; 1 not judged by date"},
-      {"one client", heading(1, 0, 0, 0, 0), "Needs attention: none of 1 client"},
+       "Call: 1 of 3 clients; lost to follow-up while distressed: 0; to review for closure: 0; "
+       "ended well: 1; "
+       "1 not judged by date"},
+      {"one client", heading(1, 0, 0, 0, 0),
+       "Call: none of 1 client; lost to follow-up while distressed: 0; to review for closure: 0; "
+       "ended well: 0"},
       {"only records with no name: no client", heading(0, 2, 0, 0, 0),
-       "Needs attention: none of 0 clients"},
+       "Call: none of 0 clients; lost to follow-up while distressed: 0; to review for closure: 0; "
+       "ended well: 0"},
+      {"each list counted", heading(9, 0, 2, 3, 0, 4, 1),
+       "Call: 2 of 9 clients; lost to follow-up while distressed: 4; to review for closure: 1; "
+       "ended well: 3"},
+      {"no episode of one assessment", unjudged(0, 0), ""},
+      {"one, not severe", unjudged(1, 0),
+       "1 episode of care has one assessment, so no change could judge it."},
+      {"one, severe", unjudged(1, 1),
+       "1 episode of care has one assessment, so no change could judge it; it is severe."},
+      {"several", unjudged(21, 10),
+       "21 episodes of care have one assessment, so no change could judge them: 10 of them "
+       "severe."},
       {"outcomes, no period", outcomes(3, std::nullopt, std::nullopt),
        "of 3 episodes of care with two assessments or more"},
       {"outcomes, one episode", outcomes(1, std::nullopt, std::nullopt),

@@ -74,17 +74,7 @@ class caseload_view : public view {
     // Rows by name first: every other order falls back on it.
     sort_rows(options_.sort, rows.rows, &order);
     put_in_order(order, &rows.rows);
-    // Most urgent first, and in the order of the rows among equals: sorted
-    // by their urgency, made once for each.
-    std::vector<std::pair<urgency, std::size_t>> urgent;
-    urgent.reserve(rows.rows.size());
-    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-      if (rows.rows[i].attention != 0) urgent.emplace_back(urgency_of(rows.rows[i]), i);
-    }
-    std::stable_sort(urgent.begin(), urgent.end(),
-                     [](const auto& a, const auto& b) { return more_urgent(a.first, b.first); });
-    rows.attention.reserve(urgent.size());
-    for (const auto& [how, row] : urgent) rows.attention.push_back(row);
+    put_in_lists(&rows);
     out_.caseload(rows);
   }
 
@@ -116,8 +106,10 @@ class caseload_view : public view {
       c = named_client(fields, texts, &spelling);
     }
     const auto kept = static_cast<std::uint32_t>(kept_.size());
+    const std::optional<int> k6 = k6_score(fields.answers);
     kept_.push_back({date_seen(fields.todays_date, texts), spelling, no_entry, fields.total,
-                     static_cast<std::uint8_t>(record.band), in_period});
+                     static_cast<std::uint8_t>(record.band), in_period,
+                     static_cast<std::int8_t>(k6 ? *k6 : -1)});
     if (c->last == no_entry) {
       c->first = kept;
     } else {
@@ -186,6 +178,7 @@ class caseload_view : public view {
     rows.as_of_given = options_.as_of.has_value();
     rows.after_as_of = after_as_of_;
     rows.not_seen_days = options_.not_seen_days;
+    rows.closure_after_days = options_.closure_after_days;
     rows.episode_gap = options_.episode_gap;
     rows.rule = options_.change;
     rows.sort = options_.sort;
@@ -194,6 +187,29 @@ class caseload_view : public view {
     rows.dates = dates_.told();
     rows.rows.reserve(clients_.size());
     return rows;
+  }
+
+  // The clients to call, most urgent first, and those who have gone, most
+  // recently seen first; in the order of the rows among equals.
+  static void put_in_lists(caseload* rows) {
+    // Sorted by their urgency, made once for each.
+    std::vector<std::pair<urgency, std::size_t>> urgent;
+    for (std::size_t i = 0; i < rows->rows.size(); ++i) {
+      const client_row& row = rows->rows[i];
+      if (row.list == caseload_list::call) urgent.emplace_back(urgency_of(row), i);
+      if (row.list == caseload_list::lost) rows->lost.push_back(i);
+      if (row.list == caseload_list::closure) rows->closure.push_back(i);
+    }
+    std::stable_sort(urgent.begin(), urgent.end(),
+                     [](const auto& a, const auto& b) { return more_urgent(a.first, b.first); });
+    rows->call.reserve(urgent.size());
+    for (const auto& [how, row] : urgent) rows->call.push_back(row);
+    // Both lists hold clients with days since the latest.
+    const auto sooner = [rows](std::size_t a, std::size_t b) {
+      return *rows->rows[a].days_since_latest < *rows->rows[b].days_since_latest;
+    };
+    std::stable_sort(rows->lost.begin(), rows->lost.end(), sooner);
+    std::stable_sort(rows->closure.begin(), rows->closure.end(), sooner);
   }
 
   // What the caseload's heading counts of one row.
@@ -207,27 +223,73 @@ class caseload_view : public view {
     rows->not_judged += row.days_since_latest ? 0 : 1;
   }
 
-  // One episode as the walk over a client's assessments finds it.
+  // One episode as the walk over a client's assessments finds it: positions
+  // in the client's kept assessments.
   struct episode_walk {
     std::optional<std::size_t> first;
     std::size_t latest = 0;
-    std::uint64_t count = 0;    // its assessments
-    std::uint64_t counted = 0;  // those that count for change
+    std::optional<std::size_t> before_latest;  // the assessment before the latest
+    std::uint64_t count = 0;                   // its assessments, each counting for change
   };
 
-  // Adds a finished episode's outcome to the summary: with two assessments or
-  // more that count, and its latest in the period.
+  // Adds a finished episode to the summary, when its latest is in the period:
+  // its outcome with two assessments or more, else as one no change judges.
   void count_episode(const episode_walk& e, const std::vector<kept_assessment>& kept,
                      caseload* rows) const {
-    if (e.counted < 2 || !kept[e.latest].in_period) return;
+    if (!e.first || !kept[e.latest].in_period) return;
+    if (e.count < 2) {
+      ++rows->summary.single;
+      rows->summary.single_severe += kept[e.latest].total >= attention_total ? 1 : 0;
+      return;
+    }
     count_outcome(
         classify_change(total_change(kept[*e.first].total, kept[e.latest].total), options_.change),
         &rows->summary);
   }
 
+  // The client's episodes by the rule the history takes them by
+  // (episode_numbers), over its kept assessments in `order`: the current one
+  // and the one before it, with the number of the current one; every earlier
+  // episode goes to the summary. The spellings' counts, for a client with
+  // several, into counts_ and latest_of_.
+  std::uint32_t walk_episodes(const client& c, const std::vector<kept_assessment>& kept,
+                              bool by_date, caseload* rows, episode_walk* current,
+                              episode_walk* earlier) {
+    const std::vector<std::size_t>& order = order_;
+    ordered_days_.clear();
+    for (const std::size_t i : order) ordered_days_.push_back(days_[i]);
+    episode_numbers(ordered_days_, by_date, options_.episode_gap, &episodes_);
+    const bool spelt_alike = c.spelling_count == 1;
+    std::uint32_t episode = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::size_t i = order[k];
+      if (!spelt_alike) {
+        ++counts_[spellings_[kept[i].spelling].local];
+        latest_of_[spellings_[kept[i].spelling].local] = k;
+      }
+      rows->dates_read += ordered_days_[k] ? 1 : 0;
+      if (episodes_[k] == 0) {  // a date that is no day among days: in no episode
+        ++rows->dates_unread;
+        continue;
+      }
+      if (episodes_[k] != episode) {
+        if (c.unnamed == no_entry && episode != 0) count_episode(*current, kept, rows);
+        *earlier = *current;
+        *current = episode_walk{};
+        episode = episodes_[k];
+      }
+      if (!current->first) current->first = i;
+      if (current->count > 0) current->before_latest = current->latest;
+      current->latest = i;
+      ++current->count;
+    }
+    return episode;
+  }
+
   // The client's current episode: its first and latest assessment among those
-  // that count for change (by date when any date reads as a day); every
-  // earlier episode's outcome goes to the summary, as the current one's does.
+  // that count for change (by date when any date reads as a day), the change
+  // since the one before the latest, and where the episode before it ended;
+  // every earlier episode's outcome goes to the summary, as the current one's does.
   client_row summed_up(const client& c, caseload* rows) {
     // Made again for each client, in memory kept from one to the next.
     std::vector<kept_assessment>& kept = client_kept_;
@@ -241,47 +303,19 @@ class caseload_view : public view {
       by_date |= days.back().has_value();
     }
     // Ordered and cut into episodes as a history is.
-    std::vector<std::size_t>& order = order_;
-    assessment_order(days, &order, &order_room_);
-    std::vector<std::optional<calendar_day>>& ordered = ordered_days_;
-    ordered.clear();
-    for (const std::size_t i : order) ordered.push_back(days[i]);
-    episode_numbers(ordered, by_date, options_.episode_gap, &episodes_);
-    episode_walk current;
-    std::uint32_t episode = 0;
+    assessment_order(days, &order_, &order_room_);
     // Only a client with several spellings has one to choose.
     const bool spelt_alike = c.spelling_count == 1;
-    std::vector<std::uint64_t>& counts = counts_;
-    std::vector<std::size_t>& latest_of = latest_of_;
     if (!spelt_alike) {
-      counts.assign(c.spelling_count, 0);
-      latest_of.assign(c.spelling_count, 0);
+      counts_.assign(c.spelling_count, 0);
+      latest_of_.assign(c.spelling_count, 0);
     }
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      const std::size_t i = order[k];
-      if (!spelt_alike) {
-        ++counts[spellings_[kept[i].spelling].local];
-        latest_of[spellings_[kept[i].spelling].local] = k;
-      }
-      rows->dates_read += days[i] ? 1 : 0;
-      if (episodes_[k] == 0) {  // a date that is no day among days: in no episode
-        ++rows->dates_unread;
-        continue;
-      }
-      if (episodes_[k] != episode) {
-        if (c.unnamed == no_entry && episode != 0) count_episode(current, kept, rows);
-        current = episode_walk{};
-        episode = episodes_[k];
-      }
-      if (!current.first) current.first = i;
-      current.latest = i;
-      ++current.count;
-      ++current.counted;
-    }
+    episode_walk current, earlier;
     client_row row;
+    row.episode = walk_episodes(c, kept, by_date, rows, &current, &earlier);
     if (c.unnamed == no_entry) {
       count_episode(current, kept, rows);
-      const std::size_t shown = spelt_alike ? 0 : display_spelling(counts, latest_of);
+      const std::size_t shown = spelt_alike ? 0 : display_spelling(counts_, latest_of_);
       std::uint32_t s = c.spellings;
       while (spellings_[s].local != shown) s = spellings_[s].next;
       row.first_name = spellings_.first_name(s);
@@ -289,10 +323,20 @@ class caseload_view : public view {
     } else {
       row.unnamed = unnamed_[c.unnamed];
     }
-    row.episode = episode;
     row.count = current.count;
     fill_first_and_latest(kept, *current.first, current.latest, &row);
-    if (current.counted >= 2) row.outcome = classify_change(row.change, options_.change);
+    if (current.before_latest) {
+      row.change = total_change(row.first_total, row.latest_total);
+      row.outcome = classify_change(*row.change, options_.change);
+      row.change_from_previous = total_change(kept[*current.before_latest].total, row.latest_total);
+      row.previous_date = dates_seen_.text(kept[*current.before_latest].date);
+    }
+    if (earlier.first) {
+      row.earlier_episode_latest = kept[earlier.latest].total;
+      if (days[earlier.latest] && days[*current.first])
+        row.days_away = days[*current.first]->serial() - days[earlier.latest]->serial();
+    }
+    if (kept[current.latest].k6 >= 0) row.latest_k6 = kept[current.latest].k6;
     judge(kept, &row);
     return row;
   }
@@ -306,7 +350,6 @@ class caseload_view : public view {
     row->latest_day = day_of_date_[kept[latest].date];
     row->latest_total = kept[latest].total;
     row->latest_band = static_cast<score_band>(kept[latest].band);
-    row->change = total_change(row->first_total, row->latest_total);
   }
 
   // The days since the latest assessment, and whether the client needs
@@ -319,14 +362,27 @@ class caseload_view : public view {
       for (const kept_assessment& a : kept) dates.push_back(dates_seen_.text(a.date));
       row->days_since_latest = days_read_both_ways(dates, as_of_, &row->days_undecided);
     } else if (row->latest_day) {
-      row->days_since_latest = as_of_.serial() - row->latest_day->serial();
+      // A day after the caseload's today (the interview takes tomorrow's):
+      // seen that day, never a negative count.
+      row->days_since_latest = std::max<long>(0, as_of_.serial() - row->latest_day->serial());
     }
     if (!row->unnamed.empty()) return;
-    if (row->latest_total >= attention_total) row->attention |= severe_latest;
-    if (row->outcome == change_class::deterioration) row->attention |= deteriorated;
-    const bool lapsed = row->days_since_latest && *row->days_since_latest > options_.not_seen_days;
-    if (lapsed && row->latest_total >= lapse_total) row->attention |= not_seen;
-    row->ended = lapsed && row->attention == 0;
+    const std::optional<std::int64_t>& days = row->days_since_latest;
+    if (days && *days > options_.not_seen_days) {
+      // Gone: listed apart while distressed, else ended well.
+      if (row->latest_total < lapse_total) {
+        row->ended = true;
+      } else if (*days > options_.closure_after_days) {
+        row->attention = closure;
+        row->list = caseload_list::closure;
+      } else {
+        row->attention = not_seen;
+        row->list = caseload_list::lost;
+      }
+      return;
+    }
+    row->attention = reasons_to_call(*row, options_.change);
+    if (row->attention != 0) row->list = caseload_list::call;
   }
 
   caseload_renderer& out_;
@@ -352,11 +408,12 @@ class caseload_view : public view {
   std::vector<std::optional<calendar_day>> day_of_date_;  // of each date seen, once known
   // What summed_up works with for one client at a time.
   std::vector<kept_assessment> client_kept_;
-  std::vector<std::optional<calendar_day>> days_, ordered_days_;
   std::vector<std::size_t> order_, order_room_;
-  std::vector<std::uint32_t> episodes_;
   std::vector<std::uint64_t> counts_;
   std::vector<std::size_t> latest_of_;
+  std::vector<std::optional<calendar_day>> days_;          // of each kept assessment
+  std::vector<std::optional<calendar_day>> ordered_days_;  // the same in order_
+  std::vector<std::uint32_t> episodes_;                    // in order_: each one's episode
 };
 
 }  // namespace

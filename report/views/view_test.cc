@@ -58,7 +58,9 @@ class recording_renderer : public table_renderer,
   }
   void caseload(const ::caseload& caseload) override {
     clients = caseload.rows;
-    attention = caseload.attention;
+    attention = caseload.call;
+    lost = caseload.lost;
+    closure = caseload.closure;
     summary = caseload.summary;
   }
 
@@ -68,7 +70,9 @@ class recording_renderer : public table_renderer,
   bool by_date = false;
   bool order_differs = false;
   std::pmr::vector<client_row> clients;
-  std::vector<std::size_t> attention;
+  std::vector<std::size_t> attention;  // the clients to call
+  std::vector<std::size_t> lost;
+  std::vector<std::size_t> closure;
   service_summary summary;
 };
 
@@ -233,7 +237,7 @@ TEST(Views, NamesFoundByTheirNumbersAreTheClientsTheirBytesFind) {
       caseloads[numbered].push_back(client_label(client) + " " + std::to_string(client.count) +
                                     " " + std::string(client.first_date) + " " +
                                     std::string(client.latest_date) + " " +
-                                    std::to_string(client.change));
+                                    (client.change ? std::to_string(*client.change) : "-"));
     }
   }
   EXPECT_EQ(tables[1], tables[0]);
@@ -266,6 +270,7 @@ TEST(Views, TheCaseloadIsARowPerClientByName) {
   EXPECT_EQ(zoe.outcome, change_class::deterioration);
   EXPECT_EQ(zoe.days_since_latest, 24);
   EXPECT_EQ(out.clients[1].outcome, std::nullopt);  // one assessment
+  EXPECT_EQ(out.clients[1].change, std::nullopt);
 }
 
 // Who needs attention, worst first, by each reason; every client in the
@@ -283,8 +288,8 @@ TEST(Views, TheCaseloadPutsAttentionFirstAndCountsOutcomes) {
   } orders[] = {
       {caseload_order::name, {"Ed", "Ann", "Cy", "Di", "Bob"}},
       {caseload_order::latest, {"Ed", "Bob", "Ann", "Cy", "Di"}},
-      // Ties keep the order by name.
-      {caseload_order::change, {"Bob", "Ed", "Cy", "Di", "Ann"}},
+      // Ties keep the order by name; those with one assessment, no change, last.
+      {caseload_order::change, {"Bob", "Di", "Ann", "Ed", "Cy"}},
       {caseload_order::seen, {"Cy", "Ann", "Ed", "Di", "Bob"}},
   };
   for (const auto& order : orders) {

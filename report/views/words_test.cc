@@ -264,10 +264,29 @@ TEST(Words, EveryAttentionReasonShowsInEveryFormat) {
       case deteriorated:
         records = ann_lee({{"01/11/2026", 12}, {"01/12/2026", 20}});
         break;
+      case rose:  // 6 up on the one before, 4 down on the first
+        records = ann_lee({{"01/10/2026", 30}, {"01/11/2026", 20}, {"01/12/2026", 26}});
+        break;
+      case returned:  // ended at 14, back at 28
+        records = ann_lee({{"01/01/2026", 14}, {"01/02/2026", 14}, {"01/12/2026", 28}});
+        break;
+      case k6_serious:  // the K6's six answers 4, the others 1: a K6 of 18 and a total of 28
+        records = ann_lee({{"01/12/2026", 28}});
+        records[0].fields.answers = {1, 4, 1, 4, 4, 1, 1, 4, 4, 4};
+        break;
       case not_seen:
         records = ann_lee({{"01/06/2026", 25}});
         break;
+      case closure:
+        records = ann_lee({{"01/06/2025", 25}});
+        break;
     }
+    // The lists of those who have gone show no reason in words: their
+    // heading says it.
+    const bool gone = (words.reason & call_reasons) == 0;
+    const std::string list = words.reason == not_seen  ? "Lost to follow-up while distressed"
+                             : words.reason == closure ? "To review for closure"
+                                                       : "";
     for (const format f : every_format) {
       SCOPED_TRACE(std::string(format_name(f)) + " " + std::string(words.code));
       const std::string caseload = caseload_in(f, records);
@@ -279,10 +298,19 @@ TEST(Words, EveryAttentionReasonShowsInEveryFormat) {
           EXPECT_TRUE(has(caseload, "\"attention\":" + json_text(words.code))) << caseload;
           break;
         case format::text:
-          EXPECT_TRUE(has(caseload, "\n  " + std::string(words.sentence))) << caseload;
+          if (gone) {
+            EXPECT_TRUE(has(caseload, "\n" + list + ": 1 client ")) << caseload;
+          } else {
+            EXPECT_TRUE(has(caseload, "\n  " + std::string(words.sentence))) << caseload;
+          }
           break;
         case format::html:
-          EXPECT_TRUE(has(caseload, "<td>" + std::string(words.sentence))) << caseload;
+          if (gone) {
+            EXPECT_TRUE(has(caseload, "<h2>" + list + "</h2>")) << caseload;
+          } else {
+            EXPECT_TRUE(has(caseload, "<td data-label=\"Why\">" + std::string(words.sentence)))
+                << caseload;
+          }
           break;
       }
     }

@@ -12,8 +12,10 @@
 // - a viewport lets a phone lay the page out at its own width;
 // - at 390 px on a phone, and printed, nothing but a table that scrolls is
 //   wider than the screen, and no number, date, band, heading or word of a
-//   table's head breaks inside itself (a date in the head of the answers may
-//   break after a separator);
+//   table's head breaks inside itself, the dates at the head of the answers
+//   included, each taken whole;
+// - at 390 px the caseload's lists (to call, lost, to review, ended well)
+//   need no sideways scroll, so that no number is cut at the screen's edge;
 // - no total on the chart is crossed by the line, and a time axis names the
 //   year or month it starts in;
 // - a title too long for the top of a printed page is cut with an ellipsis;
@@ -37,8 +39,9 @@ const papers = [
   { format: "A4", contentWidth: ((210 - 24) / 25.4) * 96 },
   { format: "Letter", contentWidth: ((215.9 - 24) / 25.4) * 96 },
 ];
-const headings = ["Assessments", "Answers to each question", "About the scores",
-                  "Needs attention", "Every client", "Outcomes"];
+const headings = ["Assessments", "Answers to each question", "About the scores", "Call",
+                  "Lost to follow-up while distressed", "To review for closure", "Ended well",
+                  "Every client", "Outcomes"];
 const phoneWidth = 390;
 const deskWidth = 1280;
 
@@ -67,16 +70,31 @@ function layoutProblems() {
       }
     }
   }
+  // A date in the head of the answers is one word, whatever its separators.
+  for (const element of document.querySelectorAll("table.items thead th.number")) {
+    const range = document.createRange();
+    range.selectNodeContents(element);
+    const lines = new Set([...range.getClientRects()].filter((rect) => rect.width > 0)
+      .map((rect) => Math.round(rect.top)));
+    if (lines.size > 1) broken.push(`"${element.textContent}" in <${element.tagName.toLowerCase()}>`);
+  }
   const scrolls = [...document.querySelectorAll("div.wide")]
     .filter((div) => div.scrollWidth > div.clientWidth + 1)
     .map((div) => div.getAttribute("aria-label"));
   return { tooWide: [...new Set(tooWide)], broken: [...new Set(broken)], scrolls };
 }
 
-// Runs in the page: at a phone's width, the caseload's names that leave the
-// screen when it scrolls, and the chart's texts under 11 CSS px.
+// Runs in the page: at a phone's width, the caseload's lists that scroll
+// sideways, the caseload's names that leave the screen when it scrolls, and
+// the chart's texts under 11 CSS px.
 function phoneProblems() {
   const problems = [];
+  for (const table of document.querySelectorAll("table.attention, table.gone")) {
+    const region = table.closest("div.wide");
+    if (region.scrollWidth > region.clientWidth + 1) {
+      problems.push(`the list "${region.getAttribute("aria-label")}" scrolls sideways`);
+    }
+  }
   for (const table of document.querySelectorAll("table.caseload")) {
     const region = table.closest("div.wide");
     region.scrollLeft = region.scrollWidth;
