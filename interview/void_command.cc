@@ -34,12 +34,15 @@ std::string client_named(const std::string& first_name, const std::string& last_
 // The marks of the voids file at `path` into `ledger`; a file that is not
 // there holds none.
 bool read_ledger(const std::string& path, void_ledger* ledger, std::string* err) {
-  std::error_code missing;
-  if (!std::filesystem::exists(std::filesystem::u8path(path), missing) && !missing) return true;
+  if (voids_file_missing(path)) return true;
   std::string reason;
   owned_stream file(open_for_reading(path, false, &reason));
   if (!file) {
     *err = "cannot read " + path + ": " + with_owner(path, reason);
+    return false;
+  }
+  if (starts_as_utf16(file.get())) {
+    *err = path + ": " + std::string(utf16_words);
     return false;
   }
   const auto take = [ledger](const void_mark& mark) { ledger->add(mark); };
@@ -71,7 +74,7 @@ bool read_client(const std::string& path, const std::string& first_key, const st
         *err = "cannot read " + path + ": " + reason;
         return false;
       case read_result::utf16:
-        *err = path + ": this file is UTF-16; save it as UTF-8 and try again";
+        *err = path + ": " + std::string(utf16_words);
         return false;
       case read_result::damaged:
         continue;
@@ -177,6 +180,22 @@ const void_candidate* chosen(const void_request& request, const std::vector<void
   return nullptr;
 }
 
+// Reads the voids file back after a mark was saved: true when that mark is
+// the one in force on its record.
+bool holds_after_saving(const std::string& voids, const void_mark& mark, std::string* err) {
+  void_ledger after;
+  if (!read_ledger(voids, &after, err)) return false;
+  const void_mark* held = after.in_force(mark.record);
+  if (held != nullptr && held->action == mark.action && held->at == mark.at &&
+      held->by == mark.by && held->reason == mark.reason) {
+    return true;
+  }
+  *err = "the mark was saved to " + printable(voids) +
+         ", but it does not read back as the one in force there; k10 report names what is "
+         "wrong with that file";
+  return false;
+}
+
 }  // namespace
 
 bool find_assessments(const std::string& path, const std::string& first_name,
@@ -216,8 +235,8 @@ std::string described(const stored_record& record) {
 
 bool check_voids_file(const std::string& path, std::string* err) {
   const std::string voids = voids_path_for(path);
-  std::string reason;
-  if (check_appendable(voids, &reason)) return true;
+  std::string reason = same_file_problem(voids, path);
+  if (reason.empty() && check_appendable(voids, &reason)) return true;
   *err = cannot_save(saved_what, voids, reason);
   return false;
 }
@@ -227,10 +246,16 @@ bool save_void_mark(const std::string& path, void_action action, const stored_re
                     const std::function<void(const std::string&)>& tell) {
   const std::string voids = voids_path_for(path);
   const auto told = [&tell](const std::string& message) { tell(printable(message)); };
-  if (!append_void_mark(voids, mark_now(action, record, reason), err, told)) {
+  const record_identity id = identity_of(record.fields, record.band);
+  void_ledger before;
+  if (!read_ledger(voids, &before, err)) return false;
+  // Never stamped before a mark already made on the record, by a clock that ran fast.
+  const void_mark mark = mark_now(action, record, reason, before.latest_time(id));
+  if (!append_void_mark(voids, mark, err, told, path)) {
     *err = printable(*err);
     return false;
   }
+  if (!holds_after_saving(voids, mark, err)) return false;
   if (action == void_action::void_record) {
     out << "Voided: " << described(record) << ", marked in " << printable(voids)
         << " as entered in error; reports leave it out. " << printable(path) << " is unchanged.\n";

@@ -2,6 +2,8 @@
 // hold no mark.
 #include <cerrno>
 #include <climits>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/system_io.h"
@@ -138,4 +140,19 @@ bool read_void_marks(std::FILE* file, const std::function<void(const void_mark&)
   }
   lines.finish();
   return true;
+}
+
+bool starts_as_utf16(std::FILE* file) {
+  char head[2] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::rewind(file);
+  const std::string_view start(head, got);
+  return start == "\xff\xfe" || start == "\xfe\xff";
+}
+
+bool voids_file_missing(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status =
+      std::filesystem::symlink_status(std::filesystem::u8path(path), error);
+  return status.type() == std::filesystem::file_type::not_found;
 }
