@@ -327,6 +327,12 @@ TEST(VoidFile, WithinAFileTheMarkWrittenLastHolds) {
   void_ledger earlier_desk = ledger;
   earlier_desk.add(other_desk, 1);
   EXPECT_EQ(earlier_desk.void_of(fast.record), nullptr);
+  // A third file weighs its marks against the mark in force so far (the first
+  // file's withdrawal), not against the second file's last.
+  void_mark between = sample_mark();
+  between.at = "2026-12-14T18:38:00+01:00";
+  earlier_desk.add(between, 2);
+  EXPECT_EQ(earlier_desk.void_of(fast.record), nullptr);
   // The third file's own order holds against the first two's mark in force.
   void_mark third = sample_mark();
   third.at = "2026-12-14T20:00:00+01:00";
