@@ -265,6 +265,28 @@ TEST(VoidFile, AppendedWholeAndPrivate) {
   EXPECT_EQ(err.rfind("cannot save the void to ", 0), 0u) << err;
 }
 
+// Under the lock: a voids file that is its record file by a link is refused,
+// and a last line without its line end is ended before the mark.
+TEST(VoidFile, AppendedNeverIntoTheRecordFileAndOnALineOfItsOwn) {
+  scratch_dir dir;
+  const std::string records = (dir / "k10.txt").string();
+  write_file(records, "the records\n");
+  std::filesystem::create_symlink("k10.txt", dir / "k10-voids.txt");
+  std::string err;
+  EXPECT_FALSE(
+      append_void_mark((dir / "k10-voids.txt").string(), sample_mark(), &err, nullptr, records));
+  EXPECT_NE(err.find("itself, through a link"), std::string::npos) << err;
+  EXPECT_EQ(read_file(records), "the records\n");
+
+  const std::string voids = (dir / "desk-voids.txt").string();
+  write_file(voids, "void\t2026-12");
+  ASSERT_TRUE(append_void_mark(voids, sample_mark(), &err, nullptr, records)) << err;
+  EXPECT_EQ(read_file(voids), "void\t2026-12\n" + format_void_mark(sample_mark()));
+  ASSERT_TRUE(append_void_mark(voids, sample_mark(), &err, nullptr, records)) << err;
+  EXPECT_EQ(read_file(voids),
+            "void\t2026-12\n" + format_void_mark(sample_mark()) + format_void_mark(sample_mark()));
+}
+
 TEST(VoidFile, AcrossFilesTheLatestMarkHolds) {
   // Each mark from a file of its own, read in this order.
   void_ledger ledger;
