@@ -20,7 +20,7 @@ std::string same_file_problem(const std::string& path, const std::string& never_
                                    std::filesystem::u8path(never_into), error)) {
     return std::string();
   }
-  return "it is " + never_into + " itself, through a link, and that file is never written to here";
+  return "it is " + never_into + " itself, through a link";
 }
 
 namespace {

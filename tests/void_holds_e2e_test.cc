@@ -159,10 +159,15 @@ TEST(VoidHolds, AVoidNeverGoesIntoTheRecordFile) {
     const k10_result voided = k10(dir, void_ann("entered in error"));
     EXPECT_EQ(voided.status, 1);
     EXPECT_EQ(voided.err,
-              "k10: cannot save the void to k10-voids.txt: it is k10.txt itself, through a link, "
-              "and that file is never written to here\n");
+              "k10: cannot save the void to k10-voids.txt: it is k10.txt itself, through a link\n");
     EXPECT_EQ(voided.out, "");
     EXPECT_EQ(read_file(dir / "k10.txt"), records);
+    // A report reads the records once, and none of them as marks.
+    const k10_result report = k10(dir, caseload);
+    EXPECT_EQ(report.status, 1);
+    EXPECT_EQ(report.err,
+              "k10: k10-voids.txt is k10.txt itself, through a link; it holds no voids\n");
+    EXPECT_NE(report.out.find(counted), std::string::npos) << report.out;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/secret.h"
 #include "platform/system_io.h"
+#include "record/append_whole.h"
 #include "record/void_file.h"
 
 namespace {
@@ -124,6 +125,11 @@ bool read_voids(const report_options& options, const std::vector<source_file>& s
     const std::string path = voids_path_for(source.path);
     // A file named otherwise than by its path keeps its voids file's path unsaid.
     const std::string name = source.name == source.path ? path : "the voids of " + source.name;
+    if (!same_file_problem(path, source.path).empty()) {
+      warn(name + " is " + source.name + " itself, through a link; it holds no voids");
+      whole = false;
+      continue;
+    }
     whole &= voids->read(path, name, true, warn);
   }
   for (const std::string& path : options.voids_files) whole &= voids->read(path, path, false, warn);
