@@ -2,13 +2,18 @@
 // whatever the clocks that stamped the marks, and no file that stands in for
 // the voids file is ever taken for one without marks, or written through to
 // the record file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/k10_process.h"
@@ -212,6 +217,32 @@ TEST(VoidHolds, AVoidsFileInUtf16IsRefused) {
   EXPECT_EQ(voided.err,
             "k10: k10-voids.txt: this file is UTF-16; save it as UTF-8 and try again\n");
   EXPECT_EQ(read_file(dir / "k10-voids.txt"), utf16);
+}
+
+// A report never calls a mark damaged because k10 void is appending it: it
+// waits for the append lock and reads the end of the voids file again.
+TEST(VoidHolds, AReportWaitsForAMarkBeingAppended) {
+  scratch_dir dir;
+  make_records(dir);
+  ASSERT_EQ(k10(dir, void_ann("entered in error")).status, 0);
+  const std::string mark = read_file(dir / "k10-voids.txt");
+  write_file(dir / "k10-voids.txt", mark.substr(0, 40));
+  const int fd = open((dir / "k10-voids.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  int input_fd = -1;
+  const pid_t report = start_k10(dir, &input_fd, caseload, true);
+  close(input_fd);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int raw = 0;
+  EXPECT_EQ(waitpid(report, &raw, WNOHANG), 0) << "the report did not wait for the writer";
+  const std::string rest = mark.substr(40);
+  EXPECT_EQ(write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  close(fd);  // lets go of the lock
+  EXPECT_EQ(wait_k10(report), 0);
+  EXPECT_EQ(read_file(dir / "stderr"), "");
+  EXPECT_NE(read_file(dir / "stdout").find(left_out), std::string::npos)
+      << read_file(dir / "stdout");
 }
 
 }  // namespace
