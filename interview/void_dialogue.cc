@@ -75,6 +75,7 @@ void show_list(std::ostream& out, const void_request& request,
     const stored_record& record = found[i].record;
     out << "  " << i + 1 << ". " << printable(record.fields.todays_date) << "  total "
         << record.fields.total << "  " << band_name(record.band);
+    if (has_twin(found, i)) out << "  (" << told_apart(record) << ')';
     if (const auto& mark = found[i].voided) {
       out << "  (voided " << printable(mark->at) << " by " << printable(mark->by) << ": "
           << printable(mark->reason) << ')';
@@ -149,7 +150,9 @@ bool void_dialogue(std::istream& in, std::ostream& out, const void_request& requ
     return false;
   }
   std::vector<void_candidate> found;
-  if (!find_assessments(request.record_path, first_name, last_name, &found, err)) return false;
+  if (!find_assessments(request.record_path, first_name, last_name, &found, err, request.dates)) {
+    return false;
+  }
   if (found.empty()) {
     *err = request.record_path + " holds no assessment of " + first_name + " " + last_name;
     return false;
