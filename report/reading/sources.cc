@@ -132,7 +132,16 @@ bool read_voids(const report_options& options, const std::vector<source_file>& s
     }
     whole &= voids->read(path, name, true, warn);
   }
-  for (const std::string& path : options.voids_files) whole &= voids->read(path, path, false, warn);
+  // Under --pseudonyms a voids file is named by its place, as folders are
+  // often named after clients.
+  const bool hidden = !options.pseudonym_key.empty();
+  for (std::size_t i = 0; i < options.voids_files.size(); ++i) {
+    const std::string& path = options.voids_files[i];
+    const std::string name =
+        hidden ? "the --voids " + std::string(by_place) + place(i + 1, options.voids_files.size())
+               : path;
+    whole &= voids->read(path, name, false, warn);
+  }
   return whole;
 }
 

@@ -28,3 +28,23 @@ k10 "$work/void" "" void --withdraw --client Ann Lee --date 2026-12-13 --reason 
 expect_status "$work/void" 0 "k10 void --withdraw"
 k10 "$work/void" "" report --csv
 [ "$(grep -c ',Ann,Lee,' "$work/void/stdout")" = 2 ] || fail "the withdrawn void still held"
+
+echo "== k10 void: Enter at the console and piped CR LF are one line end each"
+mkdir "$work/void-console"
+k10 "$work/void-console" "Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1"
+console_run "$work/void-console" "$exe" void
+console_wait "$work/void-console" "FIRST NAME" && console_type "Ann"
+console_wait "$work/void-console" "LAST NAME" && console_type "Lee"
+console_wait "$work/void-console" "Type its number" && console_type "1"
+console_wait "$work/void-console" "Why?" && console_type "wrong client"
+console_wait "$work/void-console" "yes or no" && console_type " yes "
+console_wait "$work/void-console" ended
+end_terminal
+! grep -q "Please type" "$work/void-console/console.out" ||
+  fail "the console dialogue refused a reply: $(cat "$work/void-console/console.out")"
+grep -q $'\twrong client\r$' "$work/void-console/k10-voids.txt" ||
+  fail "the console dialogue saved no mark: $(cat "$work/void-console/console.out")"
+k10 "$work/void-console" $'Ann\r\nLee\r\n1\r\nit was Ann\r\n yes \r\n' void --withdraw
+expect_status "$work/void-console" 0 "k10 void --withdraw on piped CR LF"
+! grep -q "Please type" "$work/void-console/stdout" ||
+  fail "the piped dialogue refused a reply: $(cat "$work/void-console/stdout")"
