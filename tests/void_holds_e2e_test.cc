@@ -93,6 +93,23 @@ TEST(VoidHolds, AFastClockNeverOutranksALaterMark) {
   EXPECT_NE(k10(dir, caseload).out.find(left_out), std::string::npos);
 }
 
+// A void made in any time zone, west or east of UTC, or in one set to an
+// offset no place has, reads back as a mark and holds.
+TEST(VoidHolds, AVoidHoldsInEveryTimeZone) {
+  for (const char* zone : {"America/New_York", "Asia/Kolkata", "<-2459>+24:59"}) {
+    SCOPED_TRACE(zone);
+    setenv("TZ", zone, 1);
+    scratch_dir dir;
+    make_records(dir);
+    ASSERT_EQ(k10(dir, void_ann("entered in error")).status, 0);
+    const k10_result report = k10(dir, caseload);
+    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_EQ(report.err, "");
+    EXPECT_NE(report.out.find(left_out), std::string::npos) << report.out;
+  }
+  unsetenv("TZ");
+}
+
 // A voids file that is there but cannot be read is never taken for one that
 // holds no marks: the report and k10 void refuse it with a line that names
 // it, and status 1. So is a --voids FILE that is missing.
