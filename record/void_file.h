@@ -92,6 +92,10 @@ bool starts_as_utf16(std::FILE* file);
 // mark. A link to nothing is there: it stands for a file that cannot be read.
 bool voids_file_missing(const std::string& path);
 
+// True when the file at `path` is a voids file, however it is named: the
+// first of its lines that is not blank (after a byte-order mark) is a mark.
+bool holds_marks(const std::string& path);
+
 // The mark in force for each record. Within one file the mark written last
 // holds: the file is only ever appended to, under its lock, so its order is
 // the order the marks were made in, whatever the clocks that stamped them.

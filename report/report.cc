@@ -173,7 +173,8 @@ bool run_report(const report_options& options, std::ostream& out,
     shown_options.first_name = hidden->id_of(options.first_name, options.last_name);
     shown_options.last_name.clear();
   }
-  std::vector<source_file> sources = list_sources(options);
+  std::vector<source_file> voids_named;
+  std::vector<source_file> sources = list_sources(options, &voids_named);
   // Filled once the files that can be read are known.
   std::vector<std::string> names;
   std::string file_name;
@@ -186,9 +187,14 @@ bool run_report(const report_options& options, std::ostream& out,
     warn("this view cannot be shown in this format");
     return false;
   }
+  const std::size_t record_files = sources.size();
   keep_readable(options, &sources, warn);
+  if (record_files == 0) {
+    tell_voids_named(voids_named, warn);
+    warn("none of the files named is a record file");
+  }
   if (sources.empty()) return false;
-  bool complete = sources.size() == options.files.size();
+  bool complete = sources.size() == record_files;
   for (const source_file& source : sources) names.push_back(source.name);
   file_name = joined_names(names);
 
@@ -209,7 +215,7 @@ bool run_report(const report_options& options, std::ostream& out,
   unnamed_records unnamed;
   report_voids voids;
   record_log log(logged ? records_in(bytes_ahead(sources)) : 0);
-  complete &= read_voids(options, sources, &voids, warn);
+  complete &= read_voids(options, sources, &voids, warn, voids_named);
   report_pass r{*shown,
                 dates,
                 pass,

@@ -262,4 +262,55 @@ TEST(VoidHolds, AReportWaitsForAMarkBeingAppended) {
       << read_file(dir / "stdout");
 }
 
+// A voids file named as a record file, as `*.txt` over a desk's folder
+// names it, is read as voids and told once: the report is whole, the voided
+// assessment left out, and every desk keeps its place among the record files.
+TEST(VoidHolds, AVoidsFileNamedAsARecordFileIsReadAsVoids) {
+  scratch_dir dir;
+  make_records(dir);
+  const std::vector<std::string> pseudonymous = {"report", "--csv",        "--dates",
+                                                 "dmy",    "--pseudonyms", "clinic.key"};
+  const auto sources = [&](const std::vector<std::string>& files) {
+    std::vector<std::string> args = pseudonymous;
+    args.insert(args.end(), files.begin(), files.end());
+    const k10_result r = k10(dir, args);
+    std::string named;
+    for (std::size_t at = r.out.find('\n'); at != std::string::npos;
+         at = r.out.find('\n', at + 1)) {
+      const std::size_t end = r.out.find('\r', at);
+      if (end == std::string::npos) break;
+      named += r.out.substr(r.out.rfind(',', end) + 1, end - r.out.rfind(',', end) - 1) + ";";
+    }
+    return named;
+  };
+  std::filesystem::copy_file(dir / "k10.txt", dir / "desk2.txt");
+  const std::string before = sources({"desk2.txt", "k10.txt"});
+  ASSERT_EQ(before, "file 1 of 2;file 1 of 2;") << before;  // desk2's copies are k10's
+
+  ASSERT_EQ(k10(dir, void_ann("entered in error")).status, 0);
+  // The shell's *.txt: desk2.txt, k10-voids.txt, k10.txt.
+  const k10_result globbed = k10(dir, {"report", "--clients", "--csv", "--dates", "dmy", "--as-of",
+                                       "2026-12-14", "desk2.txt", "k10-voids.txt", "k10.txt"});
+  EXPECT_EQ(globbed.status, 0) << globbed.err;
+  EXPECT_EQ(globbed.err,
+            "k10: k10-voids.txt: its lines are voids, not records; its marks are honoured\n"
+            "k10: k10.txt: 2 records are already in desk2.txt; counted once\n");
+  EXPECT_NE(globbed.out.find(left_out), std::string::npos) << globbed.out;
+  const std::string after = sources({"desk2.txt", "k10-voids.txt", "k10.txt"});
+  EXPECT_EQ(after, "file 1 of 2;") << after;
+
+  // One that is beside no record file read is honoured all the same.
+  std::filesystem::rename(dir / "k10-voids.txt", dir / "old-marks.txt");
+  const k10_result apart = k10(dir, {"report", "--clients", "--csv", "--dates", "dmy", "--as-of",
+                                     "2026-12-14", "old-marks.txt", "k10.txt"});
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_NE(apart.out.find(left_out), std::string::npos) << apart.out;
+  // And named alone, with no record file, it says so.
+  const k10_result alone = k10(dir, {"report", "old-marks.txt"});
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_EQ(alone.err,
+            "k10: old-marks.txt: its lines are voids, not records; its marks are honoured\n"
+            "k10: none of the files named is a record file\n");
+}
+
 }  // namespace
