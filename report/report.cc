@@ -160,6 +160,27 @@ void tell_how_dates_read(const view& shown, const date_reading& dates, const std
   if (desk && shown.reads_days()) tell_desk_date_order(dates, file_name, desk->name, warn);
 }
 
+// The files named: the record files that can be read, the voids files named
+// among them, and how many record files were named.
+struct named_files {
+  std::vector<source_file> records;
+  std::vector<source_file> voids;
+  std::size_t records_named = 0;
+};
+
+named_files readable_sources(const report_options& options,
+                             const std::function<void(const std::string&)>& warn) {
+  named_files named;
+  named.records = list_sources(options, &named.voids);
+  named.records_named = named.records.size();
+  keep_readable(options, &named.records, warn);
+  if (named.records_named == 0) {
+    tell_voids_named(named.voids, warn);
+    warn("none of the files named is a record file");
+  }
+  return named;
+}
+
 }  // namespace
 
 bool run_report(const report_options& options, std::ostream& out,
@@ -173,8 +194,6 @@ bool run_report(const report_options& options, std::ostream& out,
     shown_options.first_name = hidden->id_of(options.first_name, options.last_name);
     shown_options.last_name.clear();
   }
-  std::vector<source_file> voids_named;
-  std::vector<source_file> sources = list_sources(options, &voids_named);
   // Filled once the files that can be read are known.
   std::vector<std::string> names;
   std::string file_name;
@@ -187,14 +206,10 @@ bool run_report(const report_options& options, std::ostream& out,
     warn("this view cannot be shown in this format");
     return false;
   }
-  const std::size_t record_files = sources.size();
-  keep_readable(options, &sources, warn);
-  if (record_files == 0) {
-    tell_voids_named(voids_named, warn);
-    warn("none of the files named is a record file");
-  }
+  named_files named = readable_sources(options, warn);
+  std::vector<source_file>& sources = named.records;
   if (sources.empty()) return false;
-  bool complete = sources.size() == record_files;
+  bool complete = sources.size() == named.records_named;
   for (const source_file& source : sources) names.push_back(source.name);
   file_name = joined_names(names);
 
@@ -215,7 +230,7 @@ bool run_report(const report_options& options, std::ostream& out,
   unnamed_records unnamed;
   report_voids voids;
   record_log log(logged ? records_in(bytes_ahead(sources)) : 0);
-  complete &= read_voids(options, sources, &voids, warn, voids_named);
+  complete &= read_voids(options, sources, &voids, warn, named.voids);
   report_pass r{*shown,
                 dates,
                 pass,

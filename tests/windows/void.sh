@@ -48,3 +48,15 @@ k10 "$work/void-console" $'Ann\r\nLee\r\n1\r\nit was Ann\r\n yes \r\n' void --wi
 expect_status "$work/void-console" 0 "k10 void --withdraw on piped CR LF"
 ! grep -q "Please type" "$work/void-console/stdout" ||
   fail "the piped dialogue refused a reply: $(cat "$work/void-console/stdout")"
+
+echo "== k10 void: *.txt over a desk's folder with a voids file reads it as voids"
+k10 "$work/void-console" "" void --client Ann Lee --date 13/12/2026 --reason "wrong client"
+expect_status "$work/void-console" 0 "k10 void before *.txt"
+k10 "$work/void-console" "" report --csv --pseudonyms clinic.key '*.txt'
+expect_status "$work/void-console" 0 "*.txt over a folder with a voids file"
+grep -q "voids file 1 of 1: its lines are voids, not records" "$work/void-console/stderr" ||
+  fail "*.txt: the voids file was not told: $(cat "$work/void-console/stderr")"
+! grep -q "damaged" "$work/void-console/stderr" || fail "*.txt: the voids file was read as records"
+# The one assessment is voided: the header alone.
+[ "$(grep -c . "$work/void-console/stdout")" = 1 ] ||
+  fail "*.txt: the voided record counted: $(cat "$work/void-console/stdout")"
