@@ -60,3 +60,26 @@ grep -q "voids file 1 of 1: its lines are voids, not records" "$work/void-consol
 # The one assessment is voided: the header alone.
 [ "$(grep -c . "$work/void-console/stdout")" = 1 ] ||
   fail "*.txt: the voided record counted: $(cat "$work/void-console/stdout")"
+
+echo "== k10 void: never into k10.txt by a link; a cut last line ended before the mark"
+mkdir "$work/void-link"
+k10 "$work/void-link" "Ann Lee 13/12/2026 3 1 2 4 1 2 1 2 3 1"
+cp "$work/void-link/k10.txt" "$work/void-link/before.txt"
+ln "$work/void-link/k10.txt" "$work/void-link/k10-voids.txt"
+k10 "$work/void-link" "" void --client Ann Lee --date 13/12/2026 --reason "wrong client"
+expect_status "$work/void-link" 1 "k10 void into a hard link to k10.txt"
+grep -q "it is k10.txt itself, through a link" "$work/void-link/stderr" ||
+  fail "a hard link to k10.txt: $(cat "$work/void-link/stderr")"
+cmp -s "$work/void-link/before.txt" "$work/void-link/k10.txt" || fail "k10 void changed k10.txt"
+rm "$work/void-link/k10-voids.txt"
+printf 'void\t2026-12-1' >"$work/void-link/k10-voids.txt"
+k10 "$work/void-link" "" void --client Ann Lee --date 13/12/2026 --reason "wrong client"
+expect_status "$work/void-link" 0 "k10 void after a cut line"
+[ "$(head -c 16 "$work/void-link/k10-voids.txt" | od -An -c | tr -d ' ')" = 'void\t2026-12-1\r\n' ] ||
+  fail "the cut line was not ended: $(od -c "$work/void-link/k10-voids.txt" | head -3)"
+k10 "$work/void-link" "" report --csv
+expect_status "$work/void-link" 1 "a report after a cut line"
+grep -q "k10-voids.txt: line 1 is damaged" "$work/void-link/stderr" ||
+  fail "the cut line was not named: $(cat "$work/void-link/stderr")"
+[ "$(grep -c . "$work/void-link/stdout")" = 1 ] ||
+  fail "the void after a cut line did not hold: $(cat "$work/void-link/stdout")"
