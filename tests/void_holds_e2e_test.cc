@@ -163,6 +163,12 @@ TEST(VoidHolds, AnUnreadableVoidsFileIsRefused) {
   EXPECT_EQ(report.status, 1);
   EXPECT_EQ(report.err.rfind("k10: cannot read k10-voids.txt: Permission denied", 0), 0u)
       << report.err;
+  const std::string records = read_file(dir / "k10.txt");
+  write_file(dir / "stdin", "");
+  const k10_result voided = run_k10_as(nobody, dir, void_ann("entered in error again"));
+  EXPECT_EQ(voided.status, 1);
+  EXPECT_NE(voided.err.find("k10-voids.txt: Permission denied"), std::string::npos) << voided.err;
+  EXPECT_EQ(read_file(dir / "k10.txt"), records);
 }
 
 // A voids file that is the record file itself, by a symbolic or a hard link,
