@@ -33,6 +33,7 @@ struct given_options {
   bool total = false;
   bool file = false;
   bool withdraw = false;
+  bool dates = false;
 };
 
 // One option at args[*i]; the usage error, if any.
@@ -76,6 +77,12 @@ std::string read_option(const std::vector<std::string_view>& args, std::size_t* 
       error = "--total takes a whole number";
     }
     request->total = number.value;
+  } else if (arg == "--dates") {
+    error = once(&given->dates, arg);
+    std::string order;
+    if (error.empty()) error = take_value(args, i, options_done, arg, "dmy or mdy", &order);
+    if (error.empty() && order != "dmy" && order != "mdy") error = "--dates takes dmy or mdy";
+    request->dates = order == "mdy" ? date_order::month_first : date_order::day_first;
   } else {
     error = "unknown option '" + std::string(arg) + "'";
   }

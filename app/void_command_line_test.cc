@@ -105,6 +105,9 @@ TEST(CommandLine, RejectsMisusedVoid) {
       {{"void", "--file", ""}, "--file needs a record file"},
       {{"void", "--file", "a.txt", "--file", "b.txt"}, "--file is given twice"},
       {{"void", "--withdraw", "--withdraw"}, "--withdraw is given twice"},
+      {{"void", "--dates", "ymd"}, "--dates takes dmy or mdy"},
+      {{"void", "--dates"}, "--dates needs dmy or mdy"},
+      {{"void", "--dates", "dmy", "--dates", "mdy"}, "--dates is given twice"},
       // What the command line gives is quoted as a terminal can show it.
       {{"void", "--\x1b]0;owned\x07"}, "unknown option '--?]0;owned?'"},
       {{"void",
@@ -117,6 +120,15 @@ TEST(CommandLine, RejectsMisusedVoid) {
     EXPECT_EQ(line.what, command::usage_error) << c.error;
     EXPECT_EQ(line.error, c.error);
   }
+}
+
+TEST(CommandLine, ReadsTheDatesOrderOfAVoid) {
+  EXPECT_EQ(parse({"void"}).voiding.dates, std::nullopt);
+  EXPECT_EQ(parse({"void", "--dates", "dmy"}).voiding.dates, date_order::day_first);
+  EXPECT_EQ(parse({"void", "--dates", "mdy", "--client", "Ann", "Lee", "--date", "1/2/2026",
+                   "--reason", "x"})
+                .voiding.dates,
+            date_order::month_first);
 }
 
 }  // namespace

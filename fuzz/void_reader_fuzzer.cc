@@ -43,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(parse_void_mark(line, &again) && same_mark(read, again),
             "a mark does not read back as written");
     ledger.add(read);
-    require(ledger.marks().count(read.record) == 1, "a mark read holds for no record");
+    // Within one file, the mark read last is the one in force.
+    require(
+        ledger.in_force(read.record) != nullptr && same_mark(*ledger.in_force(read.record), read),
+        "the mark read last does not hold");
   };
   const auto damaged = [&](std::uint64_t first, std::uint64_t last) {
     require(first > last_line && last >= first, "damaged lines are not in order");

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "interview/console_input.h"
 #include "platform/system_io.h"
 #include "questionnaire/calendar.h"
 #include "questionnaire/decimal.h"
@@ -42,8 +43,6 @@ constexpr std::string_view console_credit_end = ")";
 constexpr std::string_view input_ended =
     "the input ended before the assessment was complete; nothing was recorded";
 
-using traits = std::char_traits<char>;
-
 // The longest word kept: room for a name of max_detail_size characters typed
 // decomposed, each letter with several combining marks, which composes to at
 // most four bytes a character.
@@ -67,8 +66,7 @@ enum class reply {
 // max_word_size, so a huge line costs no memory.
 class reply_source {
  public:
-  reply_source(std::istream& in, std::ostream& out, bool at_terminal)
-      : in_(in), out_(out), at_terminal_(at_terminal) {}
+  reply_source(console_lines& lines, bool at_terminal) : lines_(lines), at_terminal_(at_terminal) {}
 
   // The next reply. `needed`: the replies the assessment still needs, this one
   // included. `detail`: a detail prompt, which at a terminal takes one word a
@@ -101,49 +99,15 @@ class reply_source {
   }
 
  private:
-  // The next byte; first puts everything written so far on the screen if the
-  // read would have to wait.
-  traits::int_type get() {
-    if (!carried_.empty()) {
-      const char c = carried_.front();
-      carried_.erase(0, 1);
-      return traits::to_int_type(c);
-    }
-    return get_from_input();
-  }
-
-  traits::int_type get_from_input() {
-    if (ended_) return traits::eof();
-    std::streambuf* buf = in_.rdbuf();
-    if (buf->in_avail() <= 0) out_.flush();
-    const traits::int_type c = buf->sbumpc();
-    if (traits::eq_int_type(c, traits::eof())) ended_ = true;
-    return c;
-  }
-
-  // Skips a byte-order mark at the very start of the input, as an editor may
-  // leave before the first reply of a saved file.
-  void skip_byte_order_mark() {
-    at_start_ = false;
-    for (char expected : utf8_byte_order_mark) {
-      const traits::int_type c = get_from_input();
-      if (traits::eq_int_type(c, traits::eof())) break;
-      carried_.push_back(traits::to_char_type(c));
-      if (carried_.back() != expected) return;
-    }
-    if (carried_ == utf8_byte_order_mark) carried_.clear();
-  }
-
   // Reads one line, keeping at most `keep` + 1 of its words, and counts them.
   // False at the end of the input when no word was read.
   bool read_line(std::size_t keep, std::size_t* count) {
-    if (at_start_) skip_byte_order_mark();
     bool in_word = false;
     for (;;) {
-      const traits::int_type c = get();
-      if (traits::eq_int_type(c, traits::eof())) return *count > 0;
-      const char ch = traits::to_char_type(c);
-      if (is_line_end(ch)) return true;
+      char ch = 0;
+      const console_lines::piece got = lines_.next(&ch);
+      if (got == console_lines::piece::input_end) return *count > 0;
+      if (got == console_lines::piece::line_end) return true;
       if (is_blank(ch)) {
         in_word = false;
         continue;
@@ -163,14 +127,10 @@ class reply_source {
     }
   }
 
-  std::istream& in_;
-  std::ostream& out_;
+  console_lines& lines_;
   bool at_terminal_;
   std::vector<word> line_;  // the words of the line at hand
   std::size_t next_ = 0;    // the next of them to use
-  std::string carried_;     // bytes read while looking for a byte-order mark
-  bool at_start_ = true;
-  bool ended_ = false;
 };
 
 enum class detail { name, date };
@@ -282,13 +242,20 @@ bool read_details(reply_source& replies, std::ostream& out, assessment* client,
 
 bool read_client_details(std::istream& in, std::ostream& out, assessment* client,
                          std::optional<calendar_day> today) {
-  reply_source replies(in, out, false);
+  console_lines lines(in, out);
+  reply_source replies(lines, false);
   return read_details(replies, out, client, today);
 }
 
 bool ask_client_names(std::istream& in, std::ostream& out, bool at_terminal,
                       std::string* first_name, std::string* last_name) {
-  reply_source replies(in, out, at_terminal);
+  console_lines lines(in, out);
+  return ask_client_names(lines, out, at_terminal, first_name, last_name);
+}
+
+bool ask_client_names(console_lines& lines, std::ostream& out, bool at_terminal,
+                      std::string* first_name, std::string* last_name) {
+  reply_source replies(lines, at_terminal);
   // Whatever the day: no date is asked.
   const calendar_day any_day;
   return ask_detail(replies, out, first_name_prompt, detail::name, 0, any_day, first_name) &&
@@ -297,7 +264,8 @@ bool ask_client_names(std::istream& in, std::ostream& out, bool at_terminal,
 
 bool ask_item(std::istream& in, std::ostream& out, const question_item& item,
               std::int32_t* answer) {
-  reply_source replies(in, out, false);
+  console_lines lines(in, out);
+  reply_source replies(lines, false);
   return ask_item(replies, out, item, answer);
 }
 
@@ -309,7 +277,8 @@ bool run_interview(std::istream& in, std::ostream& out, const std::string& recor
   // Before the first question: a record that cannot be saved must not cost the
   // client a whole interview.
   if (!check_record_file(record_path, err)) return false;
-  reply_source replies(in, out, at_terminal);
+  console_lines lines(in, out);
+  reply_source replies(lines, at_terminal);
   assessment client;
   if (!read_details(replies, out, &client, today)) {
     *err = input_ended;

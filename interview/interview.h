@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "interview/console_input.h"
 #include "questionnaire/assessment.h"
 #include "questionnaire/calendar.h"
 #include "questionnaire/item_catalogue.h"
@@ -29,6 +30,9 @@ bool read_client_details(std::istream& in, std::ostream& out, assessment* client
 // checked and stored as there. `at_terminal`: each takes a line of its own.
 // False when the input ends first.
 bool ask_client_names(std::istream& in, std::ostream& out, bool at_terminal,
+                      std::string* first_name, std::string* last_name);
+// The same, from `lines`, which go on to give the replies after the names.
+bool ask_client_names(console_lines& lines, std::ostream& out, bool at_terminal,
                       std::string* first_name, std::string* last_name);
 
 // Asks one item until the reply is a whole number from 1 to 5 and stores it in

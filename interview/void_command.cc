@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <ostream>
 #include <unordered_set>
@@ -34,12 +33,15 @@ std::string client_named(const std::string& first_name, const std::string& last_
 // The marks of the voids file at `path` into `ledger`; a file that is not
 // there holds none.
 bool read_ledger(const std::string& path, void_ledger* ledger, std::string* err) {
-  std::error_code missing;
-  if (!std::filesystem::exists(std::filesystem::u8path(path), missing) && !missing) return true;
+  if (voids_file_missing(path)) return true;
   std::string reason;
   owned_stream file(open_for_reading(path, false, &reason));
   if (!file) {
     *err = "cannot read " + path + ": " + with_owner(path, reason);
+    return false;
+  }
+  if (starts_as_utf16(file.get())) {
+    *err = path + ": " + std::string(utf16_words);
     return false;
   }
   const auto take = [ledger](const void_mark& mark) { ledger->add(mark); };
@@ -50,9 +52,35 @@ bool read_ledger(const std::string& path, void_ledger* ledger, std::string* err)
   return false;
 }
 
+// The order that the dates of the whole file show, learned as a report
+// learns it: from every date it reads, of every client's records and of
+// damage, a reading later than an assessment could be dated telling nothing.
+class date_tally {
+ public:
+  date_tally() {
+    calendar_day today;
+    local_date(&today.year, &today.month, &today.day);
+    latest_ = latest_assessment_day(today);
+  }
+  void see(std::string_view date) {
+    const order_evidence evidence = evidence_of(date, latest_);
+    day_first_ += evidence.day_first;
+    month_first_ += evidence.month_first;
+  }
+  std::optional<date_order> order() const {
+    if (day_first_ == month_first_) return std::nullopt;
+    return day_first_ > month_first_ ? date_order::day_first : date_order::month_first;
+  }
+
+ private:
+  calendar_day latest_;
+  std::uint64_t day_first_ = 0;
+  std::uint64_t month_first_ = 0;
+};
+
 // Every assessment of the client in the file, once each.
 bool read_client(const std::string& path, const std::string& first_key, const std::string& last_key,
-                 std::vector<void_candidate>* found, std::string* err) {
+                 std::vector<void_candidate>* found, date_tally* dates, std::string* err) {
   std::string reason;
   owned_stream file(open_for_reading(path, false, &reason));
   if (!file) {
@@ -60,6 +88,7 @@ bool read_client(const std::string& path, const std::string& first_key, const st
     return false;
   }
   record_reader reader(file.get());
+  reader.watch_dates([dates](std::string_view date) { dates->see(date); });
   std::unordered_set<record_identity, record_identity_hash> listed;
   stored_record record;
   std::string scratch;
@@ -71,7 +100,7 @@ bool read_client(const std::string& path, const std::string& first_key, const st
         *err = "cannot read " + path + ": " + reason;
         return false;
       case read_result::utf16:
-        *err = path + ": this file is UTF-16; save it as UTF-8 and try again";
+        *err = path + ": " + std::string(utf16_words);
         return false;
       case read_result::damaged:
         continue;
@@ -87,55 +116,47 @@ bool read_client(const std::string& path, const std::string& first_key, const st
   }
 }
 
-// By date, in the order that the client's own dates show; those whose dates
-// are no day after the others, in file order.
-void sort_by_date(std::vector<void_candidate>* found) {
-  int day_first = 0;
-  int month_first = 0;
-  for (const void_candidate& candidate : *found) {
-    const order_evidence evidence = evidence_of(candidate.record.fields.todays_date);
-    day_first += evidence.day_first;
-    month_first += evidence.month_first;
+// In the order of a report's history: those whose dates are days by day, in
+// the places that they hold in the file, and each whose date is no day in
+// its own place (as report/views' assessment_order gives them).
+void sort_as_reported(std::vector<void_candidate>* found, std::optional<date_order> order) {
+  std::vector<std::optional<calendar_day>> days;
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; i < found->size(); ++i) {
+    days.push_back(day_of((*found)[i].record.fields.todays_date, order));
+    if (days.back()) places.push_back(i);
   }
-  const std::optional<date_order> order =
-      day_first > month_first   ? std::optional(date_order::day_first)
-      : month_first > day_first ? std::optional(date_order::month_first)
-                                : std::nullopt;
-  std::vector<std::pair<long, void_candidate>> keyed;
-  for (void_candidate& candidate : *found) {
-    const std::optional<calendar_day> day = day_of(candidate.record.fields.todays_date, order);
-    keyed.emplace_back(day ? day->serial() : std::numeric_limits<long>::max(),
-                       std::move(candidate));
-  }
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  found->clear();
-  for (auto& [day, candidate] : keyed) found->push_back(std::move(candidate));
+  std::vector<std::size_t> by_day = places;
+  std::stable_sort(by_day.begin(), by_day.end(), [&days](std::size_t a, std::size_t b) {
+    return days[a]->serial() < days[b]->serial();
+  });
+  std::vector<void_candidate> sorted = *found;
+  for (std::size_t i = 0; i < places.size(); ++i) sorted[places[i]] = (*found)[by_day[i]];
+  *found = std::move(sorted);
 }
 
-// "01/10/2026 (total 34)", for lists of what there is.
-std::string date_and_total(const stored_record& record) {
-  return printable(record.fields.todays_date) + " (total " + std::to_string(record.fields.total) +
-         ")";
-}
-
+// "01/10/2026 (total 34)", for lists of what there is; of twins, "01/10/2026
+// (total 34, record 3, answers 3 4 3 4 3 4 3 4 3 3)".
 std::string listed(const std::vector<void_candidate>& candidates) {
   std::string list;
-  for (const void_candidate& candidate : candidates) {
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const stored_record& record = candidates[i].record;
     if (!list.empty()) list += ", ";
-    list += date_and_total(candidate.record);
+    list += printable(record.fields.todays_date) + " (total " +
+            std::to_string(record.fields.total) +
+            (has_twin(candidates, i) ? ", " + told_apart(record) : std::string()) + ")";
   }
   return list;
 }
 
 // The one candidate that the script's request names, or the refusal.
 const void_candidate* chosen(const void_request& request, const std::vector<void_candidate>& found,
-                             std::string* err) {
+                             std::optional<date_order> order, std::string* err) {
   const std::string client = client_named(request.first_name, request.last_name);
   const std::string path = printable(request.record_path);
   std::vector<void_candidate> dated;
   for (const void_candidate& candidate : found) {
-    if (names_date(request.date, candidate.record.fields.todays_date) &&
+    if (names_date(request.date, candidate.record.fields.todays_date, order) &&
         (!request.total || *request.total == candidate.record.fields.total)) {
       dated.push_back(candidate);
     }
@@ -156,6 +177,15 @@ const void_candidate* chosen(const void_request& request, const std::vector<void
            (voiding ? "already voided" : "not voided");
     return nullptr;
   }
+  if (open > 1 && !order && std::any_of(dated.begin(), dated.end(), [&](const auto& c) {
+        return c.record.fields.todays_date != dated.front().record.fields.todays_date;
+      })) {
+    *err = printable(request.date) + " names " + std::to_string(open) + " assessments of " +
+           client + " in " + path +
+           ", as its dates read both day first and month first: " + listed(dated) +
+           "; give the date as stored, or --dates dmy or mdy";
+    return nullptr;
+  }
   if (open > 1) {
     const bool totals_tell = std::none_of(dated.begin() + 1, dated.end(), [&](const auto& c) {
       return c.record.fields.total == dated.front().record.fields.total;
@@ -168,7 +198,7 @@ const void_candidate* chosen(const void_request& request, const std::vector<void
     return nullptr;
   }
   for (const void_candidate& candidate : found) {
-    if (names_date(request.date, candidate.record.fields.todays_date) &&
+    if (names_date(request.date, candidate.record.fields.todays_date, order) &&
         (!request.total || *request.total == candidate.record.fields.total) &&
         candidate.voided.has_value() != voiding) {
       return &candidate;
@@ -177,16 +207,36 @@ const void_candidate* chosen(const void_request& request, const std::vector<void
   return nullptr;
 }
 
+// Reads the voids file back after a mark was saved: true when that mark is
+// the one in force on its record.
+bool holds_after_saving(const std::string& voids, const void_mark& mark, std::string* err) {
+  void_ledger after;
+  if (!read_ledger(voids, &after, err)) return false;
+  const void_mark* held = after.in_force(mark.record);
+  if (held != nullptr && held->action == mark.action && held->at == mark.at &&
+      held->by == mark.by && held->reason == mark.reason) {
+    return true;
+  }
+  *err = "the mark was saved to " + printable(voids) +
+         ", but it does not read back as the one in force there; k10 report names what is "
+         "wrong with that file";
+  return false;
+}
+
 }  // namespace
 
 bool find_assessments(const std::string& path, const std::string& first_name,
                       const std::string& last_name, std::vector<void_candidate>* found,
-                      std::string* err) {
+                      std::string* err, std::optional<date_order> given,
+                      std::optional<date_order>* order) {
   found->clear();
-  if (!read_client(path, matching_key(first_name), matching_key(last_name), found, err)) {
+  date_tally dates;
+  if (!read_client(path, matching_key(first_name), matching_key(last_name), found, &dates, err)) {
     return false;
   }
-  sort_by_date(found);
+  const std::optional<date_order> read_in = given ? given : dates.order();
+  if (order != nullptr) *order = read_in;
+  sort_as_reported(found, read_in);
   void_ledger ledger;
   if (!read_ledger(voids_path_for(path), &ledger, err)) return false;
   for (void_candidate& candidate : *found) {
@@ -198,12 +248,31 @@ bool find_assessments(const std::string& path, const std::string& first_name,
   return true;
 }
 
-bool names_date(const std::string& given, const std::string& stored) {
+bool names_date(const std::string& given, const std::string& stored,
+                std::optional<date_order> order) {
   if (given == stored) return true;
-  const std::optional<calendar_day> day = day_given(given, std::nullopt);
+  const std::optional<calendar_day> day = day_given(given, order);
   if (!day) return false;
-  for (const date_order order : {date_order::day_first, date_order::month_first}) {
-    if (day_of(stored, order) == day) return true;
+  if (order) return day_of(stored, order) == day;
+  for (const date_order reading : {date_order::day_first, date_order::month_first}) {
+    if (day_of(stored, reading) == day) return true;
+  }
+  return false;
+}
+
+std::string told_apart(const stored_record& record) {
+  std::string text = "record " + std::to_string(record.number) + ", answers";
+  for (const std::int32_t answer : record.fields.answers) text += " " + std::to_string(answer);
+  return text;
+}
+
+bool has_twin(const std::vector<void_candidate>& candidates, std::size_t at) {
+  const assessment& fields = candidates[at].record.fields;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (i != at && candidates[i].record.fields.todays_date == fields.todays_date &&
+        candidates[i].record.fields.total == fields.total) {
+      return true;
+    }
   }
   return false;
 }
@@ -216,8 +285,8 @@ std::string described(const stored_record& record) {
 
 bool check_voids_file(const std::string& path, std::string* err) {
   const std::string voids = voids_path_for(path);
-  std::string reason;
-  if (check_appendable(voids, &reason)) return true;
+  std::string reason = same_file_problem(voids, path);
+  if (reason.empty() && check_appendable(voids, &reason)) return true;
   *err = cannot_save(saved_what, voids, reason);
   return false;
 }
@@ -227,10 +296,16 @@ bool save_void_mark(const std::string& path, void_action action, const stored_re
                     const std::function<void(const std::string&)>& tell) {
   const std::string voids = voids_path_for(path);
   const auto told = [&tell](const std::string& message) { tell(printable(message)); };
-  if (!append_void_mark(voids, mark_now(action, record, reason), err, told)) {
+  const record_identity id = identity_of(record.fields, record.band);
+  void_ledger before;
+  if (!read_ledger(voids, &before, err)) return false;
+  // Never stamped before a mark already made on the record, by a clock that ran fast.
+  const void_mark mark = mark_now(action, record, reason, before.latest_time(id));
+  if (!append_void_mark(voids, mark, err, told, path)) {
     *err = printable(*err);
     return false;
   }
+  if (!holds_after_saving(voids, mark, err)) return false;
   if (action == void_action::void_record) {
     out << "Voided: " << described(record) << ", marked in " << printable(voids)
         << " as entered in error; reports leave it out. " << printable(path) << " is unchanged.\n";
@@ -252,7 +327,9 @@ bool void_scripted(const void_request& request, std::ostream& out, std::string* 
   }
   if (!check_voids_file(request.record_path, err)) return false;
   std::vector<void_candidate> found;
-  if (!find_assessments(request.record_path, request.first_name, request.last_name, &found, err)) {
+  std::optional<date_order> order;
+  if (!find_assessments(request.record_path, request.first_name, request.last_name, &found, err,
+                        request.dates, &order)) {
     return false;
   }
   if (found.empty()) {
@@ -260,7 +337,7 @@ bool void_scripted(const void_request& request, std::ostream& out, std::string* 
            client_named(request.first_name, request.last_name);
     return false;
   }
-  const void_candidate* candidate = chosen(request, found, err);
+  const void_candidate* candidate = chosen(request, found, order, err);
   if (candidate == nullptr) return false;
   return save_void_mark(request.record_path, request.action, candidate->record, request.reason, out,
                         err, tell);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "questionnaire/calendar.h"
 #include "record/record_reader.h"
 #include "record/void_file.h"
 
@@ -25,6 +26,9 @@ struct void_request {
   std::string date;
   std::optional<std::int32_t> total;
   std::string reason;
+  // The order of day and month in the file's dates, as --dates gives it; else
+  // the one that the file's dates show, as a report reads them.
+  std::optional<date_order> dates;
 };
 
 // One assessment of a client in the record file, with the void in force on
@@ -34,17 +38,29 @@ struct void_candidate {
   std::optional<void_mark> voided;
 };
 
-// The assessments of the client in the record file at `path`, by date (those
-// whose dates are no day last, in file order), each once however often the
-// file holds it, with the marks of its voids file. False, with `err`, when
-// either file cannot be read.
+// The assessments of the client in the record file at `path`, in the order a
+// report's history gives them (by day, those whose dates are no day in their
+// places in the file), each once however often the file holds it, with the
+// marks of its voids file. Dates are read as a report reads them: in the
+// order `given`, or else the one that the dates of the whole file show;
+// `order` takes the order used, none when nothing decides. False, with `err`,
+// when either file cannot be read.
 [[nodiscard]] bool find_assessments(const std::string& path, const std::string& first_name,
                                     const std::string& last_name,
-                                    std::vector<void_candidate>* found, std::string* err);
+                                    std::vector<void_candidate>* found, std::string* err,
+                                    std::optional<date_order> given = std::nullopt,
+                                    std::optional<date_order>* order = nullptr);
 
 // True when `given` names the stored date `stored`: the same text, or the
-// same day when `given` is written year first.
-bool names_date(const std::string& given, const std::string& stored);
+// same day, `given` read year first or in `order`, `stored` in `order`, or
+// in either reading when no order is known.
+bool names_date(const std::string& given, const std::string& stored,
+                std::optional<date_order> order = std::nullopt);
+
+// Assessments of one date and one total, which only their places in the file
+// and their answers tell apart: each is described with both.
+std::string told_apart(const stored_record& record);
+bool has_twin(const std::vector<void_candidate>& candidates, std::size_t at);
 
 // Checks that the voids file of the record file at `path` can be appended
 // to, before anything is asked or read.

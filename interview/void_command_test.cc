@@ -183,4 +183,26 @@ TEST(VoidCommand, TheDialogueSavesOneMarkOnlyOnceConfirmed) {
   }
 }
 
+// Enter at a Windows console, piped CR LF and blanks around a reply take
+// the dialogue through as LF does at a Linux terminal: no reply is refused
+// that nobody typed, and the mark is saved.
+TEST(VoidCommand, TheDialogueTakesEveryDesksLineEnds) {
+  const assessment first = assessment_of("Ann", "Lee", "01/10/2026", 34);
+  const char* const replies[] = {
+      "Ann\nLee\n1\nwrong client\nyes\n",
+      "Ann\r\nLee\r\n1\r\nwrong client\r\nyes\r\n",
+      "Ann\rLee\r1\rwrong client\ryes\r",
+      "\xef\xbb\xbf Ann \r\n Lee\t\r\n 1 \r\n wrong client \r\n yes \r\n",
+  };
+  for (const char* typed : replies) {
+    void_fixture files({first});
+    std::string out;
+    std::string err;
+    EXPECT_TRUE(files.dialogue(typed, void_action::void_record, &out, &err)) << typed << err;
+    EXPECT_EQ(out.find(" Please "), std::string::npos) << typed << out;
+    EXPECT_EQ(files.marks(), 1u) << typed;
+    EXPECT_NE(files.voids().find("\twrong client\n"), std::string::npos) << files.voids();
+  }
+}
+
 }  // namespace

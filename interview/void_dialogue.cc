@@ -31,33 +31,6 @@ constexpr std::string_view input_ended =
 // The longest line kept; a longer one is refused, as no reply is that long.
 constexpr std::size_t max_line_size = 4096;
 
-using traits = std::char_traits<char>;
-
-// Reads a line, without its line end, after putting what was written on the
-// screen. A line end is LF, CR LF or CR. False at the end of the input when
-// nothing was read.
-bool read_line(std::istream& in, std::ostream& out, std::string* line, bool* too_long) {
-  out.flush();
-  line->clear();
-  *too_long = false;
-  std::streambuf* buf = in.rdbuf();
-  for (;;) {
-    const traits::int_type c = buf->sbumpc();
-    if (traits::eq_int_type(c, traits::eof())) return !line->empty() || *too_long;
-    const char ch = traits::to_char_type(c);
-    if (ch == '\n') return true;
-    if (ch == '\r') {
-      if (traits::eq_int_type(buf->sgetc(), traits::to_int_type('\n'))) buf->sbumpc();
-      return true;
-    }
-    if (line->size() < max_line_size) {
-      line->push_back(ch);
-    } else {
-      *too_long = true;
-    }
-  }
-}
-
 std::string trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return std::string();
@@ -75,6 +48,7 @@ void show_list(std::ostream& out, const void_request& request,
     const stored_record& record = found[i].record;
     out << "  " << i + 1 << ". " << printable(record.fields.todays_date) << "  total "
         << record.fields.total << "  " << band_name(record.band);
+    if (has_twin(found, i)) out << "  (" << told_apart(record) << ')';
     if (const auto& mark = found[i].voided) {
       out << "  (voided " << printable(mark->at) << " by " << printable(mark->by) << ": "
           << printable(mark->reason) << ')';
@@ -84,14 +58,14 @@ void show_list(std::ostream& out, const void_request& request,
 }
 
 // The number of the assessment chosen, from 0; false when the input ends.
-bool ask_which(std::istream& in, std::ostream& out, void_action action,
+bool ask_which(console_lines& lines, std::ostream& out, void_action action,
                const std::vector<void_candidate>& found, std::size_t* which) {
   const bool voiding = action == void_action::void_record;
   for (;;) {
     out << (voiding ? which_void : which_withdraw) << found.size() << ":\n";
     std::string line;
     bool too_long = false;
-    if (!read_line(in, out, &line, &too_long)) return false;
+    if (!lines.read_line(&line, max_line_size, &too_long)) return false;
     const std::string reply = trimmed(line);
     const int32_read number = read_int32(reply);
     if (too_long || reply.empty() || number.size != reply.size() || !number.fits ||
@@ -108,12 +82,12 @@ bool ask_which(std::istream& in, std::ostream& out, void_action action,
   }
 }
 
-bool ask_reason(std::istream& in, std::ostream& out, std::string* reason) {
+bool ask_reason(console_lines& lines, std::ostream& out, std::string* reason) {
   for (;;) {
     out << why_prompt;
     std::string line;
     bool too_long = false;
-    if (!read_line(in, out, &line, &too_long)) return false;
+    if (!lines.read_line(&line, max_line_size, &too_long)) return false;
     *reason = trimmed(line);
     const std::string problem =
         too_long ? "the reason is longer than " + std::to_string(max_reason_size) + " characters"
@@ -123,12 +97,12 @@ bool ask_reason(std::istream& in, std::ostream& out, std::string* reason) {
   }
 }
 
-bool ask_confirmation(std::istream& in, std::ostream& out, bool* confirmed) {
+bool ask_confirmation(console_lines& lines, std::ostream& out, bool* confirmed) {
   for (;;) {
     out << confirm_prompt;
     std::string line;
     bool too_long = false;
-    if (!read_line(in, out, &line, &too_long)) return false;
+    if (!lines.read_line(&line, max_line_size, &too_long)) return false;
     const std::string reply = trimmed(line);
     if (reply == "yes" || reply == "no") {
       *confirmed = reply == "yes";
@@ -144,12 +118,15 @@ bool void_dialogue(std::istream& in, std::ostream& out, const void_request& requ
   if (!check_voids_file(request.record_path, err)) return false;
   std::string first_name;
   std::string last_name;
-  if (!ask_client_names(in, out, at_terminal, &first_name, &last_name)) {
+  console_lines lines(in, out);
+  if (!ask_client_names(lines, out, at_terminal, &first_name, &last_name)) {
     *err = input_ended;
     return false;
   }
   std::vector<void_candidate> found;
-  if (!find_assessments(request.record_path, first_name, last_name, &found, err)) return false;
+  if (!find_assessments(request.record_path, first_name, last_name, &found, err, request.dates)) {
+    return false;
+  }
   if (found.empty()) {
     *err = request.record_path + " holds no assessment of " + first_name + " " + last_name;
     return false;
@@ -166,14 +143,14 @@ bool void_dialogue(std::istream& in, std::ostream& out, const void_request& requ
   std::size_t which = 0;
   std::string reason;
   bool confirmed = false;
-  if (!ask_which(in, out, request.action, found, &which) || !ask_reason(in, out, &reason)) {
+  if (!ask_which(lines, out, request.action, found, &which) || !ask_reason(lines, out, &reason)) {
     *err = input_ended;
     return false;
   }
   out << '\n'
       << (voiding ? "To be marked as entered in error: " : "To have its void withdrawn: ")
       << described(found[which].record) << "\nBecause: " << printable(reason) << '\n';
-  if (!ask_confirmation(in, out, &confirmed)) {
+  if (!ask_confirmation(lines, out, &confirmed)) {
     *err = input_ended;
     return false;
   }

@@ -11,6 +11,20 @@
 // user owns when the reason is that permission was denied.
 std::string cannot_save(std::string_view what, const std::string& path, const std::string& reason);
 
+// What an append checks besides, once it holds the lock.
+struct append_checks {
+  // A file the bytes must never go into, by any link: for a voids file, its
+  // record file. Empty: none.
+  std::string never_into;
+  // A last line without its line end (a write cut short, or a hand edit) is
+  // ended first, so that the bytes begin a line of their own.
+  bool mend_last_line = false;
+};
+
+// Why the file at `path` may not be written: it is the file at `never_into`
+// itself, by a link. Empty when it is another file, or is not there.
+std::string same_file_problem(const std::string& path, const std::string& never_into);
+
 // Appends `bytes` to the file at `path` in a single write under the append
 // lock, creating the file readable by its owner only if it is missing. A write
 // that fails leaves the file as it was; when its size before the write cannot
@@ -21,6 +35,7 @@ std::string cannot_save(std::string_view what, const std::string& path, const st
 // to a one-line reason and returns false.
 [[nodiscard]] bool append_whole(const std::string& path, std::string_view bytes,
                                 std::string_view what, std::string* err,
-                                const std::function<void(const std::string&)>& tell);
+                                const std::function<void(const std::string&)>& tell,
+                                const append_checks& checks = {});
 
 #endif  // K10_RECORD_APPEND_WHOLE_H_

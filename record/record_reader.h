@@ -25,6 +25,9 @@ struct stored_record {
 
 enum class read_result { record, damaged, end, failed, utf16 };
 
+// What is said of a file in UTF-16, a record file or a voids file, after its name.
+constexpr std::string_view utf16_words = "this file is UTF-16; save it as UTF-8 and try again";
+
 // Why a record that follows the layout cannot be what the program wrote: its
 // total is not the sum of its answers, or its band message does not belong to
 // its total (under the cut-off in use, or the older one that told a total of 20

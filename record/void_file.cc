@@ -1,5 +1,6 @@
 #include "record/void_file.h"
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 #include <vector>
@@ -106,10 +107,12 @@ std::string voids_path_for(std::string_view record_path) {
   return std::string(record_path.substr(0, dot)) + "-voids" + std::string(record_path.substr(dot));
 }
 
-void_mark mark_now(void_action action, const stored_record& record, std::string reason) {
+void_mark mark_now(void_action action, const stored_record& record, std::string reason,
+                   std::optional<std::int64_t> not_before) {
   void_mark mark;
   mark.action = action;
-  mark.at = local_time_text(static_cast<std::int64_t>(std::time(nullptr)));
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
+  mark.at = local_time_text(not_before ? std::max(now, *not_before) : now);
   mark.by = account_name();
   mark.record = identity_of(record.fields, record.band);
   mark.first_name = record.fields.first_name;
@@ -171,21 +174,38 @@ bool parse_void_mark(std::string_view line, void_mark* mark) {
 }
 
 bool append_void_mark(const std::string& path, const void_mark& mark, std::string* err,
-                      const std::function<void(const std::string&)>& tell) {
-  return append_whole(path, format_void_mark(mark), "void", err, tell);
+                      const std::function<void(const std::string&)>& tell,
+                      const std::string& record_path) {
+  return append_whole(path, format_void_mark(mark), "void", err, tell, {record_path, true});
 }
 
-void void_ledger::add(const void_mark& mark) {
-  const auto [at, added] = latest_.emplace(mark.record, mark);
+void void_ledger::add(const void_mark& mark, std::size_t file) {
+  // Its time was read as a time when the mark was.
+  const stated read{mark, instant_of(mark.at).value_or(0)};
+  const auto [at, added] =
+      marks_.try_emplace(mark.record, record_marks{std::nullopt, read, file, read.at});
   if (added) return;
-  // Both times were read as times when their marks were.
-  if (instant_of(mark.at).value_or(0) >= instant_of(at->second.at).value_or(0)) {
-    at->second = mark;
+  record_marks& marks = at->second;
+  if (marks.file != file) {
+    marks.earlier_files = marks.holding();
+    marks.file = file;
   }
+  marks.last_here = read;
+  marks.latest = std::max(marks.latest, read.at);
+}
+
+const void_mark* void_ledger::in_force(const record_identity& record) const {
+  const auto at = marks_.find(record);
+  return at == marks_.end() ? nullptr : &at->second.holding().mark;
 }
 
 const void_mark* void_ledger::void_of(const record_identity& record) const {
-  const auto at = latest_.find(record);
-  if (at == latest_.end() || at->second.action != void_action::void_record) return nullptr;
-  return &at->second;
+  const void_mark* mark = in_force(record);
+  return mark != nullptr && mark->action == void_action::void_record ? mark : nullptr;
+}
+
+std::optional<std::int64_t> void_ledger::latest_time(const record_identity& record) const {
+  const auto at = marks_.find(record);
+  if (at == marks_.end()) return std::nullopt;
+  return at->second.latest;
 }

@@ -38,8 +38,11 @@ struct void_mark {
 // records: records-voids).
 std::string voids_path_for(std::string_view record_path);
 
-// A mark of `action` on `record`, now, by the account running k10.
-void_mark mark_now(void_action action, const stored_record& record, std::string reason);
+// A mark of `action` on `record`, now, by the account running k10; stamped
+// `not_before` instead when the clock is behind it (the latest time an
+// earlier mark on the record states).
+void_mark mark_now(void_action action, const stored_record& record, std::string reason,
+                   std::optional<std::int64_t> not_before = std::nullopt);
 
 // The local date and time of `when` (seconds since 1970) with its offset
 // from UTC, as a mark states it.
@@ -61,10 +64,14 @@ std::string format_void_mark(const void_mark& mark);
 
 // Appends the mark to the voids file at `path` as a record is appended to
 // its record file: in one write under the append lock, created readable by
-// its owner alone, whole or not at all.
+// its owner alone, whole or not at all. Under the lock, a last line cut short
+// is ended first, so that the mark is a line of its own (the cut line stays
+// damaged), and a voids file that is the file at `record_path` itself, by a
+// link, is refused.
 [[nodiscard]] bool append_void_mark(const std::string& path, const void_mark& mark,
                                     std::string* err,
-                                    const std::function<void(const std::string&)>& tell);
+                                    const std::function<void(const std::string&)>& tell,
+                                    const std::string& record_path = std::string());
 
 // Reads every mark of `file` to its end, waiting for a run that holds the
 // append lock only when the last line is cut short: `mark` takes each mark, and `damaged` each
@@ -76,21 +83,52 @@ std::string format_void_mark(const void_mark& mark);
                                    const std::function<void(std::uint64_t, std::uint64_t)>& damaged,
                                    std::string* err);
 
-// The mark in force for each record: the latest, by its time, and of marks
-// of one time the one read last. A record is voided while that mark is a void.
+// True when `file` starts with a UTF-16 byte-order mark, as a voids file
+// saved by an older editor may: it holds no mark this reader could see. The
+// file is left at its start.
+bool starts_as_utf16(std::FILE* file);
+
+// True when the voids file at `path` is not there at all, so that it holds no
+// mark. A link to nothing is there: it stands for a file that cannot be read.
+bool voids_file_missing(const std::string& path);
+
+// True when the file at `path` is a voids file, however it is named: the
+// first of its lines that is not blank (after a byte-order mark) is a mark.
+bool holds_marks(const std::string& path);
+
+// The mark in force for each record. Within one file the mark written last
+// holds: the file is only ever appended to, under its lock, so its order is
+// the order the marks were made in, whatever the clocks that stamped them.
+// Across files, which no lock orders, the latest by its stated time holds (of
+// one time, the one read last), each file by the last of its marks.
 class void_ledger {
  public:
-  void add(const void_mark& mark);
+  // `file`: the file the mark was read from, numbered as the files are read;
+  // the marks of one file come together, in its order.
+  void add(const void_mark& mark, std::size_t file = 0);
   // The void in force on the record; null when there is none.
   const void_mark* void_of(const record_identity& record) const;
-  // Every record that has a mark, with the mark in force.
-  const std::unordered_map<record_identity, void_mark, record_identity_hash>& marks() const {
-    return latest_;
-  }
-  bool empty() const { return latest_.empty(); }
+  // The mark in force on the record, void or withdrawal; null when it has none.
+  const void_mark* in_force(const record_identity& record) const;
+  // The latest time that a mark on the record states; none when it has none.
+  std::optional<std::int64_t> latest_time(const record_identity& record) const;
+  bool empty() const { return marks_.empty(); }
 
  private:
-  std::unordered_map<record_identity, void_mark, record_identity_hash> latest_;
+  struct stated {
+    void_mark mark;
+    std::int64_t at = 0;
+  };
+  struct record_marks {
+    std::optional<stated> earlier_files;  // the one in force among the files before
+    stated last_here;                     // the last of the file at hand
+    std::size_t file = 0;
+    std::int64_t latest = 0;
+    const stated& holding() const {
+      return earlier_files && earlier_files->at > last_here.at ? *earlier_files : last_here;
+    }
+  };
+  std::unordered_map<record_identity, record_marks, record_identity_hash> marks_;
 };
 
 #endif  // K10_RECORD_VOID_FILE_H_

@@ -2,8 +2,11 @@
 // one loop, with the stretches of lines that hold no mark.
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "platform/system_io.h"
 #include "platform/system_reason.h"
@@ -87,4 +90,45 @@ bool read_void_marks(std::FILE* file, const std::function<void(const void_mark&)
   }
   take_lines(bytes, mark, damaged);
   return true;
+}
+
+bool starts_as_utf16(std::FILE* file) {
+  char head[2] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::rewind(file);
+  const std::string_view start(head, got);
+  return start == "\xff\xfe" || start == "\xfe\xff";
+}
+
+bool voids_file_missing(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status =
+      std::filesystem::symlink_status(std::filesystem::u8path(path), error);
+  return status.type() == std::filesystem::file_type::not_found;
+}
+
+bool holds_marks(const std::string& path) {
+  std::string reason;
+  std::FILE* file = open_for_reading(path, false, &reason);
+  if (file == nullptr) return false;
+  // The longest mark is far shorter than a block; a record's first line is
+  // no mark.
+  std::vector<char> block(max_line_size);
+  const std::size_t got = std::fread(block.data(), 1, block.size(), file);
+  std::fclose(file);
+  std::string_view head(block.data(), got);
+  if (head.substr(0, utf8_byte_order_mark.size()) == utf8_byte_order_mark) {
+    head.remove_prefix(utf8_byte_order_mark.size());
+  }
+  for (;;) {
+    const std::size_t end = head.find('\n');
+    if (end == std::string_view::npos) return false;
+    std::string_view line = head.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.find_first_not_of(" \t") != std::string_view::npos) {
+      void_mark mark;
+      return parse_void_mark(line, &mark);
+    }
+    head.remove_prefix(end + 1);
+  }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -87,6 +88,10 @@ TEST(VoidFile, LinesThatAreNoMark) {
       replaced("2026-12-14T18:30:05+01:00", "2026-12-14T18:30:05"),
       replaced("\t34\t", "\tthirty\t"),
       replaced("\t34\t", "\t\t"),
+      replaced("\t34\t", "\t34x\t"),
+      replaced("\t34\t", "\t3 4\t"),
+      replaced("\t34\t", "\t+34\t"),
+      replaced("\t34\t", "\t 34\t"),
       replaced("87fdf16f", "87fdf16"),
       replaced("87fdf16f", "87fdf16x"),
       replaced("wrong", "wr\\qong"),
@@ -107,6 +112,78 @@ TEST(VoidFile, TimesReadAsInstants) {
   const std::string text = local_time_text(now);
   EXPECT_EQ(instant_of(text), now) << text;
 }
+
+TEST(VoidFile, TimesThatAreNoInstant) {
+  const char* const no_instant[] = {
+      "2026-02-30T10:00:00+01:00",  // no 30 February
+      "2027-02-29T10:00:00+01:00",  // nor a 29th but in a leap year
+      "2026-04-31T10:00:00+01:00",
+      "2026-12-14T18:30:05+01:60",  // an offset minute of 60
+      "2026-12-14T18:30:05+14:01",  // beyond the farthest zone
+      "2026-12-14T18:30:05-15:00", "2026-12-14T18:30:05+18:00",
+      "2026-12-14T24:00:00+01:00", "2026-00-14T10:00:00+01:00",
+  };
+  for (const char* at : no_instant) EXPECT_FALSE(instant_of(at).has_value()) << at;
+  for (const char* at : {"2028-02-29T10:00:00+01:00", "2026-12-14T18:30:05+14:00",
+                         "2026-12-14T18:30:05-12:00", "2026-12-14T18:30:05+05:45"}) {
+    EXPECT_TRUE(instant_of(at).has_value()) << at;
+  }
+  // A mark of such a time is damaged, however good the rest.
+  std::string line = format_void_mark(sample_mark());
+  line.pop_back();
+  line.replace(line.find("2026-12-14"), 10, "2026-02-30");
+  void_mark read;
+  EXPECT_FALSE(parse_void_mark(line, &read)) << line;
+}
+
+#ifndef _WIN32
+// Sets the time zone for the life of the object.
+class time_zone {
+ public:
+  explicit time_zone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    had_ = std::getenv("TZ") != nullptr;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~time_zone() {
+    if (had_) {
+      setenv("TZ", old_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(VoidFile, TimesWrittenInEveryZoneReadBack) {
+  const struct {
+    const char* zone;
+    const char* offset;  // in winter, as the mark states it
+  } zones[] = {
+      {"America/New_York", "-05:00"},
+      {"Asia/Kolkata", "+05:30"},
+      {"America/St_Johns", "-03:30"},
+      {"UTC", "+00:00"},
+      // Zones no place has: the time is stated in UTC.
+      {"<-2459>+24:59", "+00:00"},
+      {"<+1430>-14:30", "+00:00"},
+  };
+  const std::int64_t winter = 1797269405;  // 2026-12-14T17:30:05Z
+  for (const auto& z : zones) {
+    const time_zone zone(z.zone);
+    for (const std::int64_t when : {winter, winter - 150 * 86400, std::int64_t{0}}) {
+      const std::string text = local_time_text(when);
+      EXPECT_EQ(instant_of(text), when) << z.zone << ": " << text;
+    }
+    EXPECT_EQ(local_time_text(winter).substr(19), z.offset) << z.zone;
+  }
+}
+#endif
 
 TEST(VoidFile, Reasons) {
   EXPECT_EQ(reason_problem("entered for the wrong client"), "");
@@ -188,33 +265,105 @@ TEST(VoidFile, AppendedWholeAndPrivate) {
   EXPECT_EQ(err.rfind("cannot save the void to ", 0), 0u) << err;
 }
 
-TEST(VoidFile, TheLatestMarkHolds) {
+// Under the lock: a voids file that is its record file by a link is refused,
+// and a last line without its line end is ended before the mark.
+TEST(VoidFile, AppendedNeverIntoTheRecordFileAndOnALineOfItsOwn) {
+  scratch_dir dir;
+  const std::string records = (dir / "k10.txt").string();
+  write_file(records, "the records\n");
+  std::filesystem::create_symlink("k10.txt", dir / "k10-voids.txt");
+  std::string err;
+  EXPECT_FALSE(
+      append_void_mark((dir / "k10-voids.txt").string(), sample_mark(), &err, nullptr, records));
+  EXPECT_NE(err.find("itself, through a link"), std::string::npos) << err;
+  EXPECT_EQ(read_file(records), "the records\n");
+
+  const std::string voids = (dir / "desk-voids.txt").string();
+  write_file(voids, "void\t2026-12");
+  ASSERT_TRUE(append_void_mark(voids, sample_mark(), &err, nullptr, records)) << err;
+  EXPECT_EQ(read_file(voids), "void\t2026-12\n" + format_void_mark(sample_mark()));
+  ASSERT_TRUE(append_void_mark(voids, sample_mark(), &err, nullptr, records)) << err;
+  EXPECT_EQ(read_file(voids),
+            "void\t2026-12\n" + format_void_mark(sample_mark()) + format_void_mark(sample_mark()));
+}
+
+TEST(VoidFile, AcrossFilesTheLatestMarkHolds) {
+  // Each mark from a file of its own, read in this order.
   void_ledger ledger;
   void_mark voided = sample_mark();
-  ledger.add(voided);
+  ledger.add(voided, 0);
   ASSERT_NE(ledger.void_of(voided.record), nullptr);
   EXPECT_EQ(ledger.void_of(voided.record)->reason, voided.reason);
 
   void_mark withdrawn = sample_mark();
   withdrawn.action = void_action::withdraw;
   withdrawn.at = "2026-12-14T18:31:00+01:00";
-  ledger.add(withdrawn);
+  ledger.add(withdrawn, 1);
   EXPECT_EQ(ledger.void_of(voided.record), nullptr);
 
   // Earlier by the clock, though read later: an hour's offset makes it so.
   void_mark earlier = sample_mark();
   earlier.at = "2026-12-14T18:00:00+00:30";
-  ledger.add(earlier);
+  ledger.add(earlier, 2);
   EXPECT_EQ(ledger.void_of(voided.record), nullptr);
 
   // Of one time, the one read last.
   void_mark again = sample_mark();
   again.at = withdrawn.at;
   again.reason = "voided again";
-  ledger.add(again);
+  ledger.add(again, 3);
   ASSERT_NE(ledger.void_of(voided.record), nullptr);
   EXPECT_EQ(ledger.void_of(voided.record)->reason, "voided again");
   EXPECT_EQ(ledger.void_of(record_identity{1, 2}), nullptr);
+  EXPECT_EQ(ledger.latest_time(voided.record), instant_of(withdrawn.at));
+}
+
+TEST(VoidFile, WithinAFileTheMarkWrittenLastHolds) {
+  // A desk whose clock runs an hour fast voids; a desk with the right clock
+  // withdraws the void later, in the same file: the withdrawal holds.
+  void_mark fast = sample_mark();
+  fast.at = "2026-12-14T19:30:05+01:00";
+  void_mark withdrawn = sample_mark();
+  withdrawn.action = void_action::withdraw;
+  withdrawn.at = "2026-12-14T18:40:00+01:00";
+  void_ledger ledger;
+  ledger.add(fast, 0);
+  ledger.add(withdrawn, 0);
+  EXPECT_EQ(ledger.void_of(fast.record), nullptr);
+  ASSERT_NE(ledger.in_force(fast.record), nullptr);
+  EXPECT_EQ(ledger.in_force(fast.record)->action, void_action::withdraw);
+  // The latest time stated stays the fast one: a new mark is stamped no earlier.
+  EXPECT_EQ(ledger.latest_time(fast.record), instant_of(fast.at));
+
+  // Another file's mark, stated later than this file's last, outranks it;
+  // one stated earlier than that last does not, though earlier in the file
+  // a mark was stated later still.
+  void_mark other_desk = sample_mark();
+  other_desk.at = "2026-12-14T18:50:00+01:00";
+  other_desk.reason = "the other desk";
+  void_ledger two_files = ledger;
+  two_files.add(other_desk, 1);
+  ASSERT_NE(two_files.void_of(fast.record), nullptr);
+  EXPECT_EQ(two_files.void_of(fast.record)->reason, "the other desk");
+  other_desk.at = "2026-12-14T18:35:00+01:00";
+  void_ledger earlier_desk = ledger;
+  earlier_desk.add(other_desk, 1);
+  EXPECT_EQ(earlier_desk.void_of(fast.record), nullptr);
+  // A third file weighs its marks against the mark in force so far (the first
+  // file's withdrawal), not against the second file's last.
+  void_mark between = sample_mark();
+  between.at = "2026-12-14T18:38:00+01:00";
+  earlier_desk.add(between, 2);
+  EXPECT_EQ(earlier_desk.void_of(fast.record), nullptr);
+  // The third file's own order holds against the first two's mark in force.
+  void_mark third = sample_mark();
+  third.at = "2026-12-14T20:00:00+01:00";
+  void_mark third_withdrawn = withdrawn;
+  third_withdrawn.at = "2026-12-14T18:20:00+01:00";
+  two_files.add(third, 2);
+  two_files.add(third_withdrawn, 2);
+  ASSERT_NE(two_files.void_of(fast.record), nullptr);
+  EXPECT_EQ(two_files.void_of(fast.record)->reason, "the other desk");
 }
 
 }  // namespace

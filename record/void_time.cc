@@ -42,6 +42,16 @@ bool shaped_as_time(std::string_view at) {
   return true;
 }
 
+// The farthest a time zone is from UTC, either way.
+constexpr int max_offset_minutes = 14 * 60;
+
+bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+  constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
+}
+
 int number_at(std::string_view text, std::size_t at, std::size_t size) {
   int value = 0;
   for (std::size_t i = at; i < at + size; ++i) value = value * 10 + (text[i] - '0');
@@ -56,7 +66,14 @@ std::string local_time_text(std::int64_t when) {
   std::tm utc{};
   if (const std::tm* parts = std::localtime(&seconds)) local = *parts;
   if (const std::tm* parts = std::gmtime(&seconds)) utc = *parts;
-  std::int64_t offset = (seconds_of(local) - seconds_of(utc)) / 60;
+  const std::int64_t offset_seconds = seconds_of(local) - seconds_of(utc);
+  std::int64_t offset = offset_seconds / 60;
+  // A zone set to an offset no place has, or to one of seconds, states its
+  // time in UTC: a mark's time is always one its reader takes.
+  if (offset_seconds % 60 != 0 || offset > max_offset_minutes || offset < -max_offset_minutes) {
+    local = utc;
+    offset = 0;
+  }
   std::string text = std::to_string(local.tm_year + 1900) + "-";
   append_two_digits(&text, local.tm_mon + 1);
   text.push_back('-');
@@ -82,14 +99,15 @@ std::optional<std::int64_t> instant_of(std::string_view at) {
   const int hour = number_at(at, 11, 2);
   const int minute = number_at(at, 14, 2);
   const int second = number_at(at, 17, 2);
-  const int offset = number_at(at, 20, 2) * 60 + number_at(at, 23, 2);
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 ||
-      offset > 18 * 60) {
+  const int year = number_at(at, 0, 4);
+  const int offset_minute = number_at(at, 23, 2);
+  const int offset = number_at(at, 20, 2) * 60 + offset_minute;
+  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 ||
+      minute > 59 || second > 60 || offset_minute > 59 || offset > max_offset_minutes) {
     return std::nullopt;
   }
-  const std::int64_t local = days_from_civil(number_at(at, 0, 4), static_cast<unsigned>(month),
-                                             static_cast<unsigned>(day)) *
-                                 86400 +
-                             hour * 3600 + minute * 60 + second;
+  const std::int64_t local =
+      days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
+      hour * 3600 + minute * 60 + second;
   return at[19] == '+' ? local - offset * 60 : local + offset * 60;
 }

@@ -180,6 +180,27 @@ bool take_pseudonyms(const report_options& options, std::optional<pseudonyms>* h
   return true;
 }
 
+// The files named: the record files that can be read, the voids files named
+// among them, and how many record files were named.
+struct named_files {
+  std::vector<source_file> records;
+  std::vector<source_file> voids;
+  std::size_t records_named = 0;
+};
+
+named_files readable_sources(const report_options& options,
+                             const std::function<void(const std::string&)>& warn) {
+  named_files named;
+  named.records = list_sources(options, &named.voids);
+  named.records_named = named.records.size();
+  keep_readable(options, &named.records, warn);
+  if (named.records_named == 0) {
+    tell_voids_named(named.voids, warn);
+    warn("none of the files named is a record file");
+  }
+  return named;
+}
+
 }  // namespace
 
 bool run_report(const report_options& options, std::ostream& out,
@@ -187,7 +208,6 @@ bool run_report(const report_options& options, std::ostream& out,
   std::optional<pseudonyms> hidden;
   report_options shown_options = options;
   if (!take_pseudonyms(options, &hidden, &shown_options, warn)) return false;
-  std::vector<source_file> sources = list_sources(options);
   // Filled once the files that can be read are known.
   std::vector<std::string> names;
   std::string file_name;
@@ -200,9 +220,10 @@ bool run_report(const report_options& options, std::ostream& out,
     warn("this view cannot be shown in this format");
     return false;
   }
-  keep_readable(options, &sources, warn);
+  named_files named = readable_sources(options, warn);
+  std::vector<source_file>& sources = named.records;
   if (sources.empty()) return false;
-  bool complete = sources.size() == options.files.size();
+  bool complete = sources.size() == named.records_named;
   for (const source_file& source : sources) names.push_back(source.name);
   file_name = joined_names(names);
 
@@ -223,7 +244,7 @@ bool run_report(const report_options& options, std::ostream& out,
   unnamed_records unnamed;
   report_voids voids;
   record_log log(logged ? records_in(bytes_ahead(sources)) : 0);
-  complete &= read_voids(options, sources, &voids, warn);
+  complete &= read_voids(options, sources, &voids, warn, named.voids);
   report_pass r{*shown,
                 dates,
                 pass,

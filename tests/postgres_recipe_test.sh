@@ -48,6 +48,9 @@ cp "$fixtures/report_caseload.txt" north/desk2.txt
 cp "$fixtures/report_records.txt" south/k10.txt
 cp "$fixtures/report_guarded_names.txt" south/names.txt
 k10() { "$k10" "$@"; }
+# A desk with a void: its voids file is among north/*.txt, read as voids.
+(cd north && "$k10" void --client Twenty Visits --date 9/3/2026 --reason "entered in error" >/dev/null)
+[ -s north/k10-voids.txt ] || { echo "FAIL: no voids file made in north" >&2; exit 1; }
 
 # A fenced block after a marker line of the page.
 block() {
@@ -96,6 +99,14 @@ for site in north south; do
     "$(query "SELECT count(*) FROM caseload WHERE site = '$site' AND change > 0")" \
     "$(from_csv rises "$site-caseload.csv")"
 done
+# The voids file among north/*.txt is no record file: nothing damaged, and
+# north's desks keep their places among its two record files.
+check "north: the voids file is told as such" \
+  "$(grep -c "voids file 1 of 1: its lines are voids, not records" exports.log)" 2
+check "north: nothing read as damage" "$(grep -c damaged exports.log || true)" 0
+check "north: the desks' sources" \
+  "$(query "SELECT string_agg(DISTINCT source, ', ') FROM assessments WHERE site = 'north'")" \
+  "file 1 of 2, file 2 of 2"
 check "column types" "$(query "SELECT string_agg(column_name || ' ' || data_type, ', ' ORDER BY column_name)
   FROM information_schema.columns WHERE table_name = 'assessments'
   AND column_name IN ('client_id', 'iso_date', 'k6', 'source', 'total')")" \

@@ -1,11 +1,13 @@
 #include "report/reading/sources.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "platform/secret.h"
 #include "platform/system_io.h"
+#include "record/append_whole.h"
 #include "record/void_file.h"
 
 namespace {
@@ -25,11 +27,30 @@ std::string name_of(const report_file& file, std::size_t number, std::size_t cou
 
 }  // namespace
 
-std::vector<source_file> list_sources(const report_options& options) {
-  std::vector<source_file> sources(options.files.size());
+std::vector<source_file> list_sources(const report_options& options,
+                                      std::vector<source_file>* voids_named) {
+  // A voids file named as a record file (a pattern such as *.txt matches it)
+  // is read as voids, and has no place among the record files: a desk's
+  // place stays what it was before its first void.
+  std::vector<const report_file*> records;
+  std::vector<const report_file*> voids;
+  for (const report_file& file : options.files) {
+    const bool marks = voids_named != nullptr && file.path != "-" && !names_a_pipe(file.path) &&
+                       holds_marks(file.path);
+    (marks ? voids : records).push_back(&file);
+  }
   const bool hidden = !options.pseudonym_key.empty();
+  for (std::size_t i = 0; i < voids.size(); ++i) {
+    source_file named;
+    named.path = voids[i]->path;
+    named.name = !voids[i]->label.empty() ? voids[i]->label
+                 : hidden ? "voids " + std::string(by_place) + place(i + 1, voids.size())
+                          : voids[i]->path;
+    voids_named->push_back(std::move(named));
+  }
+  std::vector<source_file> sources(records.size());
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    const report_file& file = options.files[i];
+    const report_file& file = *records[i];
     source_file& source = sources[i];
     source.path = file.path;
     source.name = name_of(file, i, sources.size(), hidden);
@@ -116,17 +137,47 @@ std::optional<pseudonyms> read_pseudonyms(const std::string& path,
   return made;
 }
 
+void tell_voids_named(const std::vector<source_file>& voids_named,
+                      const std::function<void(const std::string&)>& warn) {
+  for (const source_file& named : voids_named) {
+    warn(named.name + ": its lines are voids, not records; its marks are honoured");
+  }
+}
+
 bool read_voids(const report_options& options, const std::vector<source_file>& sources,
-                report_voids* voids, const std::function<void(const std::string&)>& warn) {
+                report_voids* voids, const std::function<void(const std::string&)>& warn,
+                const std::vector<source_file>& voids_named) {
   bool whole = true;
+  tell_voids_named(voids_named, warn);
+  for (const source_file& named : voids_named) {
+    // One beside a record file read is read there.
+    const bool beside = std::any_of(sources.begin(), sources.end(), [&](const source_file& s) {
+      return !s.from_input && !same_file_problem(voids_path_for(s.path), named.path).empty();
+    });
+    if (!beside) whole &= voids->read(named.path, named.name, false, warn);
+  }
   for (const source_file& source : sources) {
     if (source.from_input) continue;
     const std::string path = voids_path_for(source.path);
     // A file named otherwise than by its path keeps its voids file's path unsaid.
     const std::string name = source.name == source.path ? path : "the voids of " + source.name;
+    if (!same_file_problem(path, source.path).empty()) {
+      warn(name + " is " + source.name + " itself, through a link; it holds no voids");
+      whole = false;
+      continue;
+    }
     whole &= voids->read(path, name, true, warn);
   }
-  for (const std::string& path : options.voids_files) whole &= voids->read(path, path, false, warn);
+  // Under --pseudonyms a voids file is named by its place, as folders are
+  // often named after clients.
+  const bool hidden = !options.pseudonym_key.empty();
+  for (std::size_t i = 0; i < options.voids_files.size(); ++i) {
+    const std::string& path = options.voids_files[i];
+    const std::string name =
+        hidden ? "the --voids " + std::string(by_place) + place(i + 1, options.voids_files.size())
+               : path;
+    whole &= voids->read(path, name, false, warn);
+  }
   return whole;
 }
 

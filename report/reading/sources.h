@@ -39,8 +39,12 @@ owned_stream open_source(const source_file& source, bool pipe_allowed, std::stri
 // What is said of a file that cannot be opened.
 std::string cannot_open(const source_file& source, const std::string& reason);
 
-// The files named, with the names the report gives them; none is opened yet.
-std::vector<source_file> list_sources(const report_options& options);
+// The record files named, with the names the report gives them; none is
+// opened yet. A file named whose lines are marks is a voids file, and goes
+// into `voids_named` instead (when it is given), named by its label, its path
+// or under --pseudonyms its place among such files ("voids file 1 of 2").
+std::vector<source_file> list_sources(const report_options& options,
+                                      std::vector<source_file>* voids_named = nullptr);
 
 // Opens each file, one at a time, to see that it can be read: each that
 // cannot is told and left out. A pipe is opened here, once, and held until it
@@ -59,8 +63,15 @@ std::optional<pseudonyms> read_pseudonyms(const std::string& path,
 
 // The marks of the voids file beside each file that has one, and of each
 // named with --voids; false, having said why, when any cannot be read whole.
+// Tells each voids file named as a record file, once.
+void tell_voids_named(const std::vector<source_file>& voids_named,
+                      const std::function<void(const std::string&)>& warn);
+
+// The voids files named as record files are told once each, and read unless
+// one is the voids file beside a record file read.
 bool read_voids(const report_options& options, const std::vector<source_file>& sources,
-                report_voids* voids, const std::function<void(const std::string&)>& warn);
+                report_voids* voids, const std::function<void(const std::string&)>& warn,
+                const std::vector<source_file>& voids_named = {});
 
 // "2 of 3": a file's place among the files.
 std::string place(std::size_t number, std::size_t count);

@@ -1,8 +1,6 @@
 #include "report/reading/voids.h"
 
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "platform/system_io.h"
 #include "record/record_file.h"
@@ -22,14 +20,16 @@ std::string lines_text(std::uint64_t first, std::uint64_t last) {
 
 bool report_voids::read(const std::string& path, const std::string& name, bool beside,
                         const std::function<void(const std::string&)>& warn) {
-  std::error_code error;
-  if (beside && !std::filesystem::exists(std::filesystem::u8path(path), error) && !error) {
-    return true;
-  }
+  if (beside && voids_file_missing(path)) return true;
+  const std::size_t file_number = files_read_++;
   std::string reason;
   const std::unique_ptr<std::FILE, close_stream> file(open_for_reading(path, false, &reason));
   if (!file) {
     warn("cannot read " + name + ": " + with_owner(path, reason));
+    return false;
+  }
+  if (starts_as_utf16(file.get())) {
+    warn(name + ": " + std::string(utf16_words));
     return false;
   }
   bool whole = true;
@@ -37,7 +37,7 @@ bool report_voids::read(const std::string& path, const std::string& name, bool b
     if (where_.emplace(mark.record, first_mark{name, mark.line}).second) {
       order_.push_back(mark.record);
     }
-    ledger_.add(mark);
+    ledger_.add(mark, file_number);
   };
   const auto damaged = [&](std::uint64_t first, std::uint64_t last) {
     warn(name + ": " + lines_text(first, last) + " damaged; skipped");

@@ -37,6 +37,7 @@ class report_voids {
     std::uint64_t line = 0;
   };
   void_ledger ledger_;
+  std::size_t files_read_ = 0;
   std::vector<record_identity> order_;  // as first marked
   std::unordered_map<record_identity, first_mark, record_identity_hash> where_;
   std::unordered_set<record_identity, record_identity_hash> read_;
