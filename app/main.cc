@@ -22,7 +22,12 @@
 
 namespace {
 
-void report_error(const std::string& message) { std::cerr << "k10: " << message << '\n'; }
+// Messages reach a console as the dialogue does, in UTF-16 on Windows.
+void report_error(const std::string& message) {
+  static console_output_buffer buffer(stderr);
+  static std::ostream errors(&buffer);
+  errors << "k10: " << message << '\n' << std::flush;
+}
 
 // k10 report: the files' patterns expanded, the report written to `out` or,
 // with --open, to a page opened in the browser (`shown` when it opened).

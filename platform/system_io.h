@@ -44,6 +44,16 @@ void local_date(int* year, int* month, int* day);
 // True when `stream` is a terminal or console.
 bool is_terminal(std::FILE* stream);
 
+// True when `stream` writes to a Windows console, which write_console then
+// writes to in UTF-16; false for a pipe or a file, and on other systems.
+bool is_wide_console(std::FILE* stream);
+
+// Writes `text`, UTF-8 in whole characters, to the console `stream` writes
+// to: on Windows as UTF-16 (WriteConsoleW), so that every letter shows as
+// itself whatever the console's code page, and elsewhere as the bytes they
+// are. False, with the reason, when it could not be written.
+[[nodiscard]] bool write_console(std::FILE* stream, std::string_view text, std::string* reason);
+
 // Reads what standard input has ready, waiting only while it has nothing:
 // the number of bytes read, 0 at the end of the input, or -1 with the reason.
 [[nodiscard]] long read_standard_input(char* buffer, std::size_t size, std::string* reason);

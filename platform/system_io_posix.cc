@@ -88,6 +88,15 @@ void local_date(int* year, int* month, int* day) {
 
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
+bool is_wide_console(std::FILE*) { return false; }
+
+bool write_console(std::FILE* stream, std::string_view text, std::string* reason) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stream) == text.size()) return true;
+  *reason = system_reason(errno);
+  return false;
+}
+
 const std::string_view permission_denied = "Permission denied";
 const std::string_view not_a_regular_file = "not a regular file";
 

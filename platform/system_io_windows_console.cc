@@ -1,5 +1,6 @@
 // The Windows form of the platform's console: what is typed is read as
-// UTF-16 and reaches k10 as UTF-8, whatever the console's code page.
+// UTF-16 and reaches k10 as UTF-8, and what k10 writes reaches the console as
+// UTF-16, whatever the console's code page.
 #include <windows.h>
 // After windows.h:
 #include <fcntl.h>
@@ -17,6 +18,52 @@
 void use_binary_mode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
+namespace {
+
+HANDLE handle_of(std::FILE* stream) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+}
+
+}  // namespace
+
+// A console, not a pipe, a file or the NUL device (which _isatty takes for
+// a terminal).
+bool is_wide_console(std::FILE* stream) {
+  const HANDLE handle = handle_of(stream);
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// The C runtime would hand the console the UTF-8 bytes to decode, which
+// Wine's runtime, and consoles in other code pages, show one byte a letter.
+bool write_console(std::FILE* stream, std::string_view text, std::string* reason) {
+  // Nothing written through the C runtime may come after what follows.
+  std::fflush(stream);
+  const std::wstring wide = widened(text);
+  const HANDLE console = handle_of(stream);
+  std::size_t done = 0;
+  while (done < wide.size()) {
+    // Older consoles take a few thousand characters a call; a surrogate pair
+    // goes whole.
+    std::size_t count = std::min<std::size_t>(wide.size() - done, 4096);
+    if (done + count < wide.size() && wide[done + count - 1] >= 0xd800 &&
+        wide[done + count - 1] <= 0xdbff) {
+      --count;
+    }
+    DWORD written = 0;
+    if (!WriteConsoleW(console, wide.data() + done, static_cast<DWORD>(count), &written, nullptr)) {
+      *reason = describe(GetLastError());
+      return false;
+    }
+    if (written == 0) {
+      *reason = describe(ERROR_WRITE_FAULT);
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
 
 namespace {
 

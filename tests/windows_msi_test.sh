@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Builds the Windows Installer package of k10 (the msi target) and installs it
 # under Wine as a desk would, in a Wine prefix and home of the test's own:
-# `msiexec /i ... /qn` puts the zip's files, k10.exe, the README and its pages
-# in docs/, in the user's programs folder and the two Start-menu shortcuts,
-# which must start it with the right arguments in the records folder,
-# Documents\K10, that the installer made; k10.exe run there
-# saves its record there; a package of the same version built again, or of a
-# newer one, replaces the installed one, and an older one is refused;
-# `msiexec /x ... /qn` takes the program, its files and folders and the
-# shortcuts away and leaves the records; and the records folder can be given
-# when installing.
+# `msiexec /i ... /qn` puts the zip's files, k10.exe (with its icon and
+# version), the README and its pages in docs/, in the user's programs folder,
+# that folder on the user's PATH, so that a new Command Prompt finds k10, and
+# the three Start-menu shortcuts, which must start k10 or a Command Prompt
+# with the right arguments in the records folder, Documents\K10, that the
+# installer made; k10.exe run there saves its record there; ALLUSERS=1 is
+# refused; a package of the same version for the other Windows, or of a newer
+# one, replaces the installed one and keeps its records folder, and an older
+# one is refused; `msiexec /x ... /qn`, with the package or one built again of
+# the same version, takes the program, its files and folders, the shortcuts
+# and the PATH entry away and leaves the records; and the records folder can
+# be given when installing.
 #   windows_msi_test.sh ARCH SOURCE NATIVE_BUILD
 # ARCH is x86_64 or i686. Exits 77 (skipped) when the cross-compiler, Wine or
 # wixl is not installed, or when this machine runs no 32-bit program: then the
@@ -72,6 +75,13 @@ word_count=$(sed -n 's/^Source: \([0-9]*\) .*/\1/p' "$work/suminfo")
 msiinfo export "$msi" Property | tr -d '\r' >"$work/properties"
 ! grep -q '^ALLUSERS' "$work/properties" || fail "the package installs for all users: $(grep '^ALLUSERS' "$work/properties")"
 grep -qxF "ProductVersion	$version" "$work/properties" || fail "not version $version: $(grep ProductVersion "$work/properties")"
+# Add/Remove shows k10's icon, and no link that leads nowhere.
+! grep -E '^(ARPURLINFOABOUT|ARPHELPLINK|ARPURLUPDATEINFO)	' "$work/properties" ||
+  fail "the package names a link for Add/Remove"
+grep -qxF "ARPPRODUCTICON	k10.ico" "$work/properties" || fail "no icon for Add/Remove"
+(cd "$work" && msiinfo extract "$msi" Icon.k10.ico >"$work/icon") && cmp -s "$work/icon" "$source_dir/packaging/k10.ico" ||
+  fail "the package's icon is not packaging/k10.ico"
+publisher=$(sed -n 's/^Manufacturer\t//p' "$work/properties")
 
 export WINEPREFIX="$work/prefix" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 export XDG_DATA_HOME="$work/home/.local/share" WINELOADER=$loader
@@ -126,6 +136,19 @@ program=$(unix_path "$program_folder")
 menu=$(unix_path "$menu_folder")
 records=$(unix_path "$records_folder")
 
+# A folder the user's PATH held before: the installer adds to it, after it.
+"$loader" reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\Tools' /f >/dev/null 2>&1 ||
+  stop "the user's PATH could not be set"
+
+echo "== ALLUSERS=1: refused, as the installer is for the user who runs it"
+# Wine logs no launch condition's message: the package holds it.
+msiinfo export "$msi" LaunchCondition | tr -d '\r' | grep -q $'^NOT ALLUSERS\t.*without ALLUSERS' ||
+  fail "no message refuses ALLUSERS"
+for value in 1 2; do
+  expect=$((1603 % 256)) msiexec /i "$msi" "allusers-$value" "ALLUSERS=$value"
+  [ ! -e "$program/k10.exe" ] || fail "ALLUSERS=$value: k10.exe was installed"
+done
+
 echo "== msiexec /i: the program, its shortcuts and the records folder"
 msiexec /i "$msi" install
 wait_for "no k10.exe in $program_folder" test -f "$program/k10.exe"
@@ -159,22 +182,69 @@ done <<<"$carried"
 [ -d "$records" ] && [ -z "$(ls -A "$records")" ] || fail "no empty records folder $records_folder"
 (cd "$work" && "$loader" "$program/k10.exe" --version | tr -d '\r' >"$work/version")
 [ "$(cat "$work/version")" = "k10 $version" ] || fail "the installed k10.exe says $(cat "$work/version")"
+# What File Properties and inventory tools read of k10.exe.
+python3 "$source_dir/tests/windows/pe_resources.py" "$program/k10.exe" >"$work/resources"
+for line in "icon=16 24 32 48 256" "file version=$version.0" "ProductName=K10" \
+  "ProductVersion=$version" "FileVersion=$version" "CompanyName=$publisher"; do
+  grep -qxF "$line" "$work/resources" || fail "k10.exe has no $line: $(tr '\n' ' ' <"$work/resources")"
+done
+
+echo "== k10 on the user's PATH: a new Command Prompt finds it"
+# The user's own PATH, each folder on a line.
+user_path() {
+  "$loader" reg query 'HKCU\Environment' /v Path 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *Path *REG_[A-Z_]* *//p' | tr ';' '\n'
+}
+# on_path COUNT: the program folder is on the user's PATH COUNT times.
+on_path() { [ "$(user_path | grep -cixF -e "$program_folder" -e "$program_folder\\")" = "$1" ]; }
+on_path 1 || fail "the user's PATH holds the program folder other than once: $(user_path | tr '\n' ';')"
+[ "$(user_path | head -n 1)" = 'C:\Tools' ] && user_path | tail -n 1 | grep -qixF -e "$program_folder" -e "$program_folder\\" ||
+  fail "the program folder is not added after what the user's PATH held: $(user_path | tr '\n' ';')"
+# A program started now takes its environment from the registry, as a
+# Command Prompt opened from the Start menu does.
+(cd "$work" && "$loader" cmd /c k10 --version 2>&1 | tr -d '\r' >"$work/version")
+[ "$(cat "$work/version")" = "k10 $version" ] || fail "a new Command Prompt: k10 --version says $(cat "$work/version")"
 
 echo "== the Start-menu shortcuts"
-# name|arguments: each starts the installed k10.exe in the records folder.
-while IFS='|' read -r name arguments; do
+# The Command Prompt of the package's Windows, as Windows Installer names it.
+system_folder=$("$loader" cmd /c 'echo %SystemRoot%' | tr -d '\r')\\system32
+if [ "$arch" = i686 ] && [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+  system_folder=${system_folder%system32}syswow64
+fi
+# name|target|arguments|icon: each starts its program in the records folder;
+# those of k10 show its icon, which Windows Installer keeps apart for them.
+while IFS='|' read -r name target arguments icon; do
   link="$menu/$name.lnk"
   wait_for "no shortcut \"$name\" in $menu_folder" test -f "$link" || continue
   python3 "$source_dir/tests/windows/shell_link.py" "$link" >"$work/link" || { fail "$name: unreadable"; continue; }
-  printf 'target=%s\narguments=%s\nworking folder=%s\n' "$program_folder\\k10.exe" "$arguments" \
+  shown=$(sed -n 's/^icon=//p' "$work/link")
+  if [ "$icon" = k10 ]; then
+    case "$shown" in
+      *\\k10.ico) cmp -s "$(unix_path "$shown")" "$source_dir/packaging/k10.ico" ||
+        fail "the shortcut \"$name\" shows another icon than k10's: $shown" ;;
+      *) fail "the shortcut \"$name\" shows no k10 icon: \"$shown\"" ;;
+    esac
+  fi
+  printf 'target=%s\narguments=%s\nworking folder=%s\n' "$target" "$arguments" \
     "$records_folder" >"$work/expected"
   # Windows Installer gives a folder with a closing backslash.
-  sed 's/^\(working folder=.*\)\\$/\1/' "$work/link" >"$work/actual"
-  diff "$work/expected" "$work/actual" >&2 || fail "the shortcut \"$name\" starts something else"
-done <<'SHORTCUTS'
-K10 questionnaire|
-K10 caseload|report --clients --html --open
+  sed -e '/^icon=/d' -e 's/^\(working folder=.*\)\\$/\1/' "$work/link" >"$work/actual"
+  diff -i "$work/expected" "$work/actual" >&2 || fail "the shortcut \"$name\" starts something else"
+done <<SHORTCUTS
+K10 questionnaire|$program_folder\\k10.exe||k10
+K10 caseload|$program_folder\\k10.exe|report --clients --html --open|k10
+K10 command prompt|$system_folder\\cmd.exe|/k k10 --version|
 SHORTCUTS
+
+echo "== the command prompt's shortcut: k10 found, in the records folder"
+link=$(python3 "$source_dir/tests/windows/shell_link.py" "$menu/K10 command prompt.lnk")
+target=$(unix_path "$(sed -n 's/^target=//p' <<<"$link")")
+folder=$(unix_path "$(sed -n 's/^working folder=//p' <<<"$link")")
+# shellcheck disable=SC2046  # the shortcut's arguments, as the shell splits them
+(cd "$folder" && printf 'exit\r\n' | "$loader" "$target" $(sed -n 's/^arguments=//p' <<<"$link") 2>&1 |
+  tr -d '\r' >"$work/prompt")
+grep -qxF "k10 $version" "$work/prompt" || fail "the command prompt did not run k10 --version: $(cat "$work/prompt")"
+grep -qiF "$records_folder>" "$work/prompt" || fail "the command prompt is not in $records_folder: $(cat "$work/prompt")"
 
 echo "== the questionnaire's shortcut: an interview saved in the records folder"
 # The program and folder the shortcut names, with the answers piped in.
@@ -189,7 +259,7 @@ status=0
 [ "$status" = 0 ] || fail "the interview ended with status $status: $(tail -n 3 "$work/run.out")"
 cmp -s "$work/record" "$records/k10.txt" || fail "no record, or another, in $records_folder\\k10.txt"
 
-echo "== another install replaces the installed package, unless it is older"
+echo "== another install replaces the installed package and keeps its records folder, unless it is older"
 # The product codes installed for the user under k10's upgrade code, in the
 # packed form Windows Installer keeps them in.
 packed() {
@@ -203,11 +273,17 @@ installed_products() {
 }
 new_guid() { python3 -c 'import uuid; print("{%s}" % str(uuid.uuid4()).upper())'; }
 first_code=$(sed -n 's/^ProductCode\t//p' "$work/properties")
-# package|its version|msiexec's status|the product then installed. A package
-# built again has a product code and a package code of its own. An older one
-# ends with 1603, a fatal error, of which a Linux exit status keeps the low
-# byte.
-while IFS='|' read -r name package_version status installed; do
+# works_in NAME: the folder the shortcut NAME starts its program in.
+works_in() {
+  python3 "$source_dir/tests/windows/shell_link.py" "$menu/$1.lnk" | sed -n 's/^working folder=\(.*\)\\$/\1/p'
+}
+# package|its version|RECORDSFOLDER given|msiexec's status|the product then
+# installed|the records folder then. "other" is this version's package for
+# the other Windows, whose product code is its own, as is a newer version's;
+# the installed one's records folder stays unless another is given. An older
+# one ends with 1603, a fatal error, of which a Linux exit status keeps the
+# low byte.
+while IFS='|' read -r name package_version given status installed folder; do
   if [ "$name" = first ]; then
     package=$msi code=$first_code
   else
@@ -215,31 +291,38 @@ while IFS='|' read -r name package_version status installed; do
     cp "$msi" "$package"
     msibuild "$package" -q "UPDATE Property SET Value = '$code' WHERE Property = 'ProductCode'" \
       -q "UPDATE Property SET Value = '$package_version' WHERE Property = 'ProductVersion'" \
-      -s "K10" "the k10 developers" "$template" "$(new_guid)"
+      -s "K10" "$publisher" "$template" "$(new_guid)"
   fi
   eval "${name}_code=\$code"
-  expect=$status msiexec /i "$package" "$name"
+  expect=$status msiexec /i "$package" "$name" ${given:+"RECORDSFOLDER=$given"}
   expected_code=${installed}_code
   [ "$(installed_products)" = "$(packed "${!expected_code}")" ] ||
     fail "$name, version $package_version: not the $installed package alone is installed"
   [ -f "$program/k10.exe" ] || fail "$name, version $package_version: no k10.exe"
   cmp -s "$work/record" "$records/k10.txt" || fail "$name, version $package_version: the records changed"
+  for shortcut in "K10 questionnaire" "K10 caseload" "K10 command prompt"; do
+    [ "$(works_in "$shortcut")" = "$folder" ] ||
+      fail "$name, version $package_version: \"$shortcut\" works in $(works_in "$shortcut"), not $folder"
+  done
+  [ -d "$(unix_path "$folder")" ] || fail "$name, version $package_version: no records folder $folder"
+  on_path 1 || fail "$name, version $package_version: the user's PATH: $(user_path | tr '\n' ';')"
 done <<CASES
-again|$version|0|again
-newer|99.0.0|0|newer
-first|$version|$((1603 % 256))|newer
+other|$version|C:\Records|0|other|C:\Records
+newer|99.0.0||0|newer|C:\Records
+first|$version||$((1603 % 256))|newer|C:\Records
 CASES
 
-echo "== msiexec /x: the program and its shortcuts go, the records stay"
+echo "== msiexec /x: the program, its shortcuts and its PATH entry go, the records stay"
 msiexec /x "$work/newer.msi" uninstall
 wait_for "k10.exe is still in $program_folder" test ! -e "$program/k10.exe"
 wait_for "$program_folder is still there" test ! -e "$program" ||
   echo "  it holds: $(cd "$program" && find . -mindepth 1 | tr '\n' ' ')" >&2
-for name in "K10 questionnaire" "K10 caseload"; do
+for name in "K10 questionnaire" "K10 caseload" "K10 command prompt"; do
   wait_for "the shortcut \"$name\" is still there" test ! -e "$menu/$name.lnk"
 done
 wait_for "$menu_folder is still there" test ! -e "$menu"
 cmp -s "$work/record" "$records/k10.txt" || fail "uninstalling took or changed $records_folder\\k10.txt"
+[ "$(user_path)" = 'C:\Tools' ] || fail "uninstalling left the user's PATH as $(user_path | tr '\n' ';')"
 
 echo "== a records folder of the clinic's choice"
 msiexec /i "$msi" chosen 'RECORDSFOLDER=C:\Records'
@@ -248,9 +331,21 @@ link=$(python3 "$source_dir/tests/windows/shell_link.py" "$menu/K10 caseload.lnk
 grep -qxF 'working folder=C:\Records\' <<<"$link" ||
   fail "a records folder given: the shortcut works in $(grep '^working folder' <<<"$link")"
 [ -d "$(unix_path 'C:\Records')" ] || fail "a records folder given: it was not made"
-msiexec /x "$msi" chosen-uninstall
+
+echo "== msiexec /x with the package of the installed version built again"
+# Every build of a version has its product code: the docs' `msiexec /x` with
+# any package of the version installed removes it.
+mv "$msi" "$work/first.msi"
+cmake --build "$build" -j 2 --target msi >"$work/rebuild.out" 2>&1 || { cat "$work/rebuild.out" >&2; stop "not built again"; }
+[ "$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p')" = "$first_code" ] ||
+  fail "a package built again has another product code"
+package_code() { msiinfo suminfo "$1" | sed -n 's/^Revision number (UUID): //p'; }
+[ "$(package_code "$msi")" != "$(package_code "$work/first.msi")" ] ||
+  fail "a package built again has the same package code"
+msiexec /x "$msi" rebuilt-uninstall
 wait_for "k10.exe is still installed" test ! -e "$program/k10.exe"
 wait_for "$program_folder is still there" test ! -e "$program"
+[ -z "$(installed_products)" ] || fail "the package built again left a product installed"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures installer checks failed" >&2

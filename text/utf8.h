@@ -43,6 +43,29 @@ inline std::size_t utf8_sequence(std::string_view text, std::size_t at, std::uin
   return length;
 }
 
+// The length of `text` without the character its last bytes begin, when the
+// rest of that character is still to come: the lead byte of a sequence and
+// fewer continuation bytes than it announces. Any other byte, valid or not,
+// counts as whole.
+inline std::size_t whole_characters_length(std::string_view text) {
+  std::size_t start = text.size();
+  while (start > 0 && text.size() - start < 3 &&
+         is_utf8_continuation(static_cast<unsigned char>(text[start - 1]))) {
+    --start;
+  }
+  if (start == 0) return text.size();
+  const auto lead = static_cast<unsigned char>(text[start - 1]);
+  std::size_t length = 1;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+  }
+  return text.size() - (start - 1) < length ? start - 1 : text.size();
+}
+
 // Appends `code_point` (at most U+10FFFF) as UTF-8.
 inline void append_utf8(std::string* out, std::uint32_t code_point) {
   if (code_point < 0x80) {

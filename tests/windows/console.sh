@@ -133,4 +133,32 @@ if screen_wait ended; then
   ! screen_shows "Press Enter" || { fail "from a command prompt: k10 asked for Enter"; show_screen; }
   [ -s "$work/prompt/k10.txt" ] || fail "from a command prompt: no record"
 fi
+
+echo "== names on screen: as typed, in the interview, a report and a message"
+# k10 writes to a console in UTF-16, whatever its code page: the screen, read
+# back from the terminal, shows each name as it was typed, never its UTF-8
+# bytes one by one (Å▫ukasz).
+# first|last: interviewed in a window, then its history shown in another.
+cases=0
+while IFS='|' read -r first last; do
+  cases=$((cases + 1))
+  mkdir "$work/screen-$cases"
+  window_run "$work/screen-$cases" "$exe"
+  screen_wait "FIRST NAME" && console_type "$first" && screen_wait "LAST NAME" &&
+    console_type "$last" && screen_wait "DATE" && console_type "13/12/2026" &&
+    screen_wait " Hello   $first   your are about to" && screen_wait "Q1:" &&
+    console_type "3 1 2 4 1 2 1 2 3 1" && screen_wait "Press Enter to close this window." &&
+    press_enter && screen_wait ended
+  window_run "$work/screen-$cases" "$exe" report --client "$first" "$last"
+  screen_wait "History of $first $last in k10.txt" && press_enter && screen_wait ended
+done <<'NAMES'
+Łukasz|Nowak
+Зоя|Смирнова
+NAMES
+window_run "$work/screen-1" "$exe" report Żaneta.txt
+screen_wait "k10: cannot read Żaneta.txt: " && press_enter && screen_wait ended
+# A character whose bytes come in two writes shows whole once the rest has
+# come: the probe writes through k10's console stream a byte at a time.
+window_run "$work/screen-1" "$probe" console-write "Zoë Łukasz Зоя €"
+screen_wait "written: Zoë Łukasz Зоя €" && screen_wait ended
 end_terminal

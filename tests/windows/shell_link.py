@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Reads a Windows shortcut (.lnk, the Shell Link Binary File Format) and
-prints what it starts, one field a line:
+prints what it starts and the icon it shows, one field a line:
     target=C:\\...\\k10.exe
     arguments=...
     working folder=C:\\...
+    icon=C:\\...\\k10.ico
 The target is the local path of the link's LinkInfo, the form every shortcut
 to a file on a local disk carries."""
 import struct
@@ -68,7 +69,7 @@ def main():
             fields = read(f.read())
     except (OSError, ValueError, struct.error) as e:
         sys.exit(f"shell_link.py: {sys.argv[1]}: {e}")
-    for name in ("target", "arguments", "working folder"):
+    for name in ("target", "arguments", "working folder", "icon"):
         print(f"{name}={fields.get(name, '')}")
 
 

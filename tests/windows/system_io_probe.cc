@@ -14,6 +14,8 @@
 //       to COMMAND once it waits for input
 //   system_io_probe system-path PATH             prints PATH as the wide file
 //       calls are given it
+//   system_io_probe console-write TEXT           prints "written: " and TEXT
+//       through k10's stream for standard output, a byte at a time
 #include <windows.h>
 // After windows.h:
 #include <sddl.h>
@@ -21,8 +23,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
+#include "interview/console_output.h"
 #include "platform/desktop.h"
 #include "platform/system_io.h"
 #include "platform/windows_support.h"
@@ -133,6 +137,18 @@ int held_interrupt(const char* path) {
   return 3;
 }
 
+// Each byte in a write of its own: a console shows the characters whole once
+// their last bytes have come.
+int console_write(const std::string& text) {
+  console_output_buffer buffer(stdout);
+  std::ostream out(&buffer);
+  for (char byte : "written: " + text + "\n") out.put(byte);
+  out.flush();
+  if (buffer.failure().empty()) return 0;
+  std::fprintf(stderr, "system_io_probe: %s\n", buffer.failure().c_str());
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +161,9 @@ int main(int argc, char** argv) {
     std::printf("%s\n", narrowed(system_path(command_line_arguments(argc, argv)[2])).c_str());
     return 0;
   }
+  if (command == "console-write" && argc == 3) {
+    return console_write(command_line_arguments(argc, argv)[2]);
+  }
   if ((command == "code-pages" || command == "code-pages-break") && argc > 2) {
     std::string command_line;
     for (int i = 2; i < argc; ++i) command_line += std::string(i > 2 ? " " : "") + argv[i];
@@ -152,6 +171,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: system_io_probe hold FILE MILLISECONDS TEXT | acl FILE | console |"
-               " held-interrupt FILE | code-pages[-break] COMMAND... | system-path PATH\n");
+               " held-interrupt FILE | code-pages[-break] COMMAND... | system-path PATH |"
+               " console-write TEXT\n");
   return 2;
 }
