@@ -60,13 +60,14 @@ void sort_rows(caseload_order sort, const std::pmr::vector<client_row>& rows,
     case caseload_order::change:
       // A client with no change after every client with one.
       by([](const client_row& row) {
-        return row.change.value_or(std::numeric_limits<std::int64_t>::min());
+        return std::int64_t{row.change.value_or(std::numeric_limits<std::int32_t>::min())};
       });
       break;
     case caseload_order::seen:
       // Clients whose latest date is no day last.
       by([](const client_row& row) {
-        return row.days_since_latest.value_or(std::numeric_limits<std::int64_t>::min());
+        return std::int64_t{
+            row.days_since_latest.value_or(std::numeric_limits<std::int32_t>::min())};
       });
       break;
   }

@@ -189,8 +189,9 @@ std::size_t display_spelling(const std::vector<std::uint64_t>& counts,
 }
 
 urgency urgency_of(const client_row& client) {
-  constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
-  constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  // Below and above every change and count of days a row holds.
+  constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
   return {client.latest_total,
           std::max(client.change.value_or(least), client.change_from_previous.value_or(least)),
           client.days_since_latest.value_or(most)};

@@ -141,31 +141,33 @@ struct client_row {
   // A record with no name is a client of its own, named by its place: its
   // file and number ("k10.txt record 3"); empty for every other client.
   std::string_view unnamed;
-  std::uint64_t count = 0;    // assessments in the current episode
-  std::uint32_t episode = 1;  // the current episode's number, from 1
   std::string_view first_date;
-  std::optional<calendar_day> first_day;
-  std::int32_t first_total = 0;
   std::string_view latest_date;
+  // The date as typed of the assessment before the latest in the current
+  // episode; empty with one assessment.
+  std::string_view previous_date;
+  std::optional<calendar_day> first_day;
   std::optional<calendar_day> latest_day;
-  std::int32_t latest_total = 0;
-  score_band latest_band = score_band::well;
-  std::optional<int> latest_k6;  // none for an older record with an answer outside 1 to 5
   // From the first to the latest, with two assessments or more that count;
   // none with one, which shows no change rather than a calm 0.
-  std::optional<std::int64_t> change;
-  std::optional<change_class> outcome;  // with two assessments or more that count
-  // From the assessment before the latest in the current episode, and that
-  // assessment's date as typed; none with one assessment.
-  std::optional<std::int64_t> change_from_previous;
-  std::string_view previous_date;
+  std::optional<std::int32_t> change;
+  // From the assessment before the latest in the current episode; none with
+  // one assessment.
+  std::optional<std::int32_t> change_from_previous;
   // Of a client in a later episode: where the episode before ended, and the
   // days between its latest and this episode's first (none when not known).
   std::optional<std::int32_t> earlier_episode_latest;
-  std::optional<std::int64_t> days_away;
-  std::optional<std::int64_t> days_since_latest;  // to the caseload's today
-  unsigned attention = 0;                         // attention_reason flags (attention.h)
-  caseload_list list = caseload_list::none;       // which of the caseload's lists holds it
+  std::optional<std::int32_t> days_away;
+  std::optional<std::int32_t> days_since_latest;  // to the caseload's today
+  std::optional<std::int32_t> latest_k6;  // none for an older record with an answer outside 1 to 5
+  std::uint32_t count = 0;                // assessments in the current episode
+  std::uint32_t episode = 1;              // the current episode's number, from 1
+  std::int32_t first_total = 0;
+  std::int32_t latest_total = 0;
+  unsigned attention = 0;  // attention_reason flags (attention.h)
+  score_band latest_band = score_band::well;
+  std::optional<change_class> outcome;       // with two assessments or more that count
+  caseload_list list = caseload_list::none;  // which of the caseload's lists holds it
   // Not seen for more than the days allowed, with a latest total under
   // lapse_total: treatment that ended, not a client to call.
   bool ended = false;
