@@ -19,18 +19,6 @@
 
 namespace {
 
-// The record of an assessment of `total` points, its answers spread evenly.
-std::string visit(const std::string& first, const std::string& last, const std::string& date,
-                  int total) {
-  assessment client;
-  client.first_name = first;
-  client.last_name = last;
-  client.todays_date = date;
-  for (int i = 0; i < 10; ++i) client.answers[i] = total / 10 + (i < total % 10 ? 1 : 0);
-  client.total = total;
-  return format_assessment_record(client);
-}
-
 // The K6's six answers 4 and the other four 1: a K6 of 18 with a K10 of 28.
 std::string k6_visit(const std::string& first, const std::string& last, const std::string& date) {
   assessment client;

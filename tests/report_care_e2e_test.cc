@@ -15,18 +15,6 @@
 
 namespace {
 
-// The record of an assessment of `total` points, as k10 writes it.
-std::string visit(const std::string& first, const std::string& last, const std::string& date,
-                  int total) {
-  assessment client;
-  client.first_name = first;
-  client.last_name = last;
-  client.todays_date = date;
-  for (int i = 0; i < 10; ++i) client.answers[i] = total / 10 + (i < total % 10 ? 1 : 0);
-  client.total = total;
-  return format_assessment_record(client);
-}
-
 k10_result report_on(const std::vector<std::pair<std::string, std::string>>& files,
                      std::vector<std::string> args) {
   scratch_dir dir;

@@ -53,15 +53,27 @@ std::string style_sheet_of(const std::string& page) {
   return page.substr(from + 8, to - from - 8);
 }
 
-// The record of an assessment with `answers` all the same, as k10 writes it.
-std::string record_of(const std::string& first, const std::string& last, const std::string& date,
-                      int answer) {
+assessment assessment_of(const std::string& first, const std::string& last, const std::string& date,
+                         int answer) {
   assessment client;
   client.first_name = first;
   client.last_name = last;
   client.todays_date = date;
   client.answers.fill(answer);
   client.total = 10 * answer;
+  return client;
+}
+
+std::string record_of(const std::string& first, const std::string& last, const std::string& date,
+                      int answer) {
+  return format_assessment_record(assessment_of(first, last, date, answer));
+}
+
+std::string visit(const std::string& first, const std::string& last, const std::string& date,
+                  int total) {
+  assessment client = assessment_of(first, last, date, 0);
+  for (int i = 0; i < 10; ++i) client.answers[i] = total / 10 + (i < total % 10 ? 1 : 0);
+  client.total = total;
   return format_assessment_record(client);
 }
 

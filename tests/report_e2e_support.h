@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "questionnaire/assessment.h"
 #include "tests/k10_process.h"
 #include "tests/test_support.h"
 
@@ -24,9 +25,18 @@ std::string without_style_sheet(std::string page);
 // The style element of a page that is the style sheet, as it was given.
 std::string style_sheet_of(const std::string& page);
 
+// An assessment with `answers` all the same.
+assessment assessment_of(const std::string& first, const std::string& last, const std::string& date,
+                         int answer);
+
 // The record of an assessment with `answers` all the same, as k10 writes it.
 std::string record_of(const std::string& first, const std::string& last, const std::string& date,
                       int answer);
+
+// The record of an assessment of `total` points, its answers spread evenly,
+// as k10 writes it.
+std::string visit(const std::string& first, const std::string& last, const std::string& date,
+                  int total);
 
 // The cells of the CSV row that begins with `first`; empty when there is none.
 std::vector<std::string> csv_row(const std::string& csv, const std::string& first);

@@ -19,12 +19,7 @@ namespace {
 // k10 void would write it.
 std::string mark_on(const std::string& first, const std::string& last, const std::string& date,
                     int answer, const std::string& reason) {
-  assessment client;
-  client.first_name = first;
-  client.last_name = last;
-  client.todays_date = date;
-  client.answers.fill(answer);
-  client.total = 10 * answer;
+  const assessment client = assessment_of(first, last, date, answer);
   void_mark mark;
   mark.at = "2026-12-14T18:30:05+01:00";
   mark.by = "anna";
