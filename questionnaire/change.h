@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
-enum class change_class { improvement, no_change, deterioration };
+enum class change_class : std::uint8_t { improvement, no_change, deterioration };
 
 // The words of an outcome, the one place every report takes them from: the
 // code CSV and JSON carry, the word of a narrow column and of the service

@@ -11,7 +11,7 @@
 
 #include "questionnaire/assessment.h"
 
-enum class score_band { well, mild, moderate, severe, out_of_range };
+enum class score_band : std::uint8_t { well, mild, moderate, severe, out_of_range };
 
 // One row of the band table: the band, the highest total in it, its words in
 // reports and the message that the console and the record show. `name` is the

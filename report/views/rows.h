@@ -159,14 +159,14 @@ struct client_row {
   std::optional<std::int32_t> earlier_episode_latest;
   std::optional<std::int32_t> days_away;
   std::optional<std::int32_t> days_since_latest;  // to the caseload's today
-  std::optional<std::int32_t> latest_k6;  // none for an older record with an answer outside 1 to 5
-  std::uint32_t count = 0;                // assessments in the current episode
-  std::uint32_t episode = 1;              // the current episode's number, from 1
+  std::uint32_t count = 0;                        // assessments in the current episode
+  std::uint32_t episode = 1;                      // the current episode's number, from 1
   std::int32_t first_total = 0;
   std::int32_t latest_total = 0;
   unsigned attention = 0;  // attention_reason flags (attention.h)
   score_band latest_band = score_band::well;
-  std::optional<change_class> outcome;       // with two assessments or more that count
+  std::optional<std::int8_t> latest_k6;  // none for an older record with an answer outside 1 to 5
+  std::optional<change_class> outcome;   // with two assessments or more that count
   caseload_list list = caseload_list::none;  // which of the caseload's lists holds it
   // Not seen for more than the days allowed, with a latest total under
   // lapse_total: treatment that ended, not a client to call.
