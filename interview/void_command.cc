@@ -71,7 +71,7 @@ bool read_client(const std::string& path, const std::string& first_key, const st
         *err = "cannot read " + path + ": " + reason;
         return false;
       case read_result::utf16:
-        *err = path + ": this file is UTF-16; save it as UTF-8 and try again";
+        *err = path + ": " + std::string(utf16_refusal);
         return false;
       case read_result::damaged:
         continue;
@@ -216,10 +216,7 @@ std::string described(const stored_record& record) {
 
 bool check_voids_file(const std::string& path, std::string* err) {
   const std::string voids = voids_path_for(path);
-  std::string reason;
-  if (check_appendable(voids, &reason)) return true;
-  *err = cannot_save(saved_what, voids, reason);
-  return false;
+  return check_append_to(voids, saved_what, err);
 }
 
 bool save_void_mark(const std::string& path, void_action action, const stored_record& record,

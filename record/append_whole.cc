@@ -5,9 +5,23 @@
 
 #include "platform/system_io.h"
 #include "record/record_file.h"
+#include "record/record_reader.h"
 
 std::string cannot_save(std::string_view what, const std::string& path, const std::string& reason) {
   return "cannot save the " + std::string(what) + " to " + path + ": " + with_owner(path, reason);
+}
+
+bool check_append_to(const std::string& path, std::string_view what, std::string* err) {
+  std::string reason;
+  if (!check_appendable(path, &reason)) {
+    *err = cannot_save(what, path, reason);
+    return false;
+  }
+  // Saved as "Unicode" by a spreadsheet or an older Notepad: every record
+  // appended would be lost when the file is saved as UTF-8 again.
+  if (!file_is_utf16(path)) return true;
+  *err = cannot_save(what, path, std::string(utf16_refusal));
+  return false;
 }
 
 bool append_whole(const std::string& path, std::string_view bytes, std::string_view what,

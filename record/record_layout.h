@@ -24,7 +24,8 @@ constexpr std::string_view heading = "\n The following questions  derive from th
 constexpr std::string_view after_answer = "\n";
 constexpr std::string_view after_last_answer = "\n\n\n";
 constexpr std::string_view after_total = "\n\n";
-constexpr std::string_view record_thank_you = "\n\n\n          Thank you for completing the K10   (";
+constexpr std::string_view record_thank_you =
+    "\n\n\n          Thank you for completing the K10   (";
 constexpr std::string_view record_credit_end = ")";
 
 }  // namespace record_layout

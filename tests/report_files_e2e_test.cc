@@ -108,6 +108,10 @@ TEST(ReportEndToEnd, FilesOtherToolsLeave) {
        "k10: k10.txt: this file is UTF-16; save it as UTF-8 and try again\n"},
       {"UTF-16, big-endian", bom_be + "\0F\0I\0R", 1, "",
        "k10: k10.txt: this file is UTF-16; save it as UTF-8 and try again\n"},
+      {"UTF-16, little-endian, without a mark", utf16_of(record, false, false), 1, "",
+       "k10: k10.txt: this file is UTF-16; save it as UTF-8 and try again\n"},
+      {"UTF-16, big-endian, without a mark", utf16_of(record, true, false), 1, "",
+       "k10: k10.txt: this file is UTF-16; save it as UTF-8 and try again\n"},
   };
   for (const auto& c : cases) {
     scratch_dir dir;

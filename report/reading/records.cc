@@ -233,7 +233,7 @@ bool read_records(const source_file& source, std::FILE* file, std::size_t number
         say(r, "cannot read " + name + ": " + err);
         return false;
       case read_result::utf16:
-        say(r, name + ": this file is UTF-16; save it as UTF-8 and try again");
+        say(r, name + ": " + std::string(utf16_refusal));
         return false;
       case read_result::damaged:
         say(r, name + ": bytes " + std::to_string(record.offset) + " to " +
