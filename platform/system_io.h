@@ -51,6 +51,9 @@ bool is_terminal(std::FILE* stream);
 // The reason given when a file may not be opened, as the functions here word it.
 extern const std::string_view permission_denied;
 
+// The reason given when nothing is at a path.
+extern const std::string_view no_such_file;
+
 // The reason given for a record file that is a pipe, a device or anything else
 // but a regular file.
 extern const std::string_view not_a_regular_file;

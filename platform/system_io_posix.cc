@@ -90,6 +90,7 @@ bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
 const std::string_view permission_denied = "Permission denied";
 const std::string_view not_a_regular_file = "not a regular file";
+const std::string_view no_such_file = "No such file or directory";
 
 long read_standard_input(char* buffer, std::size_t size, std::string* reason) {
   ssize_t got;
@@ -189,7 +190,11 @@ std::FILE* open_for_reading(const std::string& path, bool pipe_allowed, std::str
   // opened without waiting, to be refused.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (pipe_allowed ? 0 : O_NONBLOCK));
   if (fd < 0) {
-    fail(reason, errno);
+    if (errno == ENOENT) {
+      fail(reason, no_such_file);
+    } else {
+      fail(reason, errno);
+    }
     return nullptr;
   }
   struct stat status {};

@@ -70,7 +70,7 @@ std::string describe(DWORD error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
-      return "No such file or directory";
+      return std::string(no_such_file);
     case ERROR_FILENAME_EXCED_RANGE:
       return "File name too long";
     case ERROR_DISK_FULL:
@@ -97,6 +97,7 @@ std::string describe(DWORD error) {
 
 const std::string_view permission_denied = "Permission denied";
 const std::string_view not_a_regular_file = "not a regular file";
+const std::string_view no_such_file = "No such file or directory";
 
 namespace {
 

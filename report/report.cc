@@ -186,7 +186,17 @@ bool run_report(const report_options& options, std::ostream& out,
     warn("this view cannot be shown in this format");
     return false;
   }
-  keep_readable(options, &sources, warn);
+  bool none_yet = false;
+  keep_readable(options, &sources, &none_yet, warn);
+  if (none_yet) {
+    // A folder where no interview was saved yet: a caseload of no clients.
+    if (!format->no_records_yet(hidden ? std::string() : working_folder())) {
+      shown->start();
+      shown->end();
+    }
+    output.flush();
+    return true;
+  }
   if (sources.empty()) return false;
   bool complete = sources.size() == options.files.size();
   for (const source_file& source : sources) names.push_back(source.name);

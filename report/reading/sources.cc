@@ -58,13 +58,24 @@ std::string cannot_open(const source_file& source, const std::string& reason) {
   return "cannot read " + source.name + ": " + with_owner(source.path, reason);
 }
 
-void keep_readable(const report_options& options, std::vector<source_file>* sources,
+void keep_readable(const report_options& options, std::vector<source_file>* sources, bool* none_yet,
                    const std::function<void(const std::string&)>& warn) {
   std::vector<source_file> kept;
+  *none_yet = false;
   for (source_file& source : *sources) {
     if (!source.from_input) {
       std::string reason;
       owned_stream opened = open_source(source, options.files_named && source.read_once, &reason);
+      // Nothing there, not even a link to nowhere: a file named on the
+      // command line is one the user expects, the file of the folder is not
+      // there before its first record.
+      std::error_code unknown;
+      if (!opened && !options.files_named && reason == no_such_file &&
+          std::filesystem::symlink_status(std::filesystem::u8path(source.path), unknown).type() ==
+              std::filesystem::file_type::not_found) {
+        *none_yet = true;
+        continue;
+      }
       if (!opened) {
         warn(cannot_open(source, reason));
         continue;
