@@ -70,11 +70,19 @@ std::string other_owner(const std::string& path);
 // Opens the file at `path` for appending, creating it readable and writable by
 // its owner only when it is missing. An existing file keeps its permissions.
 // Anything but a regular file is refused, and opening never waits on a pipe.
-[[nodiscard]] system_file open_for_append(const std::string& path, std::string* reason);
+// While another program holds the file open without sharing it (Windows: a
+// spreadsheet that has it open), it waits, and calls `on_held` once when the
+// file has not come free within a second; what ends the wait for the append
+// lock ends this one (see lock_for_append). POSIX systems have no such hold.
+[[nodiscard]] system_file open_for_append(const std::string& path,
+                                          const std::function<void()>& on_held,
+                                          std::string* reason);
 
 // Opens the file at `path` for reading records: a regular file, or a pipe when
 // `pipe_allowed` (a name given on the command line may stand for the output of
-// another command). Opening never waits on a pipe that has no writer yet.
+// another command). Opening never waits on a pipe that has no writer yet; a
+// file another program holds open without sharing it is waited for a few
+// seconds.
 [[nodiscard]] std::FILE* open_for_reading(const std::string& path, bool pipe_allowed,
                                           std::string* reason);
 

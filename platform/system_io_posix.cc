@@ -146,7 +146,8 @@ bool check_appendable(const std::string& path, std::string* reason) {
   return fail(reason, ENOENT);
 }
 
-system_file open_for_append(const std::string& path, std::string* reason) {
+system_file open_for_append(const std::string& path, const std::function<void()>&,
+                            std::string* reason) {
   // Another run may create or remove the file between two of these calls.
   for (int attempt = 0; attempt < 8; ++attempt) {
     int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
