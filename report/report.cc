@@ -160,6 +160,16 @@ void tell_how_dates_read(const view& shown, const date_reading& dates, const std
   if (desk && shown.reads_days()) tell_desk_date_order(dates, file_name, desk->name, warn);
 }
 
+// A folder where no interview was saved yet: a caseload of no clients, in
+// words where the format says so, else the view of no records.
+void show_no_records_yet(renderer& format, view& shown, bool hidden, report_output& output) {
+  if (!format.no_records_yet(hidden ? std::string() : working_folder())) {
+    shown.start();
+    shown.end();
+  }
+  output.flush();
+}
+
 }  // namespace
 
 bool run_report(const report_options& options, std::ostream& out,
@@ -189,12 +199,7 @@ bool run_report(const report_options& options, std::ostream& out,
   bool none_yet = false;
   keep_readable(options, &sources, &none_yet, warn);
   if (none_yet) {
-    // A folder where no interview was saved yet: a caseload of no clients.
-    if (!format->no_records_yet(hidden ? std::string() : working_folder())) {
-      shown->start();
-      shown->end();
-    }
-    output.flush();
+    show_no_records_yet(*format, *shown, hidden.has_value(), output);
     return true;
   }
   if (sources.empty()) return false;
