@@ -160,14 +160,28 @@ void tell_how_dates_read(const view& shown, const date_reading& dates, const std
   if (desk && shown.reads_days()) tell_desk_date_order(dates, file_name, desk->name, warn);
 }
 
+// Under --pseudonyms, the ids in `hidden`, and the client asked for in
+// `shown` by its id; false, having said why, when there can be none.
+bool hide_names(const report_options& options, std::optional<pseudonyms>* hidden,
+                report_options* shown, const std::function<void(const std::string&)>& warn) {
+  if (options.pseudonym_key.empty()) return true;
+  *hidden = read_pseudonyms(options.pseudonym_key, warn);
+  if (!*hidden) return false;
+  // The client asked for is found by its id, and named by it.
+  shown->first_name = (*hidden)->id_of(options.first_name, options.last_name);
+  shown->last_name.clear();
+  return true;
+}
+
 // A folder where no interview was saved yet: a caseload of no clients, in
 // words where the format says so, else the view of no records.
-void show_no_records_yet(renderer& format, view& shown, bool hidden, report_output& output) {
+bool show_no_records_yet(renderer& format, view& shown, bool hidden, report_output& output) {
   if (!format.no_records_yet(hidden ? std::string() : working_folder())) {
     shown.start();
     shown.end();
   }
   output.flush();
+  return true;
 }
 
 }  // namespace
@@ -176,13 +190,7 @@ bool run_report(const report_options& options, std::ostream& out,
                 const std::function<void(const std::string&)>& warn) {
   std::optional<pseudonyms> hidden;
   report_options shown_options = options;
-  if (!options.pseudonym_key.empty()) {
-    hidden = read_pseudonyms(options.pseudonym_key, warn);
-    if (!hidden) return false;
-    // The client asked for is found by its id, and named by it.
-    shown_options.first_name = hidden->id_of(options.first_name, options.last_name);
-    shown_options.last_name.clear();
-  }
+  if (!hide_names(options, &hidden, &shown_options, warn)) return false;
   std::vector<source_file> sources = list_sources(options);
   // Filled once the files that can be read are known.
   std::vector<std::string> names;
@@ -196,11 +204,8 @@ bool run_report(const report_options& options, std::ostream& out,
     warn("this view cannot be shown in this format");
     return false;
   }
-  bool none_yet = false;
-  keep_readable(options, &sources, &none_yet, warn);
-  if (none_yet) {
-    show_no_records_yet(*format, *shown, hidden.has_value(), output);
-    return true;
+  if (!keep_readable(options, &sources, warn)) {
+    return show_no_records_yet(*format, *shown, hidden.has_value(), output);
   }
   if (sources.empty()) return false;
   bool complete = sources.size() == options.files.size();

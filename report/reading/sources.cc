@@ -58,10 +58,10 @@ std::string cannot_open(const source_file& source, const std::string& reason) {
   return "cannot read " + source.name + ": " + with_owner(source.path, reason);
 }
 
-void keep_readable(const report_options& options, std::vector<source_file>* sources, bool* none_yet,
+bool keep_readable(const report_options& options, std::vector<source_file>* sources,
                    const std::function<void(const std::string&)>& warn) {
   std::vector<source_file> kept;
-  *none_yet = false;
+  bool any_yet = true;
   for (source_file& source : *sources) {
     if (!source.from_input) {
       std::string reason;
@@ -73,7 +73,7 @@ void keep_readable(const report_options& options, std::vector<source_file>* sour
       if (!opened && !options.files_named && reason == no_such_file &&
           std::filesystem::symlink_status(std::filesystem::u8path(source.path), unknown).type() ==
               std::filesystem::file_type::not_found) {
-        *none_yet = true;
+        any_yet = false;
         continue;
       }
       if (!opened) {
@@ -85,6 +85,7 @@ void keep_readable(const report_options& options, std::vector<source_file>* sour
     kept.push_back(std::move(source));
   }
   sources->swap(kept);
+  return any_yet;
 }
 
 std::uint64_t bytes_ahead(const std::vector<source_file>& sources) {
