@@ -60,6 +60,8 @@ int run(int argc, char** argv) {
   std::istream in(&input);
   bool ok = true;
   bool page_shown = false;
+  // A window opened for k10 alone, which it reads and writes.
+  const bool own_window = console_owned_alone() && is_terminal(stdin) && is_terminal(stdout);
   switch (line.what) {
     case command::help:
       out << usage_text;
@@ -87,6 +89,13 @@ int run(int argc, char** argv) {
       break;
     case command::interview: {
       std::string err;
+      // Started in a window of its own, by a shortcut: only where the records
+      // are kept.
+      if (own_window && !check_records_folder(&err)) {
+        report_error(err);
+        ok = false;
+        break;
+      }
       ok = run_interview(in, out, console_record_path(), &err, is_terminal(stdin), std::nullopt,
                          report_error);
       // Input that could not be read did not end: say what happened to it.
@@ -110,9 +119,12 @@ int run(int argc, char** argv) {
   end_if_interrupted();
   // A window of its own would close before its result could be read.
   if (console.failure().empty() &&
-      waits_for_enter(
-          {console_owned_alone(), is_terminal(stdin) && is_terminal(stdout), page_shown && ok})) {
-    wait_for_enter(out, in);
+      waits_for_enter({console_owned_alone(), own_window, page_shown && ok})) {
+    // There, the record's file is named in full, as it is saved nowhere else.
+    if (line.what == command::interview && ok) {
+      tell_where_saved(out, full_path_of(console_record_path()));
+    }
+    wait_for_enter(out, in, read_console_again);
   }
   return ok ? 0 : 1;
 }

@@ -27,6 +27,14 @@ std::string working_folder();
 // `path` in full: from the working folder when it is relative.
 std::string full_path_of(const std::string& path);
 
+// Where the installer recorded the folder the records are kept in (Windows:
+// HKCU\Software\K10\records), for a run in a window of its own, as its
+// shortcut starts it: true when k10 was started in that folder, and false,
+// with both folders named in `reason`, when it was started in another or that
+// folder is missing, where a record would be saved out of sight. True where
+// nothing is recorded, and always on POSIX systems, which have no installer.
+[[nodiscard]] bool check_records_folder(std::string* reason);
+
 // Creates a new file, readable and writable by the user alone, in the user's
 // folder for temporary files, its name ending in `suffix` (as ".html"): its
 // path in `path` and the stream to write it, or null with the reason.

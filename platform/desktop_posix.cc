@@ -23,6 +23,8 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
 
 bool console_owned_alone() { return false; }
 
+bool check_records_folder(std::string*) { return true; }
+
 std::string working_folder() {
   std::string folder(256, '\0');
   while (getcwd(folder.data(), folder.size()) == nullptr) {

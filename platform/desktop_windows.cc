@@ -34,6 +34,52 @@ bool console_owned_alone() {
 
 std::string working_folder() { return narrowed(full_path(L".")); }
 
+namespace {
+
+// A folder's full path without the backslash after it, as a folder is shown
+// (a drive's root keeps its own).
+std::wstring folder_path(const std::wstring& folder) {
+  std::wstring full = full_path(folder);
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  return full;
+}
+
+}  // namespace
+
+bool check_records_folder(std::string* reason) {
+  std::wstring recorded(32768, L'\0');
+  DWORD size = static_cast<DWORD>(recorded.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\K10", L"records", RRF_RT_REG_SZ, nullptr,
+                   recorded.data(), &size) != ERROR_SUCCESS) {
+    return true;
+  }
+  recorded.resize(wcslen(recorded.c_str()));
+  if (recorded.empty()) return true;
+  const std::wstring records = folder_path(recorded);
+  const std::wstring here = folder_path(L".");
+  const DWORD attributes = GetFileAttributesW(system_path(narrowed(records)).c_str());
+  const bool missing =
+      attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if (!missing &&
+      CompareStringOrdinal(records.data(), static_cast<int>(records.size()), here.data(),
+                           static_cast<int>(here.size()), TRUE) == CSTR_EQUAL) {
+    return true;
+  }
+  const std::string unseen =
+      ": nothing is asked, as its record would be saved where no one looks for it; ";
+  if (missing) {
+    *reason = "the records folder " + narrowed(records) + " is missing, and k10 was started in " +
+              narrowed(here) + unseen +
+              "put the folder back, or install K10 again naming the records folder";
+  } else {
+    *reason = "k10 was started in " + narrowed(here) + ", not in the records folder " +
+              narrowed(records) + unseen +
+              "start it from \"K10 questionnaire\" in the Start menu, or from a Command Prompt in "
+              "the folder to save in";
+  }
+  return false;
+}
+
 std::string full_path_of(const std::string& path) {
   const std::wstring full = full_path(widened(path));
   return full.empty() ? path : narrowed(full);

@@ -48,6 +48,11 @@ bool is_terminal(std::FILE* stream);
 // the number of bytes read, 0 at the end of the input, or -1 with the reason.
 [[nodiscard]] long read_standard_input(char* buffer, std::size_t size, std::string* reason);
 
+// After the end of what standard input gives from a console (Ctrl-Z on
+// Windows), lets its next read wait for what is typed next: true when it is a
+// console, false when its end is the end, as a pipe's or a file's is.
+bool read_console_again();
+
 // The reason given when a file may not be opened, as the functions here word it.
 extern const std::string_view permission_denied;
 

@@ -92,6 +92,8 @@ const std::string_view permission_denied = "Permission denied";
 const std::string_view not_a_regular_file = "not a regular file";
 const std::string_view no_such_file = "No such file or directory";
 
+bool read_console_again() { return false; }
+
 long read_standard_input(char* buffer, std::size_t size, std::string* reason) {
   ssize_t got;
   do got = read(STDIN_FILENO, buffer, size);

@@ -98,6 +98,8 @@ source "$checks/console.sh"
 source "$checks/void.sh"
 # shellcheck source=tests/windows/held.sh
 source "$checks/held.sh"
+# shellcheck source=tests/windows/desk.sh
+source "$checks/desk.sh"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures Windows checks failed" >&2
