@@ -39,6 +39,24 @@ bool report(command_line& line, std::ostream& out, bool* shown) {
   return run_report(line.report, out, report_error);
 }
 
+// The interview at the console; in a window of its own, as a shortcut starts
+// it, only where the records are kept.
+bool interview(std::istream& in, std::ostream& out, const console_input_buffer& input,
+               bool own_window) {
+  std::string err;
+  if (own_window && !check_records_folder(&err)) {
+    report_error(err);
+    return false;
+  }
+  const bool ok = run_interview(in, out, console_record_path(), &err, is_terminal(stdin),
+                                std::nullopt, report_error);
+  // Input that could not be read did not end: say what happened to it.
+  if (!ok) {
+    report_error(input.failure().empty() ? err : "cannot read standard input: " + input.failure());
+  }
+  return ok;
+}
+
 int run(int argc, char** argv) {
   // A closed console or a file size limit must show up as a failed write, not
   // end the run before the record is saved or the failure is reported.
@@ -87,24 +105,9 @@ int run(int argc, char** argv) {
     }
     case command::usage_error:  // answered above
       break;
-    case command::interview: {
-      std::string err;
-      // Started in a window of its own, by a shortcut: only where the records
-      // are kept.
-      if (own_window && !check_records_folder(&err)) {
-        report_error(err);
-        ok = false;
-        break;
-      }
-      ok = run_interview(in, out, console_record_path(), &err, is_terminal(stdin), std::nullopt,
-                         report_error);
-      // Input that could not be read did not end: say what happened to it.
-      if (!ok) {
-        report_error(input.failure().empty() ? err
-                                             : "cannot read standard input: " + input.failure());
-      }
+    case command::interview:
+      ok = interview(in, out, input, own_window);
       break;
-    }
   }
   out.flush();
   if (!console.failure().empty()) {

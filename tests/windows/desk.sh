@@ -1,7 +1,7 @@
 # shellcheck shell=bash disable=SC2154  # set by tests/windows_test.sh
 # Sourced by tests/windows_test.sh, after the one before it: what a desk
-# meets: a records folder the installer recorded, and a report started where
-# Windows could not start it.
+# meets: a records folder the installer recorded, a report started where
+# Windows could not start it, and a k10.txt saved as "Unicode".
 
 echo "== a records folder the installer recorded: an interview in its window runs there alone"
 records_key='HKCU\Software\K10'
@@ -51,3 +51,16 @@ expect_status "$far" 1 "a report in a folder of 300 characters"
 # Wine says on standard error too that it could not start it there.
 grep -qF "k10: cannot read k10.txt: k10 was started in C:\\windows, as Windows starts a program whose own folder it cannot use (a path over 260 characters); start k10 in the folder where the records are kept" \
   "$far/stderr" || fail "a report in a folder of 300 characters: $(cat "$far/stderr")"
+
+echo "== a k10.txt saved as UTF-16 is refused before the first question, and left as it was"
+mkdir "$work/desk-utf16"
+python3 -c 'import sys; sys.stdout.buffer.write(open(sys.argv[1], "rb").read().decode("utf-8").encode("utf-16"))' \
+  "$work/record.crlf" >"$work/desk-utf16/k10.txt"
+cp "$work/desk-utf16/k10.txt" "$work/desk-utf16/before"
+k10 "$work/desk-utf16" "$ann_lee"
+expect_status "$work/desk-utf16" 1 "an interview on a UTF-16 k10.txt"
+[ ! -s "$work/desk-utf16/stdout" ] || fail "an interview on a UTF-16 k10.txt: a question was asked"
+printf 'k10: cannot save the record to k10.txt: this file is UTF-16; save it as UTF-8 and try again\r\n' \
+  >"$work/desk-utf16/expected"
+same "an interview on a UTF-16 k10.txt: the message" "$work/desk-utf16/expected" "$work/desk-utf16/stderr"
+same "an interview on a UTF-16 k10.txt: the file" "$work/desk-utf16/before" "$work/desk-utf16/k10.txt"
