@@ -43,6 +43,24 @@ bool report(command_line& line, std::ostream& out, bool* shown) {
   return run_report(line.report, out, report_error);
 }
 
+// The interview at the console; in a window of its own, as a shortcut starts
+// it, only where the records are kept.
+bool interview(std::istream& in, std::ostream& out, const console_input_buffer& input,
+               bool own_window) {
+  std::string err;
+  if (own_window && !check_records_folder(&err)) {
+    report_error(err);
+    return false;
+  }
+  const bool ok = run_interview(in, out, console_record_path(), &err, is_terminal(stdin),
+                                std::nullopt, report_error);
+  // Input that could not be read did not end: say what happened to it.
+  if (!ok) {
+    report_error(input.failure().empty() ? err : "cannot read standard input: " + input.failure());
+  }
+  return ok;
+}
+
 int run(int argc, char** argv) {
   // A closed console or a file size limit must show up as a failed write, not
   // end the run before the record is saved or the failure is reported.
@@ -64,6 +82,8 @@ int run(int argc, char** argv) {
   std::istream in(&input);
   bool ok = true;
   bool page_shown = false;
+  // A window opened for k10 alone, which it reads and writes.
+  const bool own_window = console_owned_alone() && is_terminal(stdin) && is_terminal(stdout);
   switch (line.what) {
     case command::help:
       out << usage_text;
@@ -89,17 +109,9 @@ int run(int argc, char** argv) {
     }
     case command::usage_error:  // answered above
       break;
-    case command::interview: {
-      std::string err;
-      ok = run_interview(in, out, console_record_path(), &err, is_terminal(stdin), std::nullopt,
-                         report_error);
-      // Input that could not be read did not end: say what happened to it.
-      if (!ok) {
-        report_error(input.failure().empty() ? err
-                                             : "cannot read standard input: " + input.failure());
-      }
+    case command::interview:
+      ok = interview(in, out, input, own_window);
       break;
-    }
   }
   out.flush();
   if (!console.failure().empty()) {
@@ -114,9 +126,12 @@ int run(int argc, char** argv) {
   end_if_interrupted();
   // A window of its own would close before its result could be read.
   if (console.failure().empty() &&
-      waits_for_enter(
-          {console_owned_alone(), is_terminal(stdin) && is_terminal(stdout), page_shown && ok})) {
-    wait_for_enter(out, in);
+      waits_for_enter({console_owned_alone(), own_window, page_shown && ok})) {
+    // There, the record's file is named in full, as it is saved nowhere else.
+    if (line.what == command::interview && ok) {
+      tell_where_saved(out, full_path_of(console_record_path()));
+    }
+    wait_for_enter(out, in, read_console_again);
   }
   return ok ? 0 : 1;
 }

@@ -3,7 +3,9 @@
 #ifndef K10_APP_WINDOW_H_
 #define K10_APP_WINDOW_H_
 
+#include <functional>
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 // What ends such a run, before the window closes.
@@ -22,7 +24,15 @@ struct run_ending {
 // window stays or there is none.
 bool waits_for_enter(const run_ending& ending);
 
-// Shows close_prompt and waits for Enter, or for the end of `in`.
-void wait_for_enter(std::ostream& out, std::istream& in);
+// Shows close_prompt and waits for Enter. Should `in` have ended (Ctrl-Z in
+// the window), `read_again` is asked to let the window be read once more, for
+// an Enter of its own; without it, or when it cannot, the end of `in` ends
+// the wait.
+void wait_for_enter(std::ostream& out, std::istream& in,
+                    const std::function<bool()>& read_again = nullptr);
+
+// After an interview in such a window: where its record was saved, given in
+// full, for the clinician to see before the window closes.
+void tell_where_saved(std::ostream& out, const std::string& full_path);
 
 #endif  // K10_APP_WINDOW_H_

@@ -36,6 +36,8 @@ class typed_input : public std::streambuf {
  public:
   explicit typed_input(std::vector<std::string> pieces) : pieces_(std::move(pieces)) {}
   std::size_t reads() const { return next_; }
+  // What is typed once the input was read again.
+  void type(std::string piece) { pieces_.push_back(std::move(piece)); }
 
  protected:
   int_type underflow() override {
@@ -73,6 +75,41 @@ TEST(Window, SaysHowToCloseThenWaitsForTheNextLine) {
     std::ostringstream out;
     wait_for_enter(out, in);
     EXPECT_EQ(out.str(), "\nPress Enter to close this window.");
+    std::string left;
+    for (char ch; in.get(ch);) left += ch;
+    EXPECT_EQ(left, c.left) << c.pieces.size();
+  }
+}
+
+// Input that ended before the prompt (Ctrl-Z in the window) is read once
+// more, for an Enter of its own, when the window can be read again; input
+// that has not ended is never asked for again.
+TEST(Window, AfterTheEndOfInputWaitsForAnEnterOfItsOwn) {
+  const struct {
+    std::vector<std::string> pieces;
+    bool can_read_again;
+    bool asked;        // whether the window was asked to be read again
+    std::string left;  // what is left unread once Enter was taken
+  } cases[] = {
+      {{"Ann\r\n"}, true, true, "more\n"},
+      {{"Ann\r\n"}, false, true, ""},
+      {{"Ann\r\n", "\n", "typed\n"}, true, false, "typed\n"},
+  };
+  for (const auto& c : cases) {
+    typed_input typed(c.pieces);
+    std::istream in(&typed);
+    std::string dialogue;
+    std::getline(in, dialogue, '\r');
+    bool asked = false;
+    std::ostringstream out;
+    wait_for_enter(out, in, [&] {
+      asked = true;
+      if (!c.can_read_again) return false;
+      typed.type("\n");
+      typed.type("more\n");
+      return true;
+    });
+    EXPECT_EQ(asked, c.asked) << c.pieces.size();
     std::string left;
     for (char ch; in.get(ch);) left += ch;
     EXPECT_EQ(left, c.left) << c.pieces.size();

@@ -285,10 +285,11 @@ std::string described(const stored_record& record) {
 
 bool check_voids_file(const std::string& path, std::string* err) {
   const std::string voids = voids_path_for(path);
-  std::string reason = same_file_problem(voids, path);
-  if (reason.empty() && check_appendable(voids, &reason)) return true;
-  *err = cannot_save(saved_what, voids, reason);
-  return false;
+  if (const std::string reason = same_file_problem(voids, path); !reason.empty()) {
+    *err = cannot_save(saved_what, voids, reason);
+    return false;
+  }
+  return check_append_to(voids, saved_what, err);
 }
 
 bool save_void_mark(const std::string& path, void_action action, const stored_record& record,

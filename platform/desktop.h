@@ -20,11 +20,31 @@ std::vector<std::string> command_line_arguments(int argc, char** argv);
 // always on POSIX systems.
 bool console_owned_alone();
 
+// The working folder in full ("C:\Users\ann\Documents\K10", "/home/ann/k10");
+// empty when it cannot be told.
+std::string working_folder();
+
+// `path` in full: from the working folder when it is relative.
+std::string full_path_of(const std::string& path);
+
+// Where the installer recorded the folder the records are kept in (Windows:
+// HKCU\Software\K10\records), for a run in a window of its own, as its
+// shortcut starts it: true when k10 was started in that folder, and false,
+// with both folders named in `reason`, when it was started in another or that
+// folder is missing, where a record would be saved out of sight. True where
+// nothing is recorded, and always on POSIX systems, which have no installer.
+[[nodiscard]] bool check_records_folder(std::string* reason);
+
 // Creates a new file, readable and writable by the user alone, in the user's
 // folder for temporary files, its name ending in `suffix` (as ".html"): its
 // path in `path` and the stream to write it, or null with the reason.
 [[nodiscard]] std::FILE* create_private_file(const std::string& suffix, std::string* path,
                                              std::string* reason);
+
+// Removes the files that create_private_file made with `suffix` more than a
+// day ago: files of the names it gives, in the folder it makes them in, of the
+// user's own, and nothing else.
+void remove_old_private_files(const std::string& suffix);
 
 // Opens the file at `path` in the program the desktop opens such files with,
 // the browser for a page (ShellExecuteW on Windows, xdg-open elsewhere); false

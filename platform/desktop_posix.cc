@@ -1,13 +1,16 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -19,6 +22,25 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
 }
 
 bool console_owned_alone() { return false; }
+
+bool check_records_folder(std::string*) { return true; }
+
+std::string working_folder() {
+  std::string folder(256, '\0');
+  while (getcwd(folder.data(), folder.size()) == nullptr) {
+    if (errno != ERANGE) return std::string();
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(std::strlen(folder.c_str()));
+  return folder;
+}
+
+std::string full_path_of(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  const std::string folder = working_folder();
+  if (folder.empty()) return path;
+  return folder + (folder.back() == '/' ? "" : "/") + path;
+}
 
 namespace {
 
@@ -60,11 +82,52 @@ std::optional<desk_date_format> desk_date_format_setting() {
   return format;
 }
 
-std::FILE* create_private_file(const std::string& suffix, std::string* path, std::string* reason) {
+namespace {
+
+// The folder of the user's temporary files, with a slash at its end.
+std::string temporary_folder() {
   const char* folder = std::getenv("TMPDIR");
   std::string name = (folder != nullptr && folder[0] == '/' ? std::string(folder) : "/tmp");
   if (name.back() != '/') name += '/';
-  name += "k10-XXXXXX" + suffix;
+  return name;
+}
+
+// The names mkstemps gives: the six X of the pattern each a letter or a digit.
+constexpr std::string_view private_prefix = "k10-";
+constexpr std::size_t private_letters = 6;
+
+bool is_private_name(std::string_view name, std::string_view suffix) {
+  if (name.size() != private_prefix.size() + private_letters + suffix.size()) return false;
+  if (name.substr(0, private_prefix.size()) != private_prefix) return false;
+  if (name.substr(name.size() - suffix.size()) != suffix) return false;
+  for (const char c : name.substr(private_prefix.size(), private_letters)) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void remove_old_private_files(const std::string& suffix) {
+  const std::string folder = temporary_folder();
+  DIR* entries = opendir(folder.c_str());
+  if (entries == nullptr) return;
+  const std::time_t day_ago = std::time(nullptr) - 24 * 60 * 60;
+  while (const dirent* entry = readdir(entries)) {
+    if (!is_private_name(entry->d_name, suffix)) continue;
+    struct stat status {};
+    // A link is no page of k10's, whatever it points to; nor another user's file.
+    if (fstatat(dirfd(entries), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode) && status.st_uid == geteuid() && status.st_mtime < day_ago) {
+      unlinkat(dirfd(entries), entry->d_name, 0);
+    }
+  }
+  closedir(entries);
+}
+
+std::FILE* create_private_file(const std::string& suffix, std::string* path, std::string* reason) {
+  std::string name =
+      temporary_folder() + std::string(private_prefix) + std::string(private_letters, 'X') + suffix;
   // mkstemps makes the file new, of mode 0600, with a name no one else has.
   const int descriptor = mkstemps(name.data(), static_cast<int>(suffix.size()));
   if (descriptor == -1) {

@@ -32,7 +32,87 @@ bool console_owned_alone() {
   return GetConsoleProcessList(processes, 2) == 1;
 }
 
+std::string working_folder() { return narrowed(full_path(L".")); }
+
 namespace {
+
+// A folder's full path without the backslash after it, as a folder is shown
+// (a drive's root keeps its own).
+std::wstring folder_path(const std::wstring& folder) {
+  std::wstring full = full_path(folder);
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  return full;
+}
+
+}  // namespace
+
+bool check_records_folder(std::string* reason) {
+  std::wstring recorded(32768, L'\0');
+  DWORD size = static_cast<DWORD>(recorded.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\K10", L"records", RRF_RT_REG_SZ, nullptr,
+                   recorded.data(), &size) != ERROR_SUCCESS) {
+    return true;
+  }
+  recorded.resize(wcslen(recorded.c_str()));
+  if (recorded.empty()) return true;
+  const std::wstring records = folder_path(recorded);
+  const std::wstring here = folder_path(L".");
+  const DWORD attributes = GetFileAttributesW(system_path(narrowed(records)).c_str());
+  const bool missing =
+      attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if (!missing &&
+      CompareStringOrdinal(records.data(), static_cast<int>(records.size()), here.data(),
+                           static_cast<int>(here.size()), TRUE) == CSTR_EQUAL) {
+    return true;
+  }
+  const std::string unseen =
+      ": nothing is asked, as its record would be saved where no one looks for it; ";
+  if (missing) {
+    *reason = "the records folder " + narrowed(records) + " is missing, and k10 was started in " +
+              narrowed(here) + unseen +
+              "put the folder back, or install K10 again naming the records folder";
+  } else {
+    *reason = "k10 was started in " + narrowed(here) + ", not in the records folder " +
+              narrowed(records) + unseen +
+              "start it from \"K10 questionnaire\" in the Start menu, or from a Command Prompt in "
+              "the folder to save in";
+  }
+  return false;
+}
+
+std::string full_path_of(const std::string& path) {
+  const std::wstring full = full_path(widened(path));
+  return full.empty() ? path : narrowed(full);
+}
+
+namespace {
+
+// The names random_name gives: k10-, 12 hex digits, the suffix.
+constexpr std::wstring_view private_prefix = L"k10-";
+constexpr std::size_t private_digits = 12;
+
+// The folder of the user's temporary files, with a backslash at its end;
+// empty when it is not known.
+std::wstring temporary_folder() {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) return std::wstring();
+  return std::wstring(folder, length);
+}
+
+bool is_private_name(std::wstring_view name, std::wstring_view suffix) {
+  if (name.size() != private_prefix.size() + private_digits + suffix.size()) return false;
+  if (name.substr(0, private_prefix.size()) != private_prefix) return false;
+  if (CompareStringOrdinal(name.data() + name.size() - suffix.size(),
+                           static_cast<int>(suffix.size()), suffix.data(),
+                           static_cast<int>(suffix.size()), TRUE) != CSTR_EQUAL) {
+    return false;
+  }
+  for (const wchar_t c : name.substr(private_prefix.size(), private_digits)) {
+    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
+  }
+  return true;
+}
 
 // A name no other file is likely to have: k10- and 12 random hex digits.
 std::wstring random_name(const std::string& suffix) {
@@ -43,7 +123,7 @@ std::wstring random_name(const std::string& suffix) {
     for (std::size_t i = 0; i < sizeof bytes; ++i)
       bytes[i] = static_cast<unsigned char>(now >> (8 * i));
   }
-  std::wstring name = L"k10-";
+  std::wstring name(private_prefix);
   for (const unsigned char b : bytes) {
     name += L"0123456789abcdef"[b >> 4];
     name += L"0123456789abcdef"[b & 15];
@@ -70,17 +150,42 @@ HANDLE create_for_me_alone(const std::wstring& path) {
 
 }  // namespace
 
+void remove_old_private_files(const std::string& suffix) {
+  const std::wstring folder = temporary_folder();
+  if (folder.empty()) return;
+  const std::wstring ending = widened(suffix);
+  FILETIME now_time;
+  GetSystemTimeAsFileTime(&now_time);
+  const auto ticks = [](const FILETIME& time) {
+    return (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+  };
+  // A day, in the 100 nanoseconds a file's time counts.
+  const ULONGLONG day = 24ULL * 60 * 60 * 10000000;
+  WIN32_FIND_DATAW entry;
+  const HANDLE search =
+      FindFirstFileW((folder + std::wstring(private_prefix) + L"*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    // A link is no page of k10's, whatever it points to.
+    const DWORD not_a_page = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if ((entry.dwFileAttributes & not_a_page) == 0 && is_private_name(entry.cFileName, ending) &&
+        ticks(entry.ftLastWriteTime) + day < ticks(now_time)) {
+      DeleteFileW((folder + entry.cFileName).c_str());
+    }
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+}
+
 std::FILE* create_private_file(const std::string& suffix, std::string* path, std::string* reason) {
-  wchar_t folder[MAX_PATH + 1];
-  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-  if (length == 0 || length > MAX_PATH) {
+  const std::wstring folder = temporary_folder();
+  if (folder.empty()) {
     *reason = "the folder for temporary files is not known";
     return nullptr;
   }
   HANDLE file = INVALID_HANDLE_VALUE;
   std::wstring name;
   for (int tries = 0; tries < 16 && file == INVALID_HANDLE_VALUE; ++tries) {
-    name = std::wstring(folder, length) + random_name(suffix);
+    name = folder + random_name(suffix);
     file = create_for_me_alone(name);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }

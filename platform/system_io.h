@@ -58,8 +58,16 @@ bool is_wide_console(std::FILE* stream);
 // the number of bytes read, 0 at the end of the input, or -1 with the reason.
 [[nodiscard]] long read_standard_input(char* buffer, std::size_t size, std::string* reason);
 
+// After the end of what standard input gives from a console (Ctrl-Z on
+// Windows), lets its next read wait for what is typed next: true when it is a
+// console, false when its end is the end, as a pipe's or a file's is.
+bool read_console_again();
+
 // The reason given when a file may not be opened, as the functions here word it.
 extern const std::string_view permission_denied;
+
+// The reason given when nothing is at a path.
+extern const std::string_view no_such_file;
 
 // The reason given for a record file that is a pipe, a device or anything else
 // but a regular file.
@@ -77,11 +85,19 @@ std::string other_owner(const std::string& path);
 // Opens the file at `path` for appending, creating it readable and writable by
 // its owner only when it is missing. An existing file keeps its permissions.
 // Anything but a regular file is refused, and opening never waits on a pipe.
-[[nodiscard]] system_file open_for_append(const std::string& path, std::string* reason);
+// While another program holds the file open without sharing it (Windows: a
+// spreadsheet that has it open), it waits, and calls `on_held` once when the
+// file has not come free within a second; what ends the wait for the append
+// lock ends this one (see lock_for_append). POSIX systems have no such hold.
+[[nodiscard]] system_file open_for_append(const std::string& path,
+                                          const std::function<void()>& on_held,
+                                          std::string* reason);
 
 // Opens the file at `path` for reading records: a regular file, or a pipe when
 // `pipe_allowed` (a name given on the command line may stand for the output of
-// another command). Opening never waits on a pipe that has no writer yet.
+// another command). Opening never waits on a pipe that has no writer yet; a
+// file another program holds open without sharing it is waited for a few
+// seconds.
 [[nodiscard]] std::FILE* open_for_reading(const std::string& path, bool pipe_allowed,
                                           std::string* reason);
 

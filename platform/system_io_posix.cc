@@ -99,6 +99,9 @@ bool write_console(std::FILE* stream, std::string_view text, std::string* reason
 
 const std::string_view permission_denied = "Permission denied";
 const std::string_view not_a_regular_file = "not a regular file";
+const std::string_view no_such_file = "No such file or directory";
+
+bool read_console_again() { return false; }
 
 long read_standard_input(char* buffer, std::size_t size, std::string* reason) {
   ssize_t got;
@@ -154,7 +157,8 @@ bool check_appendable(const std::string& path, std::string* reason) {
   return fail(reason, ENOENT);
 }
 
-system_file open_for_append(const std::string& path, std::string* reason) {
+system_file open_for_append(const std::string& path, const std::function<void()>&,
+                            std::string* reason) {
   // Another run may create or remove the file between two of these calls.
   for (int attempt = 0; attempt < 8; ++attempt) {
     int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
@@ -198,7 +202,11 @@ std::FILE* open_for_reading(const std::string& path, bool pipe_allowed, std::str
   // opened without waiting, to be refused.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (pipe_allowed ? 0 : O_NONBLOCK));
   if (fd < 0) {
-    fail(reason, errno);
+    if (errno == ENOENT) {
+      fail(reason, no_such_file);
+    } else {
+      fail(reason, errno);
+    }
     return nullptr;
   }
   struct stat status {};

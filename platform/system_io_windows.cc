@@ -58,16 +58,16 @@ void restore_code_pages() {
 // until the save is done.
 HANDLE save_finished = nullptr;
 
-// While a run waits for the append lock: set by a console event, which ends
-// the wait. Then `interrupted_by_event` tells that one did.
+// While a run waits (wait_until_done): set by a console event, which ends the
+// wait. Then `interrupted_by_event` tells that one did.
 HANDLE wait_ended = nullptr;
-volatile LONG waiting_for_lock = 0;
+volatile LONG waiting = 0;
 volatile LONG interrupted_by_event = 0;
 
 // Runs on a thread of its own when Ctrl-C or Ctrl-Break is pressed, the
 // console window is closed, or the user logs off or the machine shuts down.
 BOOL WINAPI on_console_event(DWORD) {
-  if (InterlockedCompareExchange(&waiting_for_lock, 0, 0) != 0) {
+  if (InterlockedCompareExchange(&waiting, 0, 0) != 0) {
     // The waiting run says that nothing was saved and ends the process
     // itself; this thread waits for that.
     InterlockedExchange(&interrupted_by_event, 1);
@@ -114,22 +114,15 @@ void local_date(int* year, int* month, int* day) {
 
 const std::string_view wait_interrupted = "interrupted while waiting";
 
-bool lock_for_append(system_file file, const std::function<void()>& on_wait, std::string* reason) {
-  InterlockedExchange(&waiting_for_lock, 1);
+bool wait_until_done(const std::function<bool()>& attempt, const std::function<void()>& on_wait) {
+  InterlockedExchange(&waiting, 1);
   const ULONGLONG start = GetTickCount64();
   bool told = false;
-  bool locked = false;
-  DWORD error = ERROR_SUCCESS;
   while (InterlockedCompareExchange(&interrupted_by_event, 0, 0) == 0) {
-    if (lock(handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY)) {
-      locked = true;
-      break;
-    }
-    error = GetLastError();
-    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) break;
+    if (attempt()) break;
     if (!told && GetTickCount64() - start >= 1000) {
       told = true;
-      on_wait();
+      if (on_wait) on_wait();
     }
     // Without a console handler there is nothing to wait for but time.
     if (wait_ended != nullptr) {
@@ -138,8 +131,22 @@ bool lock_for_append(system_file file, const std::function<void()>& on_wait, std
       Sleep(50);
     }
   }
-  InterlockedExchange(&waiting_for_lock, 0);
-  if (InterlockedCompareExchange(&interrupted_by_event, 0, 0) != 0) {
+  InterlockedExchange(&waiting, 0);
+  return InterlockedCompareExchange(&interrupted_by_event, 0, 0) == 0;
+}
+
+bool lock_for_append(system_file file, const std::function<void()>& on_wait, std::string* reason) {
+  bool locked = false;
+  DWORD error = ERROR_SUCCESS;
+  const auto attempt = [&] {
+    if (lock(handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY)) {
+      locked = true;
+      return true;
+    }
+    error = GetLastError();
+    return error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING;
+  };
+  if (!wait_until_done(attempt, on_wait)) {
     if (locked) {
       OVERLAPPED where = lock_place();
       UnlockFileEx(handle(file), 0, 1, 0, &where);

@@ -78,8 +78,9 @@ struct console_input {
 // Reads the console as UTF-16, whatever its code page, so that every letter
 // typed reaches the record as the same UTF-8. Ctrl-Z ends the input, as it
 // does for a console read in text mode.
+console_input state;
+
 long read_console(HANDLE console, char* buffer, std::size_t size, std::string* reason) {
-  static console_input state;
   while (state.pending.empty() && !state.ended) {
     wchar_t wide[1024];
     std::size_t start = 0;
@@ -113,6 +114,17 @@ long read_console(HANDLE console, char* buffer, std::size_t size, std::string* r
 }
 
 }  // namespace
+
+bool read_console_again() {
+  DWORD mode = 0;
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) {
+    return false;
+  }
+  state.ended = false;
+  state.pending.clear();
+  return true;
+}
 
 long read_standard_input(char* buffer, std::size_t size, std::string* reason) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);

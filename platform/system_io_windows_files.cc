@@ -70,7 +70,7 @@ std::string describe(DWORD error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
-      return "No such file or directory";
+      return std::string(no_such_file);
     case ERROR_FILENAME_EXCED_RANGE:
       return "File name too long";
     case ERROR_DISK_FULL:
@@ -80,7 +80,7 @@ std::string describe(DWORD error) {
       return "Read-only file system";
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      return "the file is in use by another program";
+      return "another program is using it (close it there and try again)";
     default:
       break;
   }
@@ -97,6 +97,7 @@ std::string describe(DWORD error) {
 
 const std::string_view permission_denied = "Permission denied";
 const std::string_view not_a_regular_file = "not a regular file";
+const std::string_view no_such_file = "No such file or directory";
 
 namespace {
 
@@ -235,7 +236,8 @@ bool check_appendable(const std::string& path, std::string* reason) {
   return true;
 }
 
-system_file open_for_append(const std::string& path, std::string* reason) {
+system_file open_for_append(const std::string& path, const std::function<void()>& on_held,
+                            std::string* reason) {
   if (!check_working_folder(path, reason)) return no_file;
   // Applies only when the file is created; an existing file keeps its own.
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -246,10 +248,23 @@ system_file open_for_append(const std::string& path, std::string* reason) {
   }
   SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
   const std::wstring wide = system_path(path);
-  HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, share_all, &security, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  const DWORD error = GetLastError();
+  HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_SUCCESS;
+  // A spreadsheet holds the file it shows without sharing it: once it is
+  // closed there, the record is saved.
+  const auto attempt = [&] {
+    file = CreateFileW(wide.c_str(), GENERIC_WRITE, share_all, &security, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    error = GetLastError();
+    return file != INVALID_HANDLE_VALUE || !held_by_another_program(error);
+  };
+  const bool opened = wait_until_done(attempt, on_held);
   LocalFree(descriptor);
+  if (!opened) {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    *reason = wait_interrupted;
+    return no_file;
+  }
   if (file == INVALID_HANDLE_VALUE) {
     SetLastError(error);
     fail_opening(wide, reason);
@@ -263,9 +278,23 @@ system_file open_for_append(const std::string& path, std::string* reason) {
 }
 
 std::FILE* open_for_reading(const std::string& path, bool pipe_allowed, std::string* reason) {
+  if (!check_working_folder(path, reason)) return nullptr;
   const std::wstring wide = system_path(path);
-  const HANDLE opened = CreateFileW(wide.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A file another program holds may be let go in a moment; a report does
+  // not wait longer than this for it.
+  constexpr int held_wait_milliseconds = 5000;
+  HANDLE opened = INVALID_HANDLE_VALUE;
+  for (int waited = 0;; waited += 100) {
+    opened = CreateFileW(wide.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = GetLastError();
+    if (opened != INVALID_HANDLE_VALUE || !held_by_another_program(error) ||
+        waited >= held_wait_milliseconds) {
+      SetLastError(error);
+      break;
+    }
+    Sleep(100);
+  }
   if (opened == INVALID_HANDLE_VALUE) {
     fail_opening(wide, reason);
     return nullptr;

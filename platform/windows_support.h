@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,19 @@ std::wstring full_path(const std::wstring& path);
 
 // A system error in words, as the other platforms word the common ones.
 std::string describe(DWORD error);
+
+// True when a file cannot be opened because another program holds it open
+// without sharing it, or holds a lock on it.
+inline bool held_by_another_program(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// Calls `attempt` every 50 milliseconds until it says it is done, and
+// `on_wait` once when that has not come within a second. A console event
+// (Ctrl-C, Ctrl-Break, a closed window, log-off, shut-down) ends the wait:
+// false, and interrupted() tells it from then on. The waits for the append
+// lock and for a file another program holds are such waits.
+bool wait_until_done(const std::function<bool()>& attempt, const std::function<void()>& on_wait);
 
 // The security identifier of the user running k10, in `buffer`; null when unknown.
 PSID current_user(std::string* buffer);

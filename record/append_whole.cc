@@ -8,6 +8,7 @@
 
 #include "platform/system_io.h"
 #include "record/record_file.h"
+#include "record/record_reader.h"
 
 std::string cannot_save(std::string_view what, const std::string& path, const std::string& reason) {
   return "cannot save the " + std::string(what) + " to " + path + ": " + with_owner(path, reason);
@@ -37,23 +38,50 @@ bool ends_inside_a_line(const std::string& path) {
 
 }  // namespace
 
+bool check_append_to(const std::string& path, std::string_view what, std::string* err) {
+  std::string reason;
+  if (!check_appendable(path, &reason)) {
+    *err = cannot_save(what, path, reason);
+    return false;
+  }
+  // Saved as "Unicode" by a spreadsheet or an older Notepad: every record
+  // appended would be lost when the file is saved as UTF-8 again.
+  if (!file_is_utf16(path)) return true;
+  *err = cannot_save(what, path, std::string(utf16_words));
+  return false;
+}
+
+namespace {
+
+// Why the save failed: a wait ended from outside, or the reason.
+std::string not_saved(std::string_view what, const std::string& path, const std::string& reason) {
+  if (interrupted()) return std::string(wait_interrupted) + " for " + path + "; nothing was saved";
+  return cannot_save(what, path, reason);
+}
+
+}  // namespace
+
 bool append_whole(const std::string& path, std::string_view bytes, std::string_view what,
                   std::string* err, const std::function<void(const std::string&)>& tell,
                   const append_checks& checks) {
   std::string reason;
-  owned_file file(open_for_append(path, &reason));
+  // The waits for the file and for its lock can be ended; the save that
+  // follows cannot.
+  const auto held = [&] {
+    if (tell)
+      tell("waiting for " + path + ", which another program is using (close it there to go on)");
+  };
+  owned_file file(open_for_append(path, held, &reason));
   if (file.get() == no_file) {
-    *err = cannot_save(what, path, reason);
+    *err = not_saved(what, path, reason);
     return false;
   }
   // Under the lock, so that no other run's bytes are cut off with a fragment.
-  // The wait for it can be ended; the save that follows cannot.
   const auto waiting = [&] {
     if (tell) tell("waiting for " + path + ", which another program is writing");
   };
   if (!lock_for_append(file.get(), waiting, &reason)) {
-    *err = interrupted() ? std::string(wait_interrupted) + " for " + path + "; nothing was saved"
-                         : cannot_save(what, path, reason);
+    *err = not_saved(what, path, reason);
     return false;
   }
   hold_interruptions();

@@ -25,6 +25,13 @@ struct append_checks {
 // itself, by a link. Empty when it is another file, or is not there.
 std::string same_file_problem(const std::string& path, const std::string& never_into);
 
+// Makes sure, before anything is asked, that the file at `path` can be opened
+// for appending, without creating it, and is no UTF-16 file, to which the
+// UTF-8 of `what` would be appended unreadable. On failure, sets `err` as
+// cannot_save words it and returns false.
+[[nodiscard]] bool check_append_to(const std::string& path, std::string_view what,
+                                   std::string* err);
+
 // Appends `bytes` to the file at `path` in a single write under the append
 // lock, creating the file readable by its owner only if it is missing. A write
 // that fails leaves the file as it was; when its size before the write cannot

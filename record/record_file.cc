@@ -57,10 +57,7 @@ std::string with_owner(const std::string& path, const std::string& reason) {
 }
 
 bool check_record_file(const std::string& path, std::string* err) {
-  std::string reason;
-  if (check_appendable(path, &reason)) return true;
-  *err = cannot_save(saved_record, path, reason);
-  return false;
+  return check_append_to(path, saved_record, err);
 }
 
 bool append_assessment_record(const assessment& finished, const std::string& path, std::string* err,

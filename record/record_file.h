@@ -17,7 +17,8 @@ constexpr std::string_view record_file_name = "k10.txt";
 std::string format_assessment_record(const assessment& finished);
 
 // Makes sure that the file at `path` can be opened for appending, without
-// creating it. On failure, sets `err` to a one-line reason and returns false.
+// creating it, and is no UTF-16 file (check_append_to). On failure, sets `err` to a one-line reason
+// and returns false.
 [[nodiscard]] bool check_record_file(const std::string& path, std::string* err);
 
 // Appends the record to the file at `path` in a single write under the append

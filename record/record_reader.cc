@@ -24,6 +24,31 @@ constexpr char end_of_file_mark = '\x1a';
 
 }  // namespace
 
+bool is_utf16(std::string_view head) {
+  if (head.substr(0, 2) == "\xff\xfe" || head.substr(0, 2) == "\xfe\xff") return true;
+  // Zeros at even places are the high bytes of big-endian text, at odd places
+  // those of little-endian text; a letter beyond ASCII has none, a zero byte
+  // in the other place would be U+0100 or the like.
+  const std::size_t pairs = std::min(head.size(), utf16_sample_size) / 2;
+  if (pairs < 2) return false;
+  std::size_t zeros[2] = {0, 0};
+  for (std::size_t i = 0; i < 2 * pairs; ++i) zeros[i % 2] += head[i] == '\0';
+  const auto text_in = [pairs](std::size_t high, std::size_t low) {
+    return 2 * high > pairs && 8 * low < pairs;
+  };
+  return text_in(zeros[0], zeros[1]) || text_in(zeros[1], zeros[0]);
+}
+
+bool file_is_utf16(const std::string& path) {
+  std::string reason;
+  std::FILE* file = open_for_reading(path, false, &reason);
+  if (file == nullptr) return false;
+  char head[utf16_sample_size];
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  return is_utf16(std::string_view(head, got));
+}
+
 std::string record_problem(const stored_record& record) {
   const assessment& fields = record.fields;
   const std::int32_t sum = total_score(fields.answers);
@@ -165,13 +190,11 @@ read_result record_reader::next(stored_record* record, std::string* err) {
 
   if (at_start_) {
     at_start_ = false;
-    while (unread() < utf8_byte_order_mark.size() && fill()) {
+    while (unread() < utf16_sample_size && fill()) {
     }
     const std::string_view head(data(), unread());
     // A file saved as UTF-16 holds no record this reader could see.
-    if (head.substr(0, 2) == "\xff\xfe" || head.substr(0, 2) == "\xfe\xff") {
-      return read_result::utf16;
-    }
+    if (is_utf16(head.substr(0, utf16_sample_size))) return read_result::utf16;
     // Some editors put a byte-order mark before the first record.
     if (head.substr(0, utf8_byte_order_mark.size()) == utf8_byte_order_mark) {
       consume(utf8_byte_order_mark.size());

@@ -28,6 +28,19 @@ enum class read_result { record, damaged, end, failed, utf16 };
 // What is said of a file in UTF-16, a record file or a voids file, after its name.
 constexpr std::string_view utf16_words = "this file is UTF-16; save it as UTF-8 and try again";
 
+// The first bytes of a file that tell whether it is in UTF-16.
+constexpr std::size_t utf16_sample_size = 512;
+
+// True when `head`, the first bytes of a file (utf16_sample_size of them, or
+// the whole file when it is shorter), are UTF-16, in either byte order: they
+// start with its byte-order mark, or, with none, a zero is every other byte
+// of them, as the ASCII of a record is in UTF-16, and almost none of the
+// others is. No UTF-8 text holds zero bytes.
+bool is_utf16(std::string_view head);
+
+// True when the file at `path` can be read and is UTF-16 by is_utf16.
+bool file_is_utf16(const std::string& path);
+
 // Why a record that follows the layout cannot be what the program wrote: its
 // total is not the sum of its answers, or its band message does not belong to
 // its total (under the cut-off in use, or the older one that told a total of 20
@@ -81,8 +94,8 @@ class record_reader {
   // next. A record that is cut short at the end of the file may still be being
   // written: the reader waits for the append lock and reads it again before it
   // calls it damaged. Blanks, line ends and Ctrl-Z where a record may start
-  // are nothing. `utf16`: the file starts with a UTF-16 byte-order mark, and
-  // nothing of it is read. `failed` sets `err` to the system's reason.
+  // are nothing. `utf16`: the file is UTF-16 (is_utf16), and nothing of it
+  // is read. `failed` sets `err` to the system's reason.
   [[nodiscard]] read_result next(stored_record* record, std::string* err);
 
   // From here on, calls `see` with the date of every record read and with

@@ -353,3 +353,34 @@ TEST(DateWatch, SeesEveryDateWhereverABlockEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// UTF-16 is told by its mark, or, without one, by a zero in every other byte;
+// text in UTF-8 with a zero here and there, or short, is no UTF-16.
+TEST(RecordReader, TellsUtf16WithOrWithoutItsMark) {
+  const struct {
+    const char* what;
+    std::string head;
+    bool utf16;
+  } cases[] = {
+      {"the little-endian mark alone", "\xff\xfe", true},
+      {"the big-endian mark alone", "\xfe\xff", true},
+      {"little-endian ASCII", utf16_of("FIRST NAME:  Ann", false, false), true},
+      {"big-endian ASCII", utf16_of("FIRST NAME:  Ann", true, false), true},
+      {"little-endian, mostly Cyrillic", utf16_of("FIRST NAME:  Зоя Смирнова", false, false), true},
+      {"two letters", std::string("A\0B\0", 4), true},
+      {"one letter", std::string("A\0", 2), false},
+      {"UTF-8", "FIRST NAME:  Ann\tLAST NAME:  Lee", false},
+      {"UTF-8 with its mark",
+       "\xef\xbb\xbf"
+       "FIRST NAME:",
+       false},
+      {"zeros in both places", std::string(16, '\0'), false},
+      {"a zero here and there", std::string("\r\n\0\xff binary\0data", 16), false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_utf16(c.head), c.utf16) << c.what;
+}
+
+}  // namespace

@@ -83,9 +83,9 @@ std::string format_void_mark(const void_mark& mark);
                                    const std::function<void(std::uint64_t, std::uint64_t)>& damaged,
                                    std::string* err);
 
-// True when `file` starts with a UTF-16 byte-order mark, as a voids file
-// saved by an older editor may: it holds no mark this reader could see. The
-// file is left at its start.
+// True when `file` is UTF-16 by is_utf16 (record_reader.h), as a voids file
+// saved by an older editor may be: it holds no mark this reader could see.
+// The file is left at its start.
 bool starts_as_utf16(std::FILE* file);
 
 // True when the voids file at `path` is not there at all, so that it holds no

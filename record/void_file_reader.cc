@@ -93,11 +93,10 @@ bool read_void_marks(std::FILE* file, const std::function<void(const void_mark&)
 }
 
 bool starts_as_utf16(std::FILE* file) {
-  char head[2] = {};
+  char head[utf16_sample_size];
   const std::size_t got = std::fread(head, 1, sizeof head, file);
   std::rewind(file);
-  const std::string_view start(head, got);
-  return start == "\xff\xfe" || start == "\xfe\xff";
+  return is_utf16(std::string_view(head, got));
 }
 
 bool voids_file_missing(const std::string& path) {

@@ -186,6 +186,7 @@ struct named_files {
   std::vector<source_file> records;
   std::vector<source_file> voids;
   std::size_t records_named = 0;
+  bool any_yet = true;  // false for a folder where no interview was saved yet
 };
 
 named_files readable_sources(const report_options& options,
@@ -193,12 +194,23 @@ named_files readable_sources(const report_options& options,
   named_files named;
   named.records = list_sources(options, &named.voids);
   named.records_named = named.records.size();
-  keep_readable(options, &named.records, warn);
+  named.any_yet = keep_readable(options, &named.records, warn);
   if (named.records_named == 0) {
     tell_voids_named(named.voids, warn);
     warn("none of the files named is a record file");
   }
   return named;
+}
+
+// A folder where no interview was saved yet: a caseload of no clients, in
+// words where the format says so, else the view of no records.
+bool show_no_records_yet(renderer& format, view& shown, bool hidden, report_output& output) {
+  if (!format.no_records_yet(hidden ? std::string() : working_folder())) {
+    shown.start();
+    shown.end();
+  }
+  output.flush();
+  return true;
 }
 
 }  // namespace
@@ -221,6 +233,7 @@ bool run_report(const report_options& options, std::ostream& out,
     return false;
   }
   named_files named = readable_sources(options, warn);
+  if (!named.any_yet) return show_no_records_yet(*format, *shown, hidden.has_value(), output);
   std::vector<source_file>& sources = named.records;
   if (sources.empty()) return false;
   bool complete = sources.size() == named.records_named;

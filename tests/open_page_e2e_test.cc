@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -106,10 +107,11 @@ TEST(OpenPage, SaysWhyThePageDidNotOpen) {
         run_k10(dir, "", k10_stdout::file, {"report", "--clients", "--open", "--dates", "dmy"});
     EXPECT_EQ(r.status, 1) << c.reason;
     EXPECT_EQ(r.out, "");
-    const std::string start = "k10: cannot open the page " + (dir / "temp").string() + "/k10-";
     // A line of its own, after what the report itself had to say.
-    EXPECT_NE(("\n" + r.err).find("\n" + start), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(".html in the browser: " + c.reason + "\n"), std::string::npos) << r.err;
+    const std::string line = "k10: cannot open the page in the browser: " + c.reason + "\n";
+    EXPECT_NE(("\n" + r.err).find("\n" + line), std::string::npos) << r.err;
+    // A page no one saw is no place for client data.
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "temp")) << c.reason;
   }
   // No folder for the page: nothing is opened.
   const scoped_env path("PATH", (dir / "failing").string());
@@ -122,6 +124,99 @@ TEST(OpenPage, SaysWhyThePageDidNotOpen) {
             "k10: cannot make a file for the page among the temporary files: No such file or "
             "directory\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "said"));
+}
+
+// A folder where no interview was saved yet opens a page that says so; a
+// report that cannot be made at all opens nothing, and says nothing is open.
+TEST(OpenPage, OpensOnlyAReport) {
+  scratch_dir dir;
+  std::filesystem::create_directories(dir / "temp");
+  make_opener(dir / "bin", dir / "said", 0);
+  const scoped_env path("PATH", (dir / "bin").string() + ":" + std::getenv("PATH"));
+  const scoped_env tmpdir("TMPDIR", (dir / "temp").string());
+  std::filesystem::create_directories(dir / "new");
+  write_file(dir / "stdin", "");
+  const k10_result first = run_k10_in(dir / "new", dir, {"report", "--clients", "--open"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(read_file(dir / "stderr"), "");
+  const std::string opened = read_file(dir / "said");
+  ASSERT_FALSE(opened.empty());
+  EXPECT_NE(read_file(opened.substr(0, opened.size() - 1))
+                .find("No assessments yet in <span class=\"file-name\"><bdi>" +
+                      std::filesystem::canonical(dir / "new").string()),
+            std::string::npos);
+  for (const auto& made : std::filesystem::directory_iterator(dir / "temp")) {
+    std::filesystem::remove(made.path());
+  }
+  std::filesystem::remove(dir / "said");
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string err;
+  } failing[] = {
+      {"a file named that is not there",
+       {"report", "--clients", "--open", "gone.txt"},
+       "k10: cannot read gone.txt: No such file or directory\n"},
+      {"k10.txt a folder",
+       {"report", "--client", "Ann", "Lee", "--open"},
+       "k10: cannot read k10.txt: Is a directory\n"},
+  };
+  std::filesystem::create_directories(dir / "k10.txt");
+  for (const auto& c : failing) {
+    const k10_result r = run_k10(dir, "", k10_stdout::file, c.args);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(r.err, c.err + "k10: nothing is open in the browser, as there is no report to show\n")
+        << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir / "said")) << c.what << ": the opener was run";
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "temp")) << c.what << ": a page was left";
+  }
+}
+
+// The pages --open made more than a day before are removed: only its own,
+// by the names it gives them, never another file of the temporary folder.
+TEST(OpenPage, RemovesItsPagesOfDaysBefore) {
+  namespace fs = std::filesystem;
+  scratch_dir dir;
+  write_file(dir / "k10.txt", fixture("report_caseload.txt"));
+  const fs::path temp = dir / "temp";
+  fs::create_directories(temp);
+  make_opener(dir / "bin", dir / "said", 0);
+  const scoped_env path("PATH", (dir / "bin").string() + ":" + std::getenv("PATH"));
+  const scoped_env tmpdir("TMPDIR", temp.string());
+  const auto days_ago = [](const fs::path& p, int hours) {
+    fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(hours));
+  };
+  const struct {
+    const char* name;
+    int hours_ago;
+    bool removed;
+  } files[] = {
+      {"k10-a1B2c3.html", 25, true},   {"k10-Zz9900.html", 24 * 30, true},
+      {"k10-a1B2c4.html", 23, false},  {"k10-a1B2c.html", 48, false},
+      {"k10-a1B2c3d.html", 48, false}, {"k10-a1B2c3.txt", 48, false},
+      {"k10-a1B2-3.html", 48, false},  {"notes.html", 48, false},
+      {"K10-a1B2c5.html", 48, false},
+  };
+  for (const auto& f : files) {
+    write_file(temp / f.name, "page");
+    days_ago(temp / f.name, f.hours_ago);
+  }
+  // A link and a folder by the name of a page, old as they are, are no pages.
+  write_file(dir / "elsewhere.html", "kept");
+  days_ago(dir / "elsewhere.html", 48);
+  fs::create_symlink(dir / "elsewhere.html", temp / "k10-link00.html");
+  fs::create_directory(temp / "k10-fold00.html");
+  days_ago(temp / "k10-fold00.html", 48);
+  const k10_result r = run_k10(dir, "", k10_stdout::file, {"report", "--clients", "--open"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const auto& f : files) EXPECT_EQ(fs::exists(temp / f.name), !f.removed) << f.name;
+  EXPECT_TRUE(fs::is_symlink(temp / "k10-link00.html"));
+  EXPECT_EQ(read_file(dir / "elsewhere.html"), "kept");
+  EXPECT_TRUE(fs::is_directory(temp / "k10-fold00.html"));
+  // The page just made stays for the browser.
+  const std::string opened = read_file(dir / "said");
+  EXPECT_TRUE(fs::exists(opened.substr(0, opened.size() - 1)));
 }
 
 }  // namespace

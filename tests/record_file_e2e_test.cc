@@ -57,6 +57,51 @@ TEST(EndToEnd, RecordFileThatCannotBeOpenedIsReportedAtOnce) {
   }
 }
 
+// A record file saved in UTF-16, as a spreadsheet's "Unicode Text" or an older
+// Notepad's "Unicode" saves it, is refused before the first question in the
+// words the report uses, and left byte for byte as it was: a record in UTF-8
+// appended to it would be lost once the file is saved as UTF-8 again. So is a
+// voids file in UTF-16, before k10 void reads anything.
+TEST(EndToEnd, FileInUtf16IsRefusedBeforeTheFirstQuestion) {
+  const std::string records = fixture("record_ann_lee.txt") + fixture("record_ann_lee.txt");
+  std::string cyrillic = fixture("record_ann_lee.txt");
+  cyrillic.replace(cyrillic.find("Ann"), 3, "Зоя");
+  cyrillic.replace(cyrillic.find("Lee"), 3, "Смирнова");
+  const struct {
+    const char* what;
+    std::string utf8;
+    bool big_endian;
+    bool with_mark;
+  } cases[] = {
+      {"little-endian with its mark", records, false, true},
+      {"big-endian with its mark", records, true, true},
+      {"little-endian without a mark", records, false, false},
+      {"big-endian without a mark", records, true, false},
+      {"names in Cyrillic, without a mark", cyrillic, false, false},
+      {"one line, without a mark", "FIRST NAME:  Ann", false, false},
+  };
+  const std::string refusal = ": this file is UTF-16; save it as UTF-8 and try again\n";
+  for (const auto& c : cases) {
+    const std::string saved = utf16_of(c.utf8, c.big_endian, c.with_mark);
+    scratch_dir dir;
+    write_file(dir / "k10.txt", saved);
+    const k10_result r = run_k10(dir, ann_lee_input);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(r.err, "k10: cannot save the record to k10.txt" + refusal) << c.what;
+    EXPECT_TRUE(read_file(dir / "k10.txt") == saved) << c.what;
+
+    write_file(dir / "k10.txt", records);
+    write_file(dir / "k10-voids.txt", saved);
+    const k10_result voided =
+        run_k10(dir, "", k10_stdout::file,
+                {"void", "--client", "Ann", "Lee", "--date", "13/12/2026", "--reason", "x"});
+    EXPECT_EQ(voided.status, 1) << c.what;
+    EXPECT_EQ(voided.err, "k10: cannot save the void to k10-voids.txt" + refusal) << c.what;
+    EXPECT_TRUE(read_file(dir / "k10-voids.txt") == saved) << c.what;
+  }
+}
+
 // A folder on a read-only file system, and one whose owner may not write in
 // it: only root can make the first, and root may write anywhere.
 TEST(EndToEnd, ReadOnlyFolderIsReportedAtOnce) {

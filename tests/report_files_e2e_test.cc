@@ -108,6 +108,10 @@ TEST(ReportEndToEnd, FilesOtherToolsLeave) {
        "k10: k10.txt: this file is UTF-16; save it as UTF-8 and try again\n"},
       {"UTF-16, big-endian", bom_be + "\0F\0I\0R", 1, "",
        "k10: k10.txt: this file is UTF-16; save it as UTF-8 and try again\n"},
+      {"UTF-16, little-endian, without a mark", utf16_of(record, false, false), 1, "",
+       "k10: k10.txt: this file is UTF-16; save it as UTF-8 and try again\n"},
+      {"UTF-16, big-endian, without a mark", utf16_of(record, true, false), 1, "",
+       "k10: k10.txt: this file is UTF-16; save it as UTF-8 and try again\n"},
   };
   for (const auto& c : cases) {
     scratch_dir dir;
@@ -246,14 +250,67 @@ TEST(ReportEndToEnd, NoFalseDamageWhileOthersSave) {
   EXPECT_GE(saved, wanted);
 }
 
-TEST(ReportEndToEnd, FilesThatHoldNoRecords) {
-  {
-    scratch_dir dir;
-    const k10_result r = run_with(dir, {"report"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "k10: cannot read k10.txt: No such file or directory\n");
+// A folder where no interview was saved yet, k10.txt not there and no FILE
+// named, is a caseload of no clients, in every view: text and a page say so
+// with the folder's path, CSV and JSON are as for an empty file. A FILE named
+// that is not there, or a k10.txt that is a link to nowhere, is still an error.
+TEST(ReportEndToEnd, AFolderWithNoRecordsYet) {
+  scratch_dir dir;
+  scratch_dir keys;
+  write_file(keys / "clinic.key", std::string(32, 'k'));
+  std::filesystem::permissions(keys / "clinic.key", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+  const std::string folder = std::filesystem::canonical(dir.path()).string();
+  const std::string said = "No assessments yet in " + folder + ".\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"report"}, said},
+      {{"report", "--clients"}, said},
+      {{"report", "--client", "Ann", "Lee"}, said},
+      {{"report", "--clients", "--from", "2026-01-01"}, said},
+      {{"report", "--csv"},
+       "record,first_name,last_name,date,q1,q2,q3,q4,q5,q6,q7,q8,q9,q10,total,band,k6,iso_date,"
+       "source\r\n"},
+      {{"report", "--clients", "--json"}, ""},
+      // A client id for every name, and no name of a folder either.
+      {{"report", "--clients", "--pseudonyms", (keys / "clinic.key").string()},
+       "No assessments yet.\n"},
+  };
+  for (const auto& c : cases) {
+    const k10_result r = run_with(dir, c.args);
+    EXPECT_EQ(r.status, 0) << c.args.back();
+    EXPECT_EQ(r.out, c.out) << c.args.back();
+    EXPECT_EQ(r.err, "") << c.args.back();
   }
+  const k10_result page = run_with(dir, {"report", "--clients", "--html"});
+  EXPECT_EQ(page.status, 0);
+  EXPECT_NE(page.out.find("<h1>K10 caseload</h1>"), std::string::npos) << page.out;
+  EXPECT_NE(page.out.find("<p>No assessments yet in <span class=\"file-name\"><bdi>" + folder +
+                          "</bdi></span>.</p>"),
+            std::string::npos)
+      << page.out;
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+  } errors[] = {
+      {"k10.txt named", {"report", "k10.txt"}},
+      {"k10.txt named as a page", {"report", "--clients", "--html", "k10.txt"}},
+  };
+  for (const auto& e : errors) {
+    const k10_result r = run_with(dir, e.args);
+    EXPECT_EQ(r.status, 1) << e.what;
+    EXPECT_EQ(r.out, "") << e.what;
+    EXPECT_EQ(r.err, "k10: cannot read k10.txt: No such file or directory\n") << e.what;
+  }
+  std::filesystem::create_symlink("gone.txt", dir / "k10.txt");
+  const k10_result r = run_with(dir, {"report"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k10: cannot read k10.txt: No such file or directory\n");
+}
+
+TEST(ReportEndToEnd, FilesThatHoldNoRecords) {
   {
     scratch_dir dir;
     write_file(dir / "k10.txt", "");

@@ -17,6 +17,30 @@ std::string read_file(const std::filesystem::path& path) {
   return content;
 }
 
+std::string utf16_of(const std::string& utf8, bool big_endian, bool with_mark) {
+  std::string out;
+  const auto unit = [&out, big_endian](unsigned value) {
+    const char high = static_cast<char>(value >> 8);
+    const char low = static_cast<char>(value & 0xff);
+    out += big_endian ? std::string{high, low} : std::string{low, high};
+  };
+  if (with_mark) unit(0xfeff);
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
+    unsigned code = length == 1 ? byte : byte & (0x7f >> length);
+    for (std::size_t k = 1; k < length; ++k) code = code << 6 | (utf8[i + k] & 0x3f);
+    i += length;
+    if (code < 0x10000) {
+      unit(code);
+    } else {
+      unit(0xd800 + ((code - 0x10000) >> 10));
+      unit(0xdc00 + ((code - 0x10000) & 0x3ff));
+    }
+  }
+  return out;
+}
+
 void write_file(const std::filesystem::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;

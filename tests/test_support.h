@@ -10,6 +10,10 @@ std::string read_file(const std::filesystem::path& path);
 
 void write_file(const std::filesystem::path& path, const std::string& content);
 
+// `utf8` in UTF-16, as an editor's "Unicode" save gives it: little-endian or
+// big-endian, with or without the byte-order mark.
+std::string utf16_of(const std::string& utf8, bool big_endian, bool with_mark);
+
 // A fixture file under tests/fixtures.
 std::string fixture(const std::string& name);
 

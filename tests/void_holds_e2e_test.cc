@@ -235,10 +235,13 @@ TEST(VoidHolds, AVoidsFileInUtf16IsRefused) {
   EXPECT_EQ(report.status, 1);
   EXPECT_EQ(report.err,
             "k10: k10-voids.txt: this file is UTF-16; save it as UTF-8 and try again\n");
+  // k10 void refuses it before anything is asked, as the interview refuses a
+  // record file in UTF-16.
   const k10_result voided = k10(dir, void_ann("entered in error"));
   EXPECT_EQ(voided.status, 1);
   EXPECT_EQ(voided.err,
-            "k10: k10-voids.txt: this file is UTF-16; save it as UTF-8 and try again\n");
+            "k10: cannot save the void to k10-voids.txt: this file is UTF-16; save it as UTF-8 "
+            "and try again\n");
   EXPECT_EQ(read_file(dir / "k10-voids.txt"), utf16);
 }
 

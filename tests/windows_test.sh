@@ -96,6 +96,10 @@ source "$checks/names_and_paths.sh"
 source "$checks/console.sh"
 # shellcheck source=tests/windows/void.sh
 source "$checks/void.sh"
+# shellcheck source=tests/windows/held.sh
+source "$checks/held.sh"
+# shellcheck source=tests/windows/desk.sh
+source "$checks/desk.sh"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures Windows checks failed" >&2

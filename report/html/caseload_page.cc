@@ -144,6 +144,18 @@ void append_outcomes(const page_context& context, const ::caseload& caseload) {
 
 }  // namespace
 
+void write_no_records_page(const page_context& context, std::string_view folder) {
+  std::string& page = context.out.text();
+  page += page_start("K10 caseload");
+  page += "<header>\n<h1>K10 caseload</h1>\n<p class=\"meta\">" + context.made_sentence() +
+          "</p>\n</header>\n<main>\n<p>" +
+          no_records_yet_text(folder.empty()
+                                  ? std::string()
+                                  : "<span class=\"file-name\">" + isolated(folder) + "</span>") +
+          "</p>\n</main>\n";
+  page.append(page_end);
+}
+
 void write_caseload_page(const page_context& context, const ::caseload& caseload) {
   const std::pmr::vector<client_row>& clients = caseload.rows;
   std::string& page = context.out.text();

@@ -18,5 +18,7 @@ struct page_context {
 
 void write_history_page(const page_context& context, const client_history& history);
 void write_caseload_page(const page_context& context, const caseload& caseload);
+// The page of a folder that holds no record file yet, `folder` its path or empty.
+void write_no_records_page(const page_context& context, std::string_view folder);
 
 #endif  // K10_REPORT_HTML_PAGES_H_

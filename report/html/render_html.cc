@@ -16,6 +16,10 @@ class html_renderer : public history_renderer, public caseload_renderer {
 
   void history(const client_history& history) override { write_history_page(context_, history); }
   void caseload(const ::caseload& caseload) override { write_caseload_page(context_, caseload); }
+  bool no_records_yet(std::string_view folder) override {
+    write_no_records_page(context_, folder);
+    return true;
+  }
 
  private:
   const page_context context_;

@@ -79,13 +79,24 @@ std::string cannot_open(const source_file& source, const std::string& reason) {
   return "cannot read " + source.name + ": " + with_owner(source.path, reason);
 }
 
-void keep_readable(const report_options& options, std::vector<source_file>* sources,
+bool keep_readable(const report_options& options, std::vector<source_file>* sources,
                    const std::function<void(const std::string&)>& warn) {
   std::vector<source_file> kept;
+  bool any_yet = true;
   for (source_file& source : *sources) {
     if (!source.from_input) {
       std::string reason;
       owned_stream opened = open_source(source, options.files_named && source.read_once, &reason);
+      // Nothing there, not even a link to nowhere: a file named on the
+      // command line is one the user expects, the file of the folder is not
+      // there before its first record.
+      std::error_code unknown;
+      if (!opened && !options.files_named && reason == no_such_file &&
+          std::filesystem::symlink_status(std::filesystem::u8path(source.path), unknown).type() ==
+              std::filesystem::file_type::not_found) {
+        any_yet = false;
+        continue;
+      }
       if (!opened) {
         warn(cannot_open(source, reason));
         continue;
@@ -95,6 +106,7 @@ void keep_readable(const report_options& options, std::vector<source_file>* sour
     kept.push_back(std::move(source));
   }
   sources->swap(kept);
+  return any_yet;
 }
 
 std::uint64_t bytes_ahead(const std::vector<source_file>& sources) {

@@ -47,10 +47,11 @@ std::vector<source_file> list_sources(const report_options& options,
                                       std::vector<source_file>* voids_named = nullptr);
 
 // Opens each file, one at a time, to see that it can be read: each that
-// cannot is told and left out. A pipe is opened here, once, and held until it
-// is read; every other file is closed again, so that no more than one is open
-// however many there are.
-void keep_readable(const report_options& options, std::vector<source_file>* sources,
+// cannot is told and left out, except k10.txt named by no FILE when it is not
+// there: a folder where no interview was saved yet, and then false. A pipe
+// is opened here, once, and held until it is read; every other file is closed
+// again, so that no more than one is open however many there are.
+bool keep_readable(const report_options& options, std::vector<source_file>* sources,
                    const std::function<void(const std::string&)>& warn);
 
 // The bytes of the files that can be measured ahead; a pipe cannot.

@@ -164,6 +164,11 @@ class text_renderer : public table_renderer, public history_renderer, public cas
  public:
   text_renderer(report_output& out, bool hidden) : out_(out), text_(out.text()), hidden_(hidden) {}
 
+  bool no_records_yet(std::string_view folder) override {
+    text_.append(no_records_yet_text(printable(folder))).append("\n");
+    return true;
+  }
+
   void table_start() override {
     append_row<8>(&text_, table_columns,
                   {"record", "date", hidden_ ? "client id" : "first name",

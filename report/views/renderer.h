@@ -41,6 +41,11 @@ class report_output {
 class renderer {
  public:
   virtual ~renderer() = default;
+  // In place of any view, when the folder holds no record file yet (k10.txt,
+  // named by no FILE, is not there): true when the format says so in words
+  // (no_records_yet_text), as text and a page do, `folder` its path, or empty
+  // when it may not be named; false when it shows the view of no records.
+  virtual bool no_records_yet(std::string_view) { return false; }
 };
 
 // Assessments streamed in file order: a start, then a row at a time.

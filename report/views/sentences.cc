@@ -51,6 +51,11 @@ std::vector<std::uint64_t> outcome_shares(const service_summary& summary) {
   return percent_shares({summary.by_class.begin(), summary.by_class.end()});
 }
 
+std::string no_records_yet_text(std::string_view folder) {
+  if (folder.empty()) return "No assessments yet.";
+  return "No assessments yet in " + std::string(folder) + ".";
+}
+
 std::string_view sort_text(caseload_order order) {
   switch (order) {
     case caseload_order::latest:

@@ -15,6 +15,10 @@
 #include "report/views/options.h"
 #include "report/views/rows.h"
 
+// Of a folder that holds no record file yet: "No assessments yet in FOLDER.",
+// `folder` as the format shows it; "No assessments yet." when it is empty.
+std::string no_records_yet_text(std::string_view folder);
+
 // The order of the list of every client, in words: "by name", ...
 std::string_view sort_text(caseload_order order);
 

@@ -112,9 +112,12 @@ interview_in_window
 if screen_wait "Press Enter to close this window."; then
   [ "$(last_line)" = "Press Enter to close this window." ] ||
     { fail "a window of its own: the last line is not the prompt to close"; show_screen; }
-  screen | grep -B1 -xF "Press Enter to close this window." | head -n 1 |
-    grep -q "^Thank you for completing the K10 (" ||
-    { fail "a window of its own: the prompt does not follow the thank-you line"; show_screen; }
+  # The thank-you line, the file the record went to, in full, and the prompt.
+  screen | grep -B2 -xF "Press Enter to close this window." | head -n 2 >"$work/window/end"
+  printf 'Saved to %s.\n' "$(windows_name "$work/window")\\k10.txt" >"$work/window/saved"
+  { head -n 1 "$work/window/end" | grep -q "^Thank you for completing the K10 (" &&
+    tail -n 1 "$work/window/end" | cmp -s - "$work/window/saved"; } ||
+    { fail "a window of its own: not the thank-you line, then where it was saved, then the prompt"; show_screen; }
   [ -s "$work/window/k10.txt" ] || fail "a window of its own: no record before the prompt"
   # Nothing can show that a program waits but time: a second in which it
   # does not end.

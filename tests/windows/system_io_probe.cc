@@ -2,6 +2,8 @@
 // program's own platform layer from outside a k10 run.
 //   system_io_probe hold FILE MILLISECONDS TEXT  takes the append lock on FILE,
 //       waits, appends the contents of the file TEXT and lets go
+//   system_io_probe hold-open FILE MILLISECONDS  opens FILE sharing nothing, as a
+//       spreadsheet holds the file it shows, says "held", waits and closes it
 //   system_io_probe acl FILE                     prints FILE's access list
 //   system_io_probe console                      switches the console's input code page
 //       to 850, says "reading", reads what is typed as k10 reads it and prints
@@ -37,7 +39,7 @@ int hold(const char* path, int milliseconds, const char* text_path) {
   std::ifstream in(text_path, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   std::string reason;
-  const system_file file = open_for_append(path, &reason);
+  const system_file file = open_for_append(path, nullptr, &reason);
   if (file == no_file || !lock_for_append(
                              file, [] {}, &reason)) {
     std::fprintf(stderr, "system_io_probe: %s\n", reason.c_str());
@@ -50,6 +52,20 @@ int hold(const char* path, int milliseconds, const char* text_path) {
   const bool closed = close_file(file, &reason);
   if (!written || !closed) std::fprintf(stderr, "system_io_probe: %s\n", reason.c_str());
   return written && closed ? 0 : 1;
+}
+
+int hold_open(const char* path, int milliseconds) {
+  const HANDLE file = CreateFileW(system_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "system_io_probe: cannot open %s (%lu)\n", path, GetLastError());
+    return 1;
+  }
+  std::printf("held\n");
+  std::fflush(stdout);
+  Sleep(static_cast<DWORD>(milliseconds));
+  CloseHandle(file);
+  return 0;
 }
 
 int acl(const char* path) {
@@ -155,6 +171,7 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "hold" && argc == 5) return hold(argv[2], std::atoi(argv[3]), argv[4]);
   if (command == "acl" && argc == 3) return acl(argv[2]);
+  if (command == "hold-open" && argc == 4) return hold_open(argv[2], std::atoi(argv[3]));
   if (command == "console" && argc == 2) return console();
   if (command == "held-interrupt" && argc == 3) return held_interrupt(argv[2]);
   if (command == "system-path" && argc == 3) {
@@ -170,8 +187,8 @@ int main(int argc, char** argv) {
     return code_pages(command_line, command == "code-pages-break");
   }
   std::fprintf(stderr,
-               "usage: system_io_probe hold FILE MILLISECONDS TEXT | acl FILE | console |"
-               " held-interrupt FILE | code-pages[-break] COMMAND... | system-path PATH |"
-               " console-write TEXT\n");
+               "usage: system_io_probe hold FILE MILLISECONDS TEXT | hold-open FILE MILLISECONDS |"
+               " acl FILE | console | held-interrupt FILE | code-pages[-break] COMMAND... |"
+               " system-path PATH | console-write TEXT\n");
   return 2;
 }
