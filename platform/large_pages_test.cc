@@ -1,11 +1,11 @@
 #include "platform/large_pages.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,27 +31,41 @@ bool large_pages_on_advice() {
          modes.find("[madvise]") != std::string::npos;
 }
 
-long faults_so_far() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_minflt;
+// The kilobytes of large pages that back the mapping holding `address`, as
+// the system counts them in /proc/self/smaps; -1 when it is not found.
+long large_page_kilobytes_at(const void* address) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream maps("/proc/self/smaps");
+  bool inside = false;
+  for (std::string line; std::getline(maps, line);) {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    if (range >> std::hex >> start >> dash >> end && dash == '-') {
+      inside = start <= at && at < end;
+    } else if (inside && line.rfind("AnonHugePages:", 0) == 0) {
+      return std::stol(line.substr(line.find(':') + 1));
+    }
+  }
+  return -1;
 }
 
 // A large block starts on a large page and, where the system maps them on
-// advice, lies in large pages: its 16 MiB are first touched in a few faults,
-// not one per small page (4,096).
+// advice, lies in large pages once it is touched: most of its 16 MiB, rather
+// than 4,096 small pages. The system's own count is asked, as a count of
+// faults would also hold the sanitizers' own.
 TEST(LargePages, ALargeBlockLiesInLargePages) {
   constexpr std::size_t bytes = std::size_t{16} << 20;
   std::pmr::memory_resource* memory = large_page_memory();
   auto* block = static_cast<char*>(memory->allocate(bytes));
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::uintptr_t{2} << 20), 0u);
-  const long before = faults_so_far();
   std::memset(block, 'x', bytes);
-  const long faults = faults_so_far() - before;
   EXPECT_EQ(block[bytes - 1], 'x');
+  const long large = large_page_kilobytes_at(block);
   memory->deallocate(block, bytes);
   if (large_pages_on_advice()) {
-    EXPECT_LT(faults, 64);
+    EXPECT_GE(large, 8 * 1024) << "KiB of the block in large pages";
   }
 }
 

@@ -13,9 +13,9 @@
 #include "text/printable.h"
 #include "text/unicode.h"
 
-// Copies `text` to `at`: the end.
+// Copies `text` to `at`: the end. An empty text may have no bytes at all.
 inline char* put_text(char* at, std::string_view text) {
-  std::memcpy(at, text.data(), text.size());
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
   return at + text.size();
 }
 
