@@ -14,13 +14,15 @@ std::string cannot_save(std::string_view what, const std::string& path, const st
   return "cannot save the " + std::string(what) + " to " + path + ": " + with_owner(path, reason);
 }
 
-std::string same_file_problem(const std::string& path, const std::string& never_into) {
+bool same_file(const std::string& one, const std::string& other) {
   std::error_code error;
-  if (never_into.empty() ||
-      !std::filesystem::equivalent(std::filesystem::u8path(path),
-                                   std::filesystem::u8path(never_into), error)) {
-    return std::string();
-  }
+  return !one.empty() && !other.empty() &&
+         std::filesystem::equivalent(std::filesystem::u8path(one), std::filesystem::u8path(other),
+                                     error);
+}
+
+std::string same_file_problem(const std::string& path, const std::string& never_into) {
+  if (!same_file(path, never_into)) return std::string();
   return "it is " + never_into + " itself, through a link";
 }
 

@@ -21,6 +21,9 @@ struct append_checks {
   bool mend_last_line = false;
 };
 
+// True when both paths name one file that is there, by any link.
+bool same_file(const std::string& one, const std::string& other);
+
 // Why the file at `path` may not be written: it is the file at `never_into`
 // itself, by a link. Empty when it is another file, or is not there.
 std::string same_file_problem(const std::string& path, const std::string& never_into);

@@ -164,7 +164,7 @@ bool read_voids(const report_options& options, const std::vector<source_file>& s
   for (const source_file& named : voids_named) {
     // One beside a record file read is read there.
     const bool beside = std::any_of(sources.begin(), sources.end(), [&](const source_file& s) {
-      return !s.from_input && !same_file_problem(voids_path_for(s.path), named.path).empty();
+      return !s.from_input && same_file(voids_path_for(s.path), named.path);
     });
     if (!beside) whole &= voids->read(named.path, named.name, false, warn);
   }
@@ -173,7 +173,7 @@ bool read_voids(const report_options& options, const std::vector<source_file>& s
     const std::string path = voids_path_for(source.path);
     // A file named otherwise than by its path keeps its voids file's path unsaid.
     const std::string name = source.name == source.path ? path : "the voids of " + source.name;
-    if (!same_file_problem(path, source.path).empty()) {
+    if (same_file(path, source.path)) {
       warn(name + " is " + source.name + " itself, through a link; it holds no voids");
       whole = false;
       continue;
