@@ -20,7 +20,7 @@
 #include "report/reading/records.h"
 #include "report/reading/sources.h"
 #include "report/views/renderer.h"
-#include "report/views/view.h"
+#include "report/views/views.h"
 
 namespace {
 

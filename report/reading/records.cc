@@ -2,7 +2,8 @@
 
 #include "record/record_identity.h"
 #include "record/record_reader.h"
-#include "report/views/safe_text.h"
+#include "report/views/client_key.h"
+#include "text/printable.h"
 
 namespace {
 

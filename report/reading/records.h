@@ -20,7 +20,7 @@
 #include "report/reading/text_numbers.h"
 #include "report/reading/voids.h"
 #include "report/views/dates.h"
-#include "report/views/renderer.h"
+#include "report/views/report_output.h"
 #include "report/views/view.h"
 
 // The assessments a report shows: those of the period, when one is given,

@@ -10,23 +10,6 @@
 #include "text/unicode.h"
 #include "text/utf8.h"
 
-namespace {
-
-// A tab is never part of a name.
-void append_client_key(std::string* key, std::string_view first_name, std::string_view last_name) {
-  append_matching_key(key, first_name);
-  key->push_back('\t');
-  append_matching_key(key, last_name);
-}
-
-}  // namespace
-
-std::string client_key(std::string_view first_name, std::string_view last_name) {
-  std::string key;
-  append_client_key(&key, first_name, last_name);
-  return key;
-}
-
 std::string_view client_index::key(std::size_t client) const {
   const std::size_t begin = client == 0 ? 0 : key_ends_[client - 1];
   return std::string_view(keys_).substr(begin, key_ends_[client] - begin);

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "questionnaire/assessment.h"
+#include "report/views/client_key.h"
 #include "report/views/record_texts.h"
 #include "text/text_hash.h"
 
@@ -122,10 +122,6 @@ class numbered_names {
   hashed_numbers numbers_;
 };
 
-// Who a record is about: the pair of names, equal after normalisation and
-// case folding, so that "ann LEE" and "Ann Lee" are one client.
-std::string client_key(std::string_view first_name, std::string_view last_name);
-
 // Numbers the clients of a file from 0 in the order they first appear, so
 // that a view keeps what it knows of each client in a vector. Memory grows
 // with the clients and their names, never with the records.
@@ -147,12 +143,6 @@ class client_index {
   std::pmr::vector<std::size_t> hashes_;    // the hash of each client's key
   std::pmr::vector<std::uint32_t> slots_;   // open addressing: a client's number + 1, or 0
 };
-
-// True for a record with no first and no last name, which is no client to
-// match others with.
-inline bool has_no_name(const assessment& fields) {
-  return fields.first_name.empty() && fields.last_name.empty();
-}
 
 // The order of names in the caseload: by their sorting keys (case folded,
 // accents set aside), with each run of digits taken by its value, so that

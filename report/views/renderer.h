@@ -5,36 +5,18 @@
 #ifndef K10_REPORT_VIEWS_RENDERER_H_
 #define K10_REPORT_VIEWS_RENDERER_H_
 
-#include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "report/views/attention.h"
 #include "report/views/clients.h"
 #include "report/views/episodes.h"
 #include "report/views/options.h"
+#include "report/views/report_output.h"
 #include "report/views/rows.h"
 #include "report/views/sentences.h"
 #include "report/views/voided.h"
-
-// Where a renderer writes: text gathers in memory and goes to the stream in
-// large writes; once the stream fails, the report stops.
-class report_output {
- public:
-  explicit report_output(std::ostream& out) : out_(out) {}
-
-  std::string& text() { return text_; }
-  void flush_when_full() {
-    if (text_.size() >= flush_size) flush();
-  }
-  void flush();
-  bool failed() const;
-
- private:
-  static constexpr std::size_t flush_size = std::size_t{1} << 16;
-  std::ostream& out_;
-  std::string text_;
-};
 
 // A format. Each layout of rows is an interface of its own below, and a
 // format takes on those it can show.

@@ -1,21 +1,17 @@
 // A view of the report: it takes the records of a file one at a time,
-// computes its rows once, and hands them to a renderer. The table, a client's
-// history and the caseload each live in a file of their own.
+// computes its rows once, and hands them to a renderer. The reading feeds a
+// view through this; the table, a client's history and the caseload each
+// live in a file of their own.
 #ifndef K10_REPORT_VIEWS_VIEW_H_
 #define K10_REPORT_VIEWS_VIEW_H_
 
-#include <memory>
+#include <cstddef>
 #include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
+#include "questionnaire/calendar.h"
 #include "record/record_reader.h"
 #include "record/void_file.h"
-#include "report/views/dates.h"
-#include "report/views/options.h"
 #include "report/views/record_texts.h"
-#include "report/views/renderer.h"
 
 class view {
  public:
@@ -53,41 +49,5 @@ class view {
   // After the last record.
   virtual void end() {}
 };
-
-// The views, one file each. `file` is the name the report shows for its
-// files, and `sources` each file's name: both are read as the records come,
-// and are filled in before the first of them. `dates` has seen every date of
-// the files by the time a view ends.
-
-// Every assessment in file order with the change since the same client's
-// previous one, for a reader (view_table.cc).
-std::unique_ptr<view> make_table_view(table_renderer& out);
-// Every assessment in file order with its date as a day, for a program or a
-// spreadsheet (view_records.cc): it follows no client, so its memory stays
-// that of one record however many clients the file has.
-// `sources`: the report's files, as it names them.
-// `with_voided`: voided assessments too, each with its void.
-std::unique_ptr<view> make_records_view(table_renderer& out,
-                                        const std::vector<std::string>& sources,
-                                        bool with_voided = false);
-std::unique_ptr<view> make_history_view(history_renderer& out, const date_reading& dates,
-                                        const std::string& file,
-                                        const std::vector<std::string>& sources,
-                                        const report_options& options);
-// `as_of`: the caseload's today.
-std::unique_ptr<view> make_caseload_view(caseload_renderer& out, const date_reading& dates,
-                                         const std::string& file,
-                                         const std::vector<std::string>& sources,
-                                         const report_options& options, const calendar_day& as_of);
-
-// A view keeps `file` and `sources`, so they must outlive it: a temporary
-// would not.
-std::unique_ptr<view> make_records_view(table_renderer&, std::vector<std::string>&&) = delete;
-std::unique_ptr<view> make_history_view(history_renderer&, const date_reading&, std::string&&,
-                                        const std::vector<std::string>&,
-                                        const report_options&) = delete;
-std::unique_ptr<view> make_caseload_view(caseload_renderer&, const date_reading&, std::string&&,
-                                         const std::vector<std::string>&, const report_options&,
-                                         const calendar_day&) = delete;
 
 #endif  // K10_REPORT_VIEWS_VIEW_H_

@@ -14,7 +14,7 @@
 #include "report/views/attention.h"
 #include "report/views/caseload_kept.h"
 #include "report/views/caseload_rules.h"
-#include "report/views/view.h"
+#include "report/views/views.h"
 #include "text/unicode.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report/views/view.h"
+#include "report/views/views.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // before the first of them reads it.
 #include <optional>
 
-#include "report/views/view.h"
+#include "report/views/views.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
 // The views and the formats on rows made here, with no file to read.
-#include "report/views/view.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "report/views/renderer.h"
+#include "report/views/views.h"
 
 namespace {
 

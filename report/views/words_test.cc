@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "report/views/renderer.h"
-#include "report/views/view.h"
+#include "report/views/views.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "report/views/renderer.h"
+#include "report/views/report_output.h"
 
 #include <ostream>
 
