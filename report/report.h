@@ -12,15 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "report/model/options.h"
 #include "report/reading/sources.h"
-#include "report/views/options.h"
 
 // The files named, as main has them before the report runs: each pattern with
 // * or ? replaced by the files it matches, as expand_file_patterns does for
 // paths (on Windows). A label goes with every file its FILE stands for, with
 // the file's place among them when there are several: "north 2 of 3".
 std::vector<report_file> expand_file_patterns(const std::vector<report_file>& files);
-
 
 // Writes the report on `out`, streaming the files (standard input for "-") as
 // one set of records: a record that is the same assessment as one read before

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "questionnaire/calendar.h"
-#include "report/views/dates.h"
+#include "report/model/dates.h"
 
 class day_cache {
  public:

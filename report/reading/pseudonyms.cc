@@ -1,7 +1,7 @@
 #include "report/reading/pseudonyms.h"
 
 #include "platform/secret.h"
-#include "report/views/client_key.h"
+#include "report/model/client_key.h"
 
 std::string pseudonyms::id_of(std::string_view first_name, std::string_view last_name) const {
   std::string id;

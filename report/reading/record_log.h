@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "record/record_reader.h"
+#include "report/model/dates.h"
 #include "report/reading/text_numbers.h"
-#include "report/views/dates.h"
 
 class record_log {
  public:

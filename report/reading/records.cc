@@ -2,7 +2,7 @@
 
 #include "record/record_identity.h"
 #include "record/record_reader.h"
-#include "report/views/client_key.h"
+#include "report/model/client_key.h"
 #include "text/printable.h"
 
 namespace {

@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "report/model/dates.h"
+#include "report/model/report_output.h"
+#include "report/model/view.h"
 #include "report/reading/day_cache.h"
 #include "report/reading/pseudonyms.h"
 #include "report/reading/record_log.h"
@@ -19,9 +22,6 @@
 #include "report/reading/sources.h"
 #include "report/reading/text_numbers.h"
 #include "report/reading/voids.h"
-#include "report/views/dates.h"
-#include "report/views/report_output.h"
-#include "report/views/view.h"
 
 // The assessments a report shows: those of the period, when one is given,
 // and for the caseload none dated after its --as-of day.

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "report/model/dates.h"
+#include "report/model/options.h"
 #include "report/reading/pseudonyms.h"
 #include "report/reading/voids.h"
-#include "report/views/dates.h"
-#include "report/views/options.h"
 
 struct close_stream {
   void operator()(std::FILE* file) const { std::fclose(file); }

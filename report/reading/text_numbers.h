@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/views/record_texts.h"
+#include "report/model/record_texts.h"
 
 class text_numbers {
  public:

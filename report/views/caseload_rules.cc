@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "report/model/dates.h"
 #include "report/views/attention.h"
-#include "report/views/dates.h"
 #include "text/utf8.h"
 
 std::vector<std::size_t> by_name(const std::pmr::vector<client_row>& rows,

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "report/views/client_key.h"
-#include "report/views/record_texts.h"
+#include "report/model/client_key.h"
+#include "report/model/record_texts.h"
 #include "text/text_hash.h"
 
 struct client_row;

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "report/model/options.h"
+#include "report/model/report_output.h"
 #include "report/views/attention.h"
 #include "report/views/clients.h"
 #include "report/views/episodes.h"
-#include "report/views/options.h"
-#include "report/views/report_output.h"
 #include "report/views/rows.h"
 #include "report/views/sentences.h"
 #include "report/views/voided.h"

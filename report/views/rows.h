@@ -18,9 +18,9 @@
 #include "questionnaire/scoring.h"
 #include "record/record_reader.h"
 #include "record/void_file.h"
+#include "report/model/dates.h"
+#include "report/model/options.h"
 #include "report/views/clients.h"
-#include "report/views/dates.h"
-#include "report/views/options.h"
 
 // How far a total moved from an earlier one; the one place a change is taken.
 std::int64_t total_change(std::int32_t earlier, std::int32_t later);

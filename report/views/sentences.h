@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "questionnaire/change.h"
-#include "report/views/options.h"
+#include "report/model/options.h"
 #include "report/views/rows.h"
 
 // Of a folder that holds no record file yet: "No assessments yet in FOLDER.",

@@ -1,4 +1,4 @@
-// The views, one file each, each a view (report/views/view.h) that hands its
+// The views, one file each, each a view (report/model/view.h) that hands its
 // rows to a renderer: the table, the records, a client's history and the
 // caseload.
 #ifndef K10_REPORT_VIEWS_VIEWS_H_
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "questionnaire/calendar.h"
-#include "report/views/dates.h"
-#include "report/views/options.h"
+#include "report/model/dates.h"
+#include "report/model/options.h"
+#include "report/model/view.h"
 #include "report/views/renderer.h"
-#include "report/views/view.h"
 
 // `file` is the name the report shows for its
 // files, and `sources` each file's name: both are read as the records come,

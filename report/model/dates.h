@@ -1,8 +1,8 @@
 // How a report reads the dates of a file as calendar days: in the order that
 // --dates gives, or that the file's own dates show, or else that the desk's
 // own date format has.
-#ifndef K10_REPORT_VIEWS_DATES_H_
-#define K10_REPORT_VIEWS_DATES_H_
+#ifndef K10_REPORT_MODEL_DATES_H_
+#define K10_REPORT_MODEL_DATES_H_
 
 #include <cstdint>
 #include <optional>
@@ -83,4 +83,4 @@ class date_reading {
   bool needs_order_ = false;
 };
 
-#endif  // K10_REPORT_VIEWS_DATES_H_
+#endif  // K10_REPORT_MODEL_DATES_H_

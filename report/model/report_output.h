@@ -1,7 +1,7 @@
 // Where a report writes: the renderer that shows it, and the reading, which
 // lets the text out as the records go by and stops once the stream fails.
-#ifndef K10_REPORT_VIEWS_REPORT_OUTPUT_H_
-#define K10_REPORT_VIEWS_REPORT_OUTPUT_H_
+#ifndef K10_REPORT_MODEL_REPORT_OUTPUT_H_
+#define K10_REPORT_MODEL_REPORT_OUTPUT_H_
 
 #include <cstddef>
 #include <iosfwd>
@@ -26,4 +26,4 @@ class report_output {
   std::string text_;
 };
 
-#endif  // K10_REPORT_VIEWS_REPORT_OUTPUT_H_
+#endif  // K10_REPORT_MODEL_REPORT_OUTPUT_H_

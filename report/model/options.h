@@ -1,7 +1,7 @@
 // What a report is asked for: its files, view, format, period and rules, as
 // the command line gives them; every part of the report reads them.
-#ifndef K10_REPORT_VIEWS_OPTIONS_H_
-#define K10_REPORT_VIEWS_OPTIONS_H_
+#ifndef K10_REPORT_MODEL_OPTIONS_H_
+#define K10_REPORT_MODEL_OPTIONS_H_
 
 #include <cstdint>
 #include <optional>
@@ -78,4 +78,4 @@ struct report_options {
   bool to_terminal = false;
 };
 
-#endif  // K10_REPORT_VIEWS_OPTIONS_H_
+#endif  // K10_REPORT_MODEL_OPTIONS_H_

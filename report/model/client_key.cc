@@ -1,4 +1,4 @@
-#include "report/views/client_key.h"
+#include "report/model/client_key.h"
 
 std::string client_key(std::string_view first_name, std::string_view last_name) {
   std::string key;

@@ -1,4 +1,4 @@
-#include "report/views/report_output.h"
+#include "report/model/report_output.h"
 
 #include <ostream>
 

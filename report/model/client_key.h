@@ -1,7 +1,7 @@
 // Who a record is about: the key that matches a client's records, and the
 // records with no name, which match none.
-#ifndef K10_REPORT_VIEWS_CLIENT_KEY_H_
-#define K10_REPORT_VIEWS_CLIENT_KEY_H_
+#ifndef K10_REPORT_MODEL_CLIENT_KEY_H_
+#define K10_REPORT_MODEL_CLIENT_KEY_H_
 
 #include <string>
 #include <string_view>
@@ -27,4 +27,4 @@ inline bool has_no_name(const assessment& fields) {
   return fields.first_name.empty() && fields.last_name.empty();
 }
 
-#endif  // K10_REPORT_VIEWS_CLIENT_KEY_H_
+#endif  // K10_REPORT_MODEL_CLIENT_KEY_H_

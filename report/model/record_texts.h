@@ -1,8 +1,8 @@
 // The numbers the reading gives a record's names and date: within one report
 // equal texts have equal numbers, counted from 0 in the order first read, so
 // that a view may find what it knows of them without their bytes.
-#ifndef K10_REPORT_VIEWS_RECORD_TEXTS_H_
-#define K10_REPORT_VIEWS_RECORD_TEXTS_H_
+#ifndef K10_REPORT_MODEL_RECORD_TEXTS_H_
+#define K10_REPORT_MODEL_RECORD_TEXTS_H_
 
 #include <cstdint>
 
@@ -22,4 +22,4 @@ inline std::uint64_t numbered_names_hash(const record_texts& texts) {
   return hash ^ hash >> 32;
 }
 
-#endif  // K10_REPORT_VIEWS_RECORD_TEXTS_H_
+#endif  // K10_REPORT_MODEL_RECORD_TEXTS_H_

@@ -2,8 +2,8 @@
 // computes its rows once, and hands them to a renderer. The reading feeds a
 // view through this; the table, a client's history and the caseload each
 // live in a file of their own.
-#ifndef K10_REPORT_VIEWS_VIEW_H_
-#define K10_REPORT_VIEWS_VIEW_H_
+#ifndef K10_REPORT_MODEL_VIEW_H_
+#define K10_REPORT_MODEL_VIEW_H_
 
 #include <cstddef>
 #include <optional>
@@ -11,7 +11,7 @@
 #include "questionnaire/calendar.h"
 #include "record/record_reader.h"
 #include "record/void_file.h"
-#include "report/views/record_texts.h"
+#include "report/model/record_texts.h"
 
 class view {
  public:
@@ -50,4 +50,4 @@ class view {
   virtual void end() {}
 };
 
-#endif  // K10_REPORT_VIEWS_VIEW_H_
+#endif  // K10_REPORT_MODEL_VIEW_H_

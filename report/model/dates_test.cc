@@ -1,4 +1,4 @@
-#include "report/views/dates.h"
+#include "report/model/dates.h"
 
 #include <gtest/gtest.h>
 
