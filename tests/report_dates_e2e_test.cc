@@ -142,6 +142,32 @@ TEST(ReportEndToEnd, ADateThatIsNoDayDecidesNothing) {
   EXPECT_EQ(latest["change_class"], "improvement");
 }
 
+// A period's line points to --dates only where --dates could make days of
+// the dates it leaves out: not for a year-first date that is no day, which
+// no order of day and month turns into one.
+TEST(ReportEndToEnd, APeriodPointsToDatesOnlyWhereTheyCanHelp) {
+  const std::string hint = " until --dates dmy or --dates mdy says how to read them";
+  const struct {
+    std::vector<std::string> dates;
+    std::string line;
+  } cases[] = {
+      {{"2026-01-05", "2026-02-31"},
+       "k10: k10.txt: 1 record is left out of the period, as its date is no day\n"},
+      {{"13/01/2026", "01/13/2026", "2026-02-31"},
+       "k10: k10.txt: 3 records are left out of the period, as their dates are no days" + hint +
+           "\n"},
+  };
+  for (const auto& c : cases) {
+    scratch_dir dir;
+    std::string records;
+    for (const std::string& date : c.dates) records += record_of("Ann", "Lee", date, 3);
+    write_file(dir / "k10.txt", records);
+    const k10_result r = run_with(dir, {"report", "--csv", "--from", "2026-01-01"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(lines_of(r.err).at(0) + "\n", c.line) << r.err;
+  }
+}
+
 // The table and the history agree on a form entered late: the history lists
 // it by date, and the table says it came late instead of a change.
 TEST(ReportEndToEnd, TheTableNamesAFormEnteredLate) {

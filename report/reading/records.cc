@@ -257,7 +257,10 @@ void tell_left_out(const period_filter& period, const std::string& file_name, bo
   warn(file_name + ": " + std::to_string(period.not_days()) +
        (one ? " record is left out of the period, as its date is no day"
             : " records are left out of the period, as their dates are no days") +
-       (order_known ? "" : " until --dates dmy or --dates mdy says how to read them"));
+       // No --dates makes a day of 2026-02-31, nor of 31/02/2026.
+       (order_known || period.days_in_some_order() == 0
+            ? ""
+            : " until --dates dmy or --dates mdy says how to read them"));
 }
 
 void tell_desk_date_order(const date_reading& dates, const std::string& file_name,

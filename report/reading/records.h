@@ -48,6 +48,7 @@ class period_filter {
       }
       if (!given()) return std::nullopt;
       ++not_days_;
+      if (day_in_some_order(date)) ++days_in_some_order_;
       return view::outside::no_day;
     }
     if (from_ && *day < *from_) return view::outside::before;
@@ -56,6 +57,9 @@ class period_filter {
   }
   // Records left out because their dates are not days, and so in no period.
   std::uint64_t not_days() const { return not_days_; }
+  // Of those, the records whose dates are days when read day first or month
+  // first: --dates can bring them into the period.
+  std::uint64_t days_in_some_order() const { return days_in_some_order_; }
   // Records whose dates are no days, left out as every reading of them lies
   // after the --as-of day.
   std::uint64_t after_every_way() const { return after_every_way_; }
@@ -73,10 +77,15 @@ class period_filter {
     return some_day;
   }
 
+  static bool day_in_some_order(std::string_view date) {
+    return day_of(date, date_order::day_first) || day_of(date, date_order::month_first);
+  }
+
   const std::optional<calendar_day> from_;
   const std::optional<calendar_day> to_;
   const std::optional<calendar_day> as_of_;
   std::uint64_t not_days_ = 0;
+  std::uint64_t days_in_some_order_ = 0;
   std::uint64_t after_every_way_ = 0;
 };
 
